@@ -1,0 +1,51 @@
+#include "chunk/header.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zep {
+
+namespace {
+
+constexpr std::size_t kNumFilesAt = 13;
+constexpr std::size_t kFileNumAt = 14;
+constexpr std::size_t kTargetSizeAt = 15;
+
+}  // namespace
+
+std::string_view HEADER_FOR_CHOP::name() const {
+    const char* end = std::find(filename.begin(), filename.end(), '\0');
+    return {filename.data(), static_cast<std::size_t>(end - filename.begin())};
+}
+
+void HEADER_FOR_CHOP::set_name(std::string_view base) {
+    filename.fill('\0');
+    std::copy_n(base.begin(), std::min(base.size(), FILENAME_SIZE - 1), filename.begin());
+}
+
+HeaderBytes HEADER_FOR_CHOP::encode() const {
+    HeaderBytes bytes{};
+    std::memcpy(bytes.data(), filename.data(), FILENAME_SIZE);
+    bytes[kNumFilesAt] = static_cast<unsigned char>(num_files);
+    bytes[kFileNumAt] = static_cast<unsigned char>(file_num);
+    const auto size = static_cast<std::uint32_t>(target_size);
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[kTargetSizeAt + i] = static_cast<unsigned char>(size >> (8 * i));
+    }
+    return bytes;
+}
+
+HEADER_FOR_CHOP HEADER_FOR_CHOP::decode(const HeaderBytes& bytes) {
+    HEADER_FOR_CHOP header;
+    std::memcpy(header.filename.data(), bytes.data(), FILENAME_SIZE);
+    header.num_files = static_cast<std::int8_t>(bytes[kNumFilesAt]);
+    header.file_num = static_cast<std::int8_t>(bytes[kFileNumAt]);
+    std::uint32_t size = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        size |= static_cast<std::uint32_t>(bytes[kTargetSizeAt + i]) << (8 * i);
+    }
+    header.target_size = static_cast<std::int32_t>(size);
+    return header;
+}
+
+}  // namespace zep

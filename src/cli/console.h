@@ -1,0 +1,56 @@
+// The three standard streams as the program uses them.
+//
+// Standard error is unbuffered. Standard output is written out after every
+// insertion when it was a character device at start-up (so a question is on
+// screen before its key is read), and otherwise held in a buffer that is
+// written out when full, before any insertion into standard error, and at the
+// end of the run. That keeps both streams in the order they were produced
+// when they share one file or console.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace zep {
+
+class Console {
+  public:
+    // Takes the descriptors without owning them; decides the flushing rule
+    // and the terminal rendering from what the descriptors are right now.
+    Console(int in_fd, int out_fd, int err_fd);
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    void out(std::string_view text);
+    void out(std::int64_t number);
+    void err(std::string_view text);
+    void err(std::int64_t number);
+
+    // A file name that came from a chunk header: on a terminal, control bytes
+    // are shown as '?' so that a crafted name cannot send escape sequences.
+    void out_name(std::string_view name);
+
+    // Writes out whatever standard output still holds.
+    void flush();
+
+    int in_fd() const { return in_fd_; }
+    bool out_is_terminal() const { return out_is_terminal_; }
+
+  private:
+    int in_fd_;
+    int out_fd_;
+    int err_fd_;
+    bool flush_each_;
+    bool out_is_terminal_;
+    std::size_t held_ = 0;
+    std::array<char, 4096> buffer_{};
+};
+
+// Writes all of `data` to `fd`, retrying interrupted and partial writes.
+// Returns false when the descriptor refuses the rest.
+bool write_all(int fd, const void* data, std::size_t size);
+
+}  // namespace zep

@@ -1,0 +1,100 @@
+#include "cli/dispatcher.h"
+
+#include <string_view>
+
+#include "ops/ops.h"
+
+namespace zep {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "\n Wrong number of arguments.  Correct format:\t\n\t\n"
+    "\tZEP [process_type] filename <target_size>\t\n\t\n"
+    "\tProcess types - [C]ut, [P]aste, [V]iew header, or [D]isclaimer\t\n"
+    "\tfilename      - Name of whole (original) file\t\n"
+    "\ttarget_size   - Use only when cutting. Specifies the size of each chunk.";
+
+constexpr std::string_view kDisclaimer =
+    "\n\tDisclaimer of warranty: \n\n"
+    "THIS SOFTWARE AND ITS DOCUMENTATION ARE PROVIDED \"AS IS\", WITHOUT WARRANTY\n"
+    "OF ANY KIND. ITS MAKER DISCLAIMS ALL IMPLIED WARRANTIES, INCLUDING THE\n"
+    "WARRANTIES OF MERCHANTABILITY AND FITNESS FOR A PARTICULAR PURPOSE. THE\n"
+    "ENTIRE RISK ARISING OUT OF THE USE OR PERFORMANCE OF THIS SOFTWARE AND ITS\n"
+    "DOCUMENTATION REMAINS WITH YOU.\n"
+    "\n"
+    "IN NO EVENT SHALL THE MAKER, ITS AUTHORS OR ANYONE ELSE INVOLVED IN MAKING\n"
+    "OR DELIVERING THIS SOFTWARE BE LIABLE FOR ANY DAMAGES WHATSOEVER\n"
+    "(INCLUDING, WITHOUT LIMITATION, DAMAGES FOR LOSS OF BUSINESS PROFITS,\n"
+    "BUSINESS INTERRUPTION, LOSS OF BUSINESS INFORMATION, OR OTHER PECUNIARY\n"
+    "LOSS) ARISING OUT OF THE USE OF OR INABILITY TO USE THIS SOFTWARE OR ITS\n"
+    "DOCUMENTATION, EVEN IF ADVISED OF THE POSSIBILITY OF SUCH DAMAGES.\n"
+    "\n"
+    " In plain words: I am not responsible for anything that happens to you or\n"
+    "your computer because of this program. Please do not take me to court over\n"
+    "it. You paid nothing for it, after all...";
+
+// The sharp s of code page 437, which the banner uses as a Greek beta.
+constexpr std::string_view kBetaByte = "\xE1";
+// What today's terminals need to show a beta: U+03B2 in UTF-8.
+constexpr std::string_view kBetaUtf8 = "\xCE\xB2";
+
+void banner(Console& con) {
+    con.out("\n\t\t\tKLAVOTEK ");
+    con.out(con.out_is_terminal() ? kBetaUtf8 : kBetaByte);
+    con.out("eta v0.963");
+    con.out("\n\t\t ");
+    con.out("Console file splitter and joiner");
+    con.out("\n");
+    con.out("Cuts a file into numbered chunks and pastes them back byte for byte.");
+}
+
+bool is_type(std::string_view arg, char letter) {
+    return arg.size() == 1 && (arg[0] == letter || arg[0] == letter - 'a' + 'A');
+}
+
+int usage(Console& con) {
+    con.out(kUsage);
+    return -1;
+}
+
+}  // namespace
+
+void DISCLAIMER(Console& con) {
+    con.out(kDisclaimer);
+}
+
+int ZEP_main(int argc, char* const* argv, Console& con) {
+    const std::string_view type = argc > 1 ? argv[1] : "";
+    if (argc != 3 && argc != 4 && (argc < 2 || !is_type(type, 'd'))) {
+        return usage(con);
+    }
+
+    int result;
+    std::string_view failure;
+    if (is_type(type, 'c') && argc == 4) {
+        result = CUTME(argv, con);
+        failure = "\nTerminal Error in CUT!!!! PROCESS TERMINATED...";
+    } else if (is_type(type, 'p') && argc == 3) {
+        result = PASTEME(argv, con);
+        failure = "\nTerminal Error in PASTE!!!! PROCESS TERMINATED...";
+    } else if (is_type(type, 'v') && argc == 3) {
+        result = VIEW(argv, con);
+        failure = "\nTerminal Error in VIEW!!!! PROCESS TERMINATED...";
+    } else if (is_type(type, 'd')) {
+        DISCLAIMER(con);
+        result = 0;
+    } else {
+        return usage(con);
+    }
+
+    if (result != 0) {
+        con.err(failure);
+        return -1;
+    }
+    con.out("\n\nSuccessful Completion of process... Have a nice day.");
+    banner(con);
+    return 0;
+}
+
+}  // namespace zep

@@ -1,0 +1,72 @@
+// A binary file over one POSIX descriptor, closed by its destructor.
+//
+// The rules callers rely on: a failed open leaves the file closed and
+// failed; a later successful open clears the failure. Writing to a file that
+// is closed or failed stores nothing, and a write the file system refuses
+// (an error, no room, a size limit) leaves the file failed. `tell` answers -1
+// for a closed or failed output, so that such faults surface at the next
+// position check instead of passing silently. There is no user-space write
+// buffer: what `tell` reports is where the file really stands.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace zep {
+
+// What identifies a file regardless of the name it was reached by.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+// The identity of whatever `path` names now (following symbolic links).
+std::optional<FileId> identify(const char* path);
+
+class BinaryFile {
+  public:
+    BinaryFile() = default;
+    ~BinaryFile();
+    BinaryFile(const BinaryFile&) = delete;
+    BinaryFile& operator=(const BinaryFile&) = delete;
+
+    // Opens an existing file for reading; never creates one.
+    bool open_read(const char* path);
+    // Creates a new, empty file; fails, creating and changing nothing, when
+    // any file or directory of that name exists.
+    bool open_create_new(const char* path);
+    // Opens for writing and cuts an ordinary file to length 0, creating it
+    // when missing. When the file reached is one of `protect`, nothing is
+    // truncated and the open fails with `hit_protected` set.
+    bool open_truncate(const char* path, std::span<const FileId> protect = {},
+                       bool* hit_protected = nullptr);
+    void close();
+
+    bool is_open() const { return fd_ >= 0; }
+    bool failed() const { return failed_; }
+
+    // Reads up to `size` bytes, as many as the file holds; a read error
+    // counts as the end of the input and fails the file.
+    std::size_t read(void* buffer, std::size_t size);
+    // Stores all of `size` bytes or fails the file.
+    void write(const void* buffer, std::size_t size);
+    // Position of an output in bytes from its start, or -1 (see above).
+    std::int64_t tell() const;
+    // Size of an input, learned by seeking to its end and back to where it
+    // stood; -1 when the file cannot be sought.
+    std::int64_t size();
+    std::optional<FileId> id() const;
+
+  private:
+    bool adopt(int fd);
+
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
+}  // namespace zep

@@ -1,0 +1,63 @@
+#include "cli/key_prompt.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/temp_dir.h"
+
+namespace zep {
+namespace {
+
+struct KeyCase {
+    const char* name;
+    std::string keys;
+    int answer;
+    std::string echo;
+    std::string unread = "";  // what the question must leave for the next one
+};
+
+class ReadAnswer : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(ReadAnswer, FollowsTheKeyBeforeEnter) {
+    const KeyCase& c = GetParam();
+    int keys[2];
+    ASSERT_EQ(::pipe(keys), 0);
+    ASSERT_EQ(::write(keys[1], c.keys.data(), c.keys.size()), static_cast<ssize_t>(c.keys.size()));
+    ::close(keys[1]);
+    test::TempDir dir;
+    const std::string echo_path = dir / "echo";
+    int echo = ::open(echo_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int answer;
+    {
+        Console con(keys[0], echo, echo);
+        answer = read_answer(keys[0], con, "yYaAqQ");
+    }
+    ::close(echo);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(test::read_file(echo_path), c.echo);
+    // Keys are taken one at a time: nothing after the answer is consumed.
+    char rest[16];
+    const ssize_t left = ::read(keys[0], rest, sizeof rest);
+    ::close(keys[0]);
+    EXPECT_EQ(std::string(rest, static_cast<std::size_t>(left > 0 ? left : 0)), c.unread);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadAnswer,
+    ::testing::Values(KeyCase{"EnterAloneIsIgnored", "\r\ry\r", 'y', "y\b"},
+                      KeyCase{"UnacceptedKeyThenEnterIsIgnored", "x\ry\r", 'y', "x\by\b"},
+                      KeyCase{"LastKeyBeforeEnterCounts", "xy\r", 'y', "x\by\b"},
+                      KeyCase{"OnlyTheKeyRightBeforeEnter", "yq\r", 'q', "y\bq\b"},
+                      KeyCase{"UpperCaseKeptAsTyped", "A\r", 'A', "A\b"},
+                      KeyCase{"BackspaceIsAnOrdinaryKey", "y\b\rY\r", 'Y', "y\b\b\bY\b"},
+                      KeyCase{"LineFeedIsNotEnter", "y\n\rq\r", 'q', "y\b\n\bq\b"},
+                      KeyCase{"CtrlCIsAKey", "\x03y\r", 'y', "\x03\by\b"},
+                      KeyCase{"KeysAfterTheAnswerStayUnread", "a\rq\r", 'a', "a\b", "q\r"},
+                      KeyCase{"EndedInputIsNoAnswer", "y", NO_ANSWER, "y\b"},
+                      KeyCase{"EmptyInputIsNoAnswer", "", NO_ANSWER, ""},
+                      KeyCase{"EndedAfterIgnoredEnterIsNoAnswer", "x\r", NO_ANSWER, "x\b"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace zep

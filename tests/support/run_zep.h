@@ -1,0 +1,67 @@
+// Runs the built ZEP as a user would: in a given directory, with given
+// standard input, capturing both output streams and the exit status.
+#pragma once
+
+#include <sys/resource.h>
+#include <termios.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zep::test {
+
+struct Result {
+    int status = -1;  // exit status, or 128 + signal number
+    std::string out;  // standard output (or both streams, when combined)
+    std::string err;  // standard error
+};
+
+struct RunOptions {
+    std::string input;                      // bytes on standard input, then its end
+    bool combined = false;                  // both streams into one pipe
+    std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE for the child
+};
+
+Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
+               const RunOptions& options = {});
+
+// ZEP on a pseudo-terminal: standard input, output and error all the
+// terminal, as at an interactive console.
+class PtySession {
+  public:
+    PtySession(const std::string& cwd, const std::vector<std::string>& args);
+    ~PtySession();
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    // Reads output until `text` has appeared (true) or the time is up.
+    bool wait_for(const std::string& text,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    void send(const std::string& keys);
+    void signal(int sig);
+    // Waits for the end; returns the exit status as Result::status does.
+    int finish();
+    // The settings the terminal had when the program started.
+    const struct termios& initial_mode() const { return initial_; }
+    // The terminal's settings as they stand now.
+    struct termios mode() const;
+    // Everything the terminal showed so far (with "\r\n" for each "\n").
+    const std::string& output() const { return output_; }
+
+  private:
+    bool drain(std::chrono::milliseconds timeout);
+
+    struct termios initial_ {};
+
+    int master_ = -1;
+    int pid_ = -1;
+    std::string output_;
+};
+
+// Expected terminal bytes for program output: the terminal turns "\n" into
+// "\r\n".
+std::string on_terminal(const std::string& text);
+
+}  // namespace zep::test

@@ -1,0 +1,32 @@
+// A fresh directory per test, removed with everything in it afterwards, and
+// small helpers for files in it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zep::test {
+
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+bool exists(const std::string& path);
+// `size` bytes of a fixed pseudo-random pattern chosen by `seed`.
+std::string pattern(std::size_t size, std::uint32_t seed = 1);
+// Names in `dir`, sorted, without "." and "..".
+std::string list_dir(const std::string& dir);
+
+}  // namespace zep::test

@@ -1,0 +1,160 @@
+#include "transfer/copy_blocks.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "support/temp_dir.h"
+
+namespace zep {
+namespace {
+
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+// Runs one copy from a file holding `input` into a fresh output that
+// already holds `prefix`, capturing what the copy says on standard error.
+struct Copy {
+    int result;
+    std::string written;
+    std::string said;
+};
+
+Copy run_copy(const std::string& input, std::int64_t count, std::int64_t expected_end,
+              const std::string& prefix = "", const char* label = "OUTPTR") {
+    TempDir dir;
+    write_file(dir / "in", input);
+    BinaryFile in, out;
+    EXPECT_TRUE(in.open_read((dir / "in").c_str()));
+    EXPECT_TRUE(out.open_create_new((dir / "out").c_str()));
+    out.write(prefix.data(), prefix.size());
+    const std::string said_path = dir / "said";
+    int said = ::open(said_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    auto array = std::make_unique<TransferBuffer>();
+    Copy copy;
+    {
+        Console con(-1, said, said);
+        copy.result = COPYBLOCKS(in, out, count, expected_end, label, *array, con);
+    }
+    ::close(said);
+    out.close();
+    copy.written = read_file(dir / "out");
+    copy.said = read_file(said_path);
+    return copy;
+}
+
+struct CopyCase {
+    const char* name;
+    std::size_t input_size;
+    std::int64_t count;
+    int result;
+    std::size_t written;  // data bytes that reached the output
+    const char* said;
+};
+
+class CopyBlocks : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(CopyBlocks, CountsEveryReadAndChecksEveryWrite) {
+    const CopyCase& c = GetParam();
+    const std::string input = test::pattern(c.input_size);
+    const Copy copy = run_copy(input, c.count, 19 + c.count, std::string(19, 'H'));
+    EXPECT_EQ(copy.result, c.result);
+    EXPECT_EQ(copy.said, c.said);
+    EXPECT_EQ(copy.written, std::string(19, 'H') + input.substr(0, c.written));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CopyBlocks,
+    ::testing::Values(CopyCase{"Nothing", 10, 0, 0, 0, ""},
+                      CopyCase{"NegativeCountFailsTheRead", 10, -1, -1, 0, "\n\tError in READING"},
+                      CopyCase{"OnePartialBlock", 100, 81, 0, 81, ""},
+                      CopyCase{"ExactlyOneBlock", 40000, 32767, 0, 32767, ""},
+                      CopyCase{"TwoBlocksAndOneByte", 70000, 65535, 0, 65535, ""},
+                      CopyCase{"InputShortInPartialBlock", 50, 81, -1, 0, "\n\tError in READING"},
+                      CopyCase{"InputShortInSecondBlock", 40000, 65534, -1, 32767,
+                               "\n\tError in READING"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CopyBlocks, ZeroCountStillChecksThePosition) {
+    const Copy copy = run_copy("abc", 0, 5, "xyz", "ORIGPTR");
+    EXPECT_EQ(copy.result, -1);
+    EXPECT_EQ(copy.said, "\nORIGPTR.TELLP():\t3\tActual:\t5\n\tError in WRITING");
+}
+
+TEST(CopyBlocks, UnopenedOutputReportsMinusOne) {
+    TempDir dir;
+    write_file(dir / "in", "0123456789");
+    BinaryFile in, out;
+    ASSERT_TRUE(in.open_read((dir / "in").c_str()));
+    TransferBuffer array;
+    const std::string said_path = dir / "said";
+    int said = ::open(said_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int result;
+    {
+        Console con(-1, said, said);
+        result = COPYBLOCKS(in, out, 10, 10, "ORIGPTR", array, con);
+    }
+    ::close(said);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(read_file(said_path), "\nORIGPTR.TELLP():\t-1\tActual:\t10\n\tError in WRITING");
+}
+
+TEST(CopyBlocks, FullDeviceReportsMinusOne) {
+    TempDir dir;
+    write_file(dir / "in", test::pattern(100));
+    BinaryFile in, out;
+    ASSERT_TRUE(in.open_read((dir / "in").c_str()));
+    ASSERT_TRUE(out.open_truncate("/dev/full"));
+    TransferBuffer array;
+    const std::string said_path = dir / "said";
+    int said = ::open(said_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int result;
+    {
+        Console con(-1, said, said);
+        result = COPYBLOCKS(in, out, 100, 119, "OUTPTR", array, con);
+    }
+    ::close(said);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(read_file(said_path), "\nOUTPTR.TELLP():\t-1\tActual:\t119\n\tError in WRITING");
+}
+
+TEST(CopyBlocks, FileSizeLimitStopsAtTheBlockThatCrossesIt) {
+    TempDir dir;
+    const std::string input = test::pattern(100000);
+    write_file(dir / "in", input);
+    const std::string said_path = dir / "said";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {
+            50000, 50000
+        };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        BinaryFile in, out;
+        in.open_read((dir / "in").c_str());
+        out.open_create_new((dir / "out").c_str());
+        TransferBuffer array;
+        int said = ::open(said_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        Console con(-1, said, said);
+        const int result = COPYBLOCKS(in, out, 100000, 100000, "OUTPTR", array, con);
+        con.flush();
+        ::_exit(result == -1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_file(said_path), "\nOUTPTR.TELLP():\t-1\tActual:\t65534\n\tError in WRITING");
+    // What was written before the limit stays, and it is the input's start.
+    const std::string written = read_file(dir / "out");
+    EXPECT_EQ(written, input.substr(0, written.size()));
+    EXPECT_EQ(written.size(), 50000u);
+}
+
+}  // namespace
+}  // namespace zep
