@@ -140,7 +140,9 @@ std::int64_t BinaryFile::tell() const {
 }
 
 std::int64_t BinaryFile::size() {
-    if (fd_ < 0) {
+    struct stat st {};
+    // A directory can be opened and sought, but it has no bytes to give.
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
         return -1;
     }
     off_t here = ::lseek(fd_, 0, SEEK_CUR);

@@ -1,1 +1,389 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/expected.h"
+#include "support/run_zep.h"
+#include "support/temp_dir.h"
+
+namespace zep::test {
+namespace {
+
+std::string chunk_line(const std::string& name, long size, bool fresh = true) {
+    return "\nOUTFILENAME:\t" + name + "\tTARGETSIZE:\t" + std::to_string(size) +
+           (fresh ? "\tGOOD OPENNING...." : "");
+}
+
+std::string two(int k) {
+    return std::string(1, char('0' + k / 10)) + char('0' + k % 10);
+}
+
+// Standard output of a cut that writes every chunk fresh.
+std::string cut_out(const std::string& base, const std::string& prefix,
+                    const std::vector<long>& sizes) {
+    std::string out = "\nMain file:\t" + base + "\nSizeof HEADER:\t19";
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        out += chunk_line(prefix + two(static_cast<int>(k)) + ".ZEP", sizes[k]);
+    }
+    return out;
+}
+
+// Checks the chunk set on disk against the source it was cut from.
+void expect_chunks(const TempDir& dir, const std::string& prefix, const std::string& stored,
+                   const std::string& source, long targsize, int count, int num_files_field) {
+    const std::size_t per = static_cast<std::size_t>(targsize - 19);
+    for (int k = 0; k < count; ++k) {
+        const std::string data = source.substr(static_cast<std::size_t>(k) * per, per);
+        EXPECT_EQ(read_file(dir / (prefix + two(k) + ".ZEP")),
+                  header(stored, num_files_field, k, static_cast<long>(data.size()) + 19) + data)
+            << "chunk " << k;
+    }
+}
+
+TEST(Cut, TheTwoThousandByteExample) {
+    TempDir dir;
+    const std::string source = pattern(2000);
+    write_file(dir / "README.TXT", source);
+    for (const char* type : {"c", "C"}) {
+        const Result r = run_zep(dir.path(), {type, "README.TXT", "1000"}, with_input("y\ry\ry\r"));
+        if (std::string(type) == "C") {
+            continue;  // the second run replaces; its output is tested below
+        }
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out,
+                  "\nMain file:\tREADME.TXT\nSizeof HEADER:\t19"
+                  "\nOUTFILENAME:\tREADME00.ZEP\tTARGETSIZE:\t1000\tGOOD OPENNING...."
+                  "\nOUTFILENAME:\tREADME01.ZEP\tTARGETSIZE:\t1000\tGOOD OPENNING...."
+                  "\nOUTFILENAME:\tREADME02.ZEP\tTARGETSIZE:\t57\tGOOD OPENNING...." +
+                      success());
+    }
+    EXPECT_EQ(list_dir(dir.path()), "README.TXT README00.ZEP README01.ZEP README02.ZEP");
+    expect_chunks(dir, "README", "README.TXT", source, 1000, 3, 3);
+    EXPECT_EQ(read_file(dir / "README.TXT"), source);
+
+    // And the view shows what the cut wrote.
+    const long sizes[] = {1000, 1000, 57};
+    for (int k = 0; k < 3; ++k) {
+        const Result v = run_zep(dir.path(), {"v", "README" + two(k) + ".ZEP"});
+        EXPECT_EQ(v.out, "\nMain file      :\tREADME.TXT\nNumber of files:\t3\nCurrent file # :\t" +
+                             std::to_string(k) + "\nTarget Size    :\t" + std::to_string(sizes[k]) +
+                             success());
+    }
+}
+
+struct SizeCase {
+    const char* name;
+    std::size_t source_size;
+    long targsize;
+    std::vector<long> chunk_sizes;
+};
+
+class CutSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(CutSizes, WritesEveryChunkWithItsHeader) {
+    const SizeCase& c = GetParam();
+    TempDir dir;
+    const std::string source = pattern(c.source_size, 7);
+    write_file(dir / "A.B", source);
+    const Result r = run_zep(dir.path(), {"c", "A.B", std::to_string(c.targsize)});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, cut_out("A.B", "A00000", c.chunk_sizes) + success());
+    const int count = static_cast<int>(c.chunk_sizes.size());
+    expect_chunks(dir, "A00000", "A.B", source, c.targsize, count, count);
+    EXPECT_EQ(read_file(dir / "A.B"), source);
+}
+
+std::vector<long> repeat(long size, int times, long last) {
+    std::vector<long> sizes(static_cast<std::size_t>(times), size);
+    sizes.push_back(last);
+    return sizes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CutSizes,
+    ::testing::Values(SizeCase{"Empty", 0, 1000, {}}, SizeCase{"OneByte", 1, 100, {20}},
+                      SizeCase{"ExactlyOneChunk", 81, 100, {100}},
+                      SizeCase{"OneByteOver", 82, 100, {100, 20}},
+                      SizeCase{"ExactMultiple", 243, 100, {100, 100, 100}},
+                      SizeCase{"ExactlyHundredChunks", 8100, 100, repeat(100, 99, 100)},
+                      SizeCase{"SeveralBlocksPerChunk", 200000, 70000, {70000, 70000, 60057}},
+                      SizeCase{"BlockSizedData", 65534, 32786, {32786, 32786}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct TooManyCase {
+    const char* name;
+    std::size_t source_size;
+    int num_files_field;  // the low byte of the count
+};
+
+class CutTooMany : public ::testing::TestWithParam<TooManyCase> {};
+
+TEST_P(CutTooMany, WritesHundredChunksThenFails) {
+    const TooManyCase& c = GetParam();
+    TempDir dir;
+    const std::string source = pattern(c.source_size, 3);
+    write_file(dir / "MANY", source);
+    const Result r = run_zep(dir.path(), {"c", "MANY", "100"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, cut_out("MANY", "MANY00", repeat(100, 99, 100)));
+    EXPECT_EQ(r.err, "\n Yer NUTS!!! TOOO MANY CHOPS!!! " + kCutFailed);
+    expect_chunks(dir, "MANY00", "MANY", source, 100, 100, c.num_files_field);
+    EXPECT_FALSE(exists(dir / "MANY00100.ZEP"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CutTooMany,
+                         ::testing::Values(TooManyCase{"HundredAndOne", 8101, 101},
+                                           TooManyCase{"TwoHundred", 16200, 200 - 256},
+                                           TooManyCase{"ThreeHundred", 24300, 300 - 256}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct TargetCase {
+    const char* name;
+    const char* target;
+    std::string out;  // empty: accepted as 100
+};
+
+class CutTargets : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(CutTargets, ReadsTheSizeLikeTheOriginal) {
+    const TargetCase& c = GetParam();
+    TempDir dir;
+    write_file(dir / "A.B", pattern(82));
+    const Result r = run_zep(dir.path(), {"c", "A.B", c.target});
+    if (c.out.empty()) {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, cut_out("A.B", "A00000", {100, 20}) + success());
+        return;
+    }
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, kCutFailed);
+    EXPECT_EQ(list_dir(dir.path()), "A.B");
+}
+
+const std::string kLow = "\nGET REAL!! Target size is super low!!!";
+const std::string kHigh = "\nGET REAL!! Target size is super high!!!";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CutTargets,
+    ::testing::Values(TargetCase{"NinetyNine", "99", kLow}, TargetCase{"Letters", "abc", kLow},
+                      TargetCase{"Negative", "-5", kLow}, TargetCase{"Empty", "", kLow},
+                      TargetCase{"BlankAfterSign", "+ 500", kLow},
+                      TargetCase{"HugeNegative", "-99999999999999999999999", kLow},
+                      TargetCase{"TrailingLetters", "100xyz", ""},
+                      TargetCase{"LeadingSpaceAndSign", " \t+100", ""},
+                      TargetCase{"LeadingZeros", "0000100", ""},
+                      TargetCase{"JustAbove32Bits", "2147483648", kHigh},
+                      TargetCase{"ManyDigits", "99999999999999999999999999999999", kHigh}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Cut, LargestTargetIsAccepted) {
+    TempDir dir;
+    write_file(dir / "A.B", "xyz");
+    const Result r = run_zep(dir.path(), {"c", "A.B", "2147483647"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, cut_out("A.B", "A00000", {22}) + success());
+}
+
+TEST(Cut, UnreadableSourcesAreRefused) {
+    TempDir dir;
+    ::mkdir((dir / "DIR.X").c_str(), 0755);
+    for (const char* source : {"MISSING.TXT", "DIR.X"}) {
+        const Result r = run_zep(dir.path(), {"c", source, "1000"});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "\nERROR OPENNING SOURCE FILE!!!" + kCutFailed);
+        EXPECT_EQ(list_dir(dir.path()), "DIR.X");
+    }
+}
+
+TEST(Cut, SourceInSubdirectoryWritesChunksHere) {
+    TempDir dir;
+    ::mkdir((dir / "SUB").c_str(), 0755);
+    const std::string source = pattern(2000);
+    write_file(dir / "SUB/README.TXT", source);
+    const Result r = run_zep(dir.path(), {"c", "SUB/README.TXT", "1000"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, cut_out("README.TXT", "README", {1000, 1000, 57}) + success());
+    EXPECT_EQ(list_dir(dir.path()), "README00.ZEP README01.ZEP README02.ZEP SUB");
+    expect_chunks(dir, "README", "README.TXT", source, 1000, 3, 3);
+}
+
+TEST(Cut, EveryByteValueSurvives) {
+    TempDir dir;
+    std::string source;
+    for (int round = 0; round < 3; ++round) {
+        for (int b = 0; b < 256; ++b) {
+            source += static_cast<char>(b);
+        }
+    }
+    write_file(dir / "BYTES", source);
+    const Result r = run_zep(dir.path(), {"c", "BYTES", "119"});
+    EXPECT_EQ(r.status, 0);
+    expect_chunks(dir, "BYTES0", "BYTES", source, 119, 8, 8);
+}
+
+TEST(Cut, LongNameIsStoredShortAndSaid) {
+    TempDir dir;
+    // 11 ASCII bytes then a two-byte character across the 12-byte limit.
+    const std::string name = "annual-repo\xC3\xA9rt.pdf";
+    write_file(dir / name, pattern(50));
+    const Result r = run_zep(dir.path(), {"c", name, "100"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "\nMain file:\t" + name +
+                         "\nSizeof HEADER:\t19\nLong name stored as:\tannual-repo" +
+                         chunk_line("annual00.ZEP", 69) + success());
+    EXPECT_EQ(read_file(dir / "annual00.ZEP").substr(0, 19), header("annual-repo", 1, 0, 69));
+}
+
+// The replace question, answered through a pipe.
+struct ReplaceCase {
+    const char* name;
+    std::string keys;
+    int status;
+    std::string out_after_main;  // standard output after the two first lines
+    bool replaced[3];
+};
+
+class CutReplace : public ::testing::TestWithParam<ReplaceCase> {};
+
+const std::string kAsk = "\n File already exists. Replace? [Y/A/Q] :";
+
+TEST_P(CutReplace, AsksBeforeReplacingAChunk) {
+    const ReplaceCase& c = GetParam();
+    TempDir dir;
+    const std::string source = pattern(2000);
+    write_file(dir / "README.TXT", source);
+    write_file(dir / "README00.ZEP", "old 0");
+    write_file(dir / "README02.ZEP", "old 2");
+    const Result r = run_zep(dir.path(), {"c", "README.TXT", "1000"}, with_input(c.keys));
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "\nMain file:\tREADME.TXT\nSizeof HEADER:\t19" + c.out_after_main +
+                         (c.status == 0 ? success() : ""));
+    EXPECT_EQ(r.err, c.status == 0 ? "" : kCutFailed);
+    const char* old[3] = {"old 0", nullptr, "old 2"};
+    for (int k = 0; k < 3; k += 2) {
+        const std::string now = read_file(dir / ("README" + two(k) + ".ZEP"));
+        if (c.replaced[k]) {
+            EXPECT_EQ(now.size(), k == 0 ? 1000u : 57u);
+        } else {
+            EXPECT_EQ(now, old[k]);
+        }
+    }
+    EXPECT_EQ(read_file(dir / "README.TXT"), source);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CutReplace,
+    ::testing::Values(ReplaceCase{"YesTwice",
+                                  "y\rY\r",
+                                  0,
+                                  chunk_line("README00.ZEP", 1000, false) + kAsk + "y\b" +
+                                      chunk_line("README01.ZEP", 1000) +
+                                      chunk_line("README02.ZEP", 57, false) + kAsk + "Y\b",
+                                  {true, true, true}},
+                      ReplaceCase{"AllReplacesLaterChunksWithoutAsking",
+                                  "a\r",
+                                  0,
+                                  chunk_line("README00.ZEP", 1000, false) + kAsk + "a\b" +
+                                      chunk_line("README01.ZEP", 1000) +
+                                      chunk_line("README02.ZEP", 57, false),
+                                  {true, true, true}},
+                      ReplaceCase{"QuitLeavesTheChunk",
+                                  "q\r",
+                                  255,
+                                  chunk_line("README00.ZEP", 1000, false) + kAsk + "q\b",
+                                  {false, false, false}},
+                      ReplaceCase{"YesThenQuit",
+                                  "Y\rQ\r",
+                                  255,
+                                  chunk_line("README00.ZEP", 1000, false) + kAsk + "Y\b" +
+                                      chunk_line("README01.ZEP", 1000) +
+                                      chunk_line("README02.ZEP", 57, false) + kAsk + "Q\b",
+                                  {true, true, false}},
+                      ReplaceCase{"IgnoredKeysThenYes",
+                                  "\rxn\ry\r\rY\r",
+                                  0,
+                                  chunk_line("README00.ZEP", 1000, false) + kAsk + "x\bn\by\b" +
+                                      chunk_line("README01.ZEP", 1000) +
+                                      chunk_line("README02.ZEP", 57, false) + kAsk + "Y\b",
+                                  {true, true, true}},
+                      ReplaceCase{"EndedInputIsQuit",
+                                  "",
+                                  255,
+                                  chunk_line("README00.ZEP", 1000, false) + kAsk,
+                                  {false, false, false}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Cut, ReplaceQuestionOnATerminal) {
+    TempDir dir;
+    write_file(dir / "README.TXT", pattern(2000));
+    write_file(dir / "README00.ZEP", "old");
+    write_file(dir / "README01.ZEP", "old");
+    PtySession session(dir.path(), {"c", "README.TXT", "1000"});
+    ASSERT_TRUE(session.wait_for("[Y/A/Q] :"));
+    session.send("x");
+    ASSERT_TRUE(session.wait_for("x\b"));
+    session.send("\x03y\r");  // Ctrl-C is only a key here
+    ASSERT_TRUE(session.wait_for(on_terminal("README01.ZEP\tTARGETSIZE:\t1000" + kAsk)));
+    session.send("a\r");
+    EXPECT_EQ(session.finish(), 0);
+    EXPECT_EQ(session.output(),
+              on_terminal("\nMain file:\tREADME.TXT\nSizeof HEADER:\t19" +
+                          chunk_line("README00.ZEP", 1000, false) + kAsk + "x\b\x03\by\b" +
+                          chunk_line("README01.ZEP", 1000, false) + kAsk + "a\b" +
+                          chunk_line("README02.ZEP", 57) + success(true)));
+    EXPECT_EQ(read_file(dir / "README01.ZEP").size(), 1000u);
+}
+
+struct SameFileCase {
+    const char* name;
+    const char* source;  // what the cut is given
+    const char* link;    // how the chunk name reaches the source ("" : it is the source)
+};
+
+class CutNeverDestroysTheSource : public ::testing::TestWithParam<SameFileCase> {};
+
+TEST_P(CutNeverDestroysTheSource, RefusesWithoutAsking) {
+    const SameFileCase& c = GetParam();
+    TempDir dir;
+    const std::string source = pattern(3000);
+    write_file(dir / "SOURCE.BIN", source);
+    if (std::string(c.link) == "symlink") {
+        ::symlink("SOURCE.BIN", (dir / "SOURCE00.ZEP").c_str());
+    } else if (std::string(c.link) == "hardlink") {
+        ::link((dir / "SOURCE.BIN").c_str(), (dir / "SOURCE00.ZEP").c_str());
+    } else {
+        ::rename((dir / "SOURCE.BIN").c_str(), (dir / "SOURCE00.ZEP").c_str());
+    }
+    const Result r = run_zep(dir.path(), {"c", c.source, "1000"}, with_input("y\ra\r"));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "\nMain file:\t" + std::string(c.source) + "\nSizeof HEADER:\t19" +
+                         chunk_line("SOURCE00.ZEP", 1000, false));
+    EXPECT_EQ(r.err, "\nWOULD OVERWRITE THE SOURCE FILE!!!" + kCutFailed);
+    EXPECT_EQ(read_file(dir / "SOURCE00.ZEP"), source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CutNeverDestroysTheSource,
+                         ::testing::Values(SameFileCase{"SameName", "SOURCE00.ZEP", ""},
+                                           SameFileCase{"Symlink", "SOURCE.BIN", "symlink"},
+                                           SameFileCase{"HardLink", "SOURCE.BIN", "hardlink"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Cut, SourceIsProtectedAfterReplaceAllToo) {
+    TempDir dir;
+    const std::string source = pattern(3000);
+    write_file(dir / "SOURCE.BIN", source);
+    write_file(dir / "SOURCE00.ZEP", "old");
+    ::symlink("SOURCE.BIN", (dir / "SOURCE01.ZEP").c_str());
+    const Result r = run_zep(dir.path(), {"c", "SOURCE.BIN", "1000"}, with_input("a\r"));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "\nWOULD OVERWRITE THE SOURCE FILE!!!" + kCutFailed);
+    EXPECT_EQ(read_file(dir / "SOURCE.BIN"), source);
+    EXPECT_EQ(read_file(dir / "SOURCE00.ZEP").size(), 1000u);
+}
+
+}  // namespace
+}  // namespace zep::test

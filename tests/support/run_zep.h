@@ -24,6 +24,12 @@ struct RunOptions {
     std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE for the child
 };
 
+inline RunOptions with_input(std::string input) {
+    RunOptions options;
+    options.input = std::move(input);
+    return options;
+}
+
 Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
                const RunOptions& options = {});
 

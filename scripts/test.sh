@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds ZEP and runs every test: the suite with warnings as errors, the same
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and each
+# fuzzer for a bounded time (ZEP_FUZZ_SECONDS, 60 by default).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/ensure-packages.sh
+ensure_packages cmake make g++ libgtest-dev clang libclang-rt-14-dev
+
+jobs=$(nproc)
+step() { printf '\n== %s\n' "$*"; }
+
+step "build with warnings as errors"
+cmake -S . -B build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEP_WERROR=ON >/dev/null
+cmake --build build/check -j "$jobs"
+step "test suite"
+(cd build/check && ctest -j "$jobs" --output-on-failure)
+
+step "build under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZEP_WERROR=ON -DZEP_SANITIZE=ON >/dev/null
+cmake --build build/sanitize -j "$jobs"
+step "test suite under the sanitizers"
+(cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 ctest -j "$jobs" --output-on-failure)
+
+if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
+    step "fuzzers"
+    CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEP_TESTS=OFF \
+        -DZEP_FUZZ=ON -DZEP_WERROR=ON >/dev/null
+    cmake --build build/fuzz -j "$jobs"
+    bash fuzz/run.sh build/fuzz "${ZEP_FUZZ_SECONDS:-60}"
+fi
+step "all tests passed"
