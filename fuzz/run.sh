@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs each fuzzer from its seed corpus for a bounded time.
+# Usage: fuzz/run.sh BUILD_DIR SECONDS
+set -euo pipefail
+build=$1
+seconds=$2
+here=$(cd "$(dirname "$0")" && pwd)
+for target in header_view paste; do
+    work=$(mktemp -d)
+    cp "$here/corpus/$target/"* "$work/"
+    echo "fuzzing $target for ${seconds}s"
+    "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 "$work" 2>&1 | grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY|Done)' || true
+    status=${PIPESTATUS[0]}
+    rm -rf "$work"
+    if [ "$status" -ne 0 ]; then
+        echo "fuzzer $target failed (exit $status); run it again to see the report" >&2
+        exit 1
+    fi
+done

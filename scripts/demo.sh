@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds ZEP and runs its main job on a sample file: a cut, a view of one
+# chunk and a paste, then checks that the rebuilt file is the original.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/ensure-packages.sh
+ensure_packages cmake make g++
+
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZEP_TESTS=OFF >/dev/null
+cmake --build build/release -j "$(nproc)" >/dev/null
+zep=$PWD/build/release/ZEP
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+head -c 250000 /dev/urandom > SAMPLE.BIN
+cp SAMPLE.BIN original.bin
+
+echo '$ ZEP c SAMPLE.BIN 100000'
+"$zep" c SAMPLE.BIN 100000
+printf '\n\n$ ZEP v SAMPLE01.ZEP\n'
+"$zep" v SAMPLE01.ZEP
+rm SAMPLE.BIN
+printf '\n\n$ ZEP p SAMPLE.BIN\n'
+"$zep" p SAMPLE.BIN
+printf '\n\n$ cmp SAMPLE.BIN original.bin\n'
+cmp SAMPLE.BIN original.bin && echo "identical"
