@@ -167,7 +167,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(::write(keys_pipe[1], keys.data(), keys.size()) == static_cast<ssize_t>(keys.size()));
     ::close(keys_pipe[1]);
     const int sink = ::open("/dev/null", O_WRONLY);
-    check(::chdir(work.c_str()) == 0);
+    // The paste creates the rebuilt file in the current directory; the
+    // fuzzer's own paths are relative to the one it started in.
+    const int home = ::open(".", O_RDONLY | O_DIRECTORY);
+    check(home >= 0 && ::chdir(work.c_str()) == 0);
     int result;
     {
         zep::Console con(keys_pipe[0], sink, sink);
@@ -175,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         char* argv[] = {nullptr, type.data(), name.data(), nullptr};
         result = zep::PASTEME(argv, con);
     }
-    check(::chdir("/") == 0);
+    check(::fchdir(home) == 0);
+    ::close(home);
     ::close(sink);
     ::close(keys_pipe[0]);
 

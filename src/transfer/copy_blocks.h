@@ -15,8 +15,9 @@ namespace zep {
 // the copy's rhythm (and its diagnostics) do.
 inline constexpr std::int64_t BLOCK_SIZE = 32767;
 
-// The one transfer buffer an operation owns for its whole run.
-using TransferBuffer = std::array<char, BLOCK_SIZE>;
+// The one transfer buffer an operation owns for its whole run. Page
+// alignment lets the kernel copy to and from it at full speed.
+struct alignas(4096) TransferBuffer : std::array<char, BLOCK_SIZE> {};
 
 // Copies `left` bytes from `in` to `out` through `array`, checking the count
 // of every read and, after every write, that `out` stands where it must:
