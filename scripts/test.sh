@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds ZEP and runs every test: the suite with warnings as errors, the same
-# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and each
-# fuzzer for a bounded time (ZEP_FUZZ_SECONDS, 60 by default).
+# Builds ZEP and runs every test: the suite with warnings as errors, the
+# install and the package, the same suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and each fuzzer for a bounded time
+# (ZEP_FUZZ_SECONDS, 60 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
-ensure_packages cmake make g++ libgtest-dev clang libclang-rt-14-dev
+ensure_packages cmake make g++ libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
+    dpkg-dev file mandoc groff-base man-db
 
 jobs=$(nproc)
 step() { printf '\n== %s\n' "$*"; }
@@ -15,6 +17,14 @@ cmake -S . -B build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEP_WERROR=ON >/de
 cmake --build build/check -j "$jobs"
 step "test suite"
 (cd build/check && ctest -j "$jobs" --output-on-failure)
+
+step "install, manual page, completion and package"
+bash scripts/package-check.sh build/check
+
+step "benchmarks build"
+cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DZEP_TESTS=OFF -DZEP_BENCH=ON \
+    -DZEP_WERROR=ON >/dev/null
+cmake --build build/bench -j "$jobs"
 
 step "build under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZEP_WERROR=ON -DZEP_SANITIZE=ON >/dev/null

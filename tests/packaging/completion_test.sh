@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The bash completion, sourced into a plain bash and asked as bash would ask.
+# Usage: completion_test.sh COMPLETION_FILE ZEP_BINARY
+set -u
+completion=$1
+zep=$2
+# shellcheck source=/dev/null
+source "$completion"
+failures=0
+passes=0
+
+complete_line() {  # complete_line WORD... : completes the last word
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _zep
+    printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//'
+}
+
+expect() {  # expect NAME EXPECTED WORD...
+    local name=$1 want=$2
+    shift 2
+    local got
+    got=$(complete_line "$@")
+    if [[ $got == "$want" ]]; then
+        passes=$((passes + 1))
+    else
+        echo "FAIL $name: got '$got', want '$want'"
+        failures=$((failures + 1))
+    fi
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+mkdir SUB
+head -c 2000 /dev/urandom > REPORT.PDF
+head -c 2000 /dev/urandom > SUB/LETTERS
+"$zep" c REPORT.PDF 1000 >/dev/null
+(cd SUB && "$zep" c LETTERS 1000 >/dev/null)
+rm REPORT.PDF SUB/LETTERS
+touch NOTES.TXT
+# A chunk 00 whose header names something else is not offered.
+printf 'OTHER.BIN\0\0\0\0\001\0\023\0\0\0' > STRAY000.ZEP
+
+expect "type letters" "c d p v" ZEP ""
+expect "type letter prefix" "p" zep p
+expect "paste offers originals with chunk 00" "REPORT.PDF SUB" ZEP p ""
+expect "paste by prefix" "REPORT.PDF" ZEP P RE
+expect "paste in a subdirectory" "SUB/LETTERS" ZEP p SUB/
+expect "paste with no match" "" ZEP p NOTES
+expect "view offers chunks" "REPORT00.ZEP REPORT01.ZEP REPORT02.ZEP" ZEP v REP
+expect "view in a subdirectory" "SUB/LETTER00.ZEP SUB/LETTER01.ZEP SUB/LETTER02.ZEP" ZEP V SUB/
+expect "cut offers any file" "NOTES.TXT" ZEP c NO
+expect "no third argument for paste" "" ZEP p REPORT.PDF ""
+
+echo "$passes passed, $failures failed"
+[[ $failures -eq 0 ]]
