@@ -377,5 +377,17 @@ TEST(Paste, ChunkSymlinkedAsRebuiltFileIsProtected) {
     EXPECT_EQ(read_file(dir / "README02.ZEP"), last);
 }
 
+TEST(Paste, ControlBytesInTheNameShowAsQuestionMarksOnATerminal) {
+    TempDir dir;
+    const std::string name = "a\x1b[2Jb";
+    write_file(dir / "R0000000.ZEP", header(name, 1, 0, 100) + kA);
+    PtySession session(dir.path(), {"p", "R.TXT"});
+    EXPECT_EQ(session.finish(), 0);
+    EXPECT_EQ(session.output(),
+              on_terminal(main_lines("a?[2Jb") + chunk_line("R0000000.ZEP", 100) + success(true)));
+    // The file itself keeps the name the header gives.
+    EXPECT_EQ(read_file(dir / name), kA);
+}
+
 }  // namespace
 }  // namespace zep::test
