@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace zep {
 namespace {
 
@@ -11,6 +13,10 @@ struct NameCase {
     const char* bare;
     const char* in_path;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.path;
+}
 
 class ChunkNames : public ::testing::TestWithParam<NameCase> {};
 

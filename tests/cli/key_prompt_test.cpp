@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <ostream>
 
 #include "support/temp_dir.h"
 
@@ -16,6 +18,10 @@ struct KeyCase {
     std::string echo;
     std::string unread = "";  // what the question must leave for the next one
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadAnswer : public ::testing::TestWithParam<KeyCase> {};
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <ostream>
 
 #include "support/expected.h"
 #include "support/run_zep.h"
@@ -79,6 +81,10 @@ struct SizeCase {
     std::vector<long> chunk_sizes;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CutSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(CutSizes, WritesEveryChunkWithItsHeader) {
@@ -118,6 +124,10 @@ struct TooManyCase {
     int num_files_field;  // the low byte of the count
 };
 
+void PrintTo(const TooManyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CutTooMany : public ::testing::TestWithParam<TooManyCase> {};
 
 TEST_P(CutTooMany, WritesHundredChunksThenFails) {
@@ -144,6 +154,10 @@ struct TargetCase {
     const char* target;
     std::string out;  // empty: accepted as 100
 };
+
+void PrintTo(const TargetCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CutTargets : public ::testing::TestWithParam<TargetCase> {};
 
@@ -247,6 +261,10 @@ struct ReplaceCase {
     bool replaced[3];
 };
 
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CutReplace : public ::testing::TestWithParam<ReplaceCase> {};
 
 const std::string kAsk = "\n File already exists. Replace? [Y/A/Q] :";
@@ -343,6 +361,10 @@ struct SameFileCase {
     const char* source;  // what the cut is given
     const char* link;    // how the chunk name reaches the source ("" : it is the source)
 };
+
+void PrintTo(const SameFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CutNeverDestroysTheSource : public ::testing::TestWithParam<SameFileCase> {};
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <ostream>
 
 #include "support/expected.h"
 #include "support/run_zep.h"
@@ -58,6 +60,10 @@ struct RoundTrip {
     long targsize;
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PasteRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(PasteRoundTrip, GivesBackTheFileThatWasCut) {
@@ -99,6 +105,10 @@ struct ReplaceCase {
     const char* keys;
     bool replaced;
 };
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PasteReplace : public ::testing::TestWithParam<ReplaceCase> {};
 
@@ -199,6 +209,10 @@ struct CraftedCase {
     std::string err;
     std::string rebuilt;  // contents of R.TXT afterwards; "<none>" when absent
 };
+
+void PrintTo(const CraftedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PasteCrafted : public ::testing::TestWithParam<CraftedCase> {};
 

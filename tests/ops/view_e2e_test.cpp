@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <ostream>
 
 #include "support/expected.h"
 #include "support/run_zep.h"
@@ -19,6 +21,10 @@ struct ViewCase {
     std::string file;
     std::string out;
 };
+
+void PrintTo(const ViewCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class View : public ::testing::TestWithParam<ViewCase> {};
 
@@ -60,6 +66,10 @@ struct FailCase {
     std::string file;  // empty: no file at all
     std::string err;
 };
+
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ViewFails : public ::testing::TestWithParam<FailCase> {};
 

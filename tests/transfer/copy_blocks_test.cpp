@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <ostream>
 
 #include <memory>
 
@@ -57,6 +59,10 @@ struct CopyCase {
     std::size_t written;  // data bytes that reached the output
     const char* said;
 };
+
+void PrintTo(const CopyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CopyBlocks : public ::testing::TestWithParam<CopyCase> {};
 
