@@ -20,8 +20,9 @@ using test::read_file;
 using test::TempDir;
 using test::write_file;
 
-// Runs one copy from a file holding `input` into a fresh output that
-// already holds `prefix`, capturing what the copy says on standard error.
+// Runs one copy from a file holding `input` into an output holding `prefix`
+// (a fresh file, or `output` when given: "" for one never opened), capturing
+// what the copy says on standard error.
 struct Copy {
     int result;
     std::string written;
@@ -29,12 +30,17 @@ struct Copy {
 };
 
 Copy run_copy(const std::string& input, std::int64_t count, std::int64_t expected_end,
-              const std::string& prefix = "", const char* label = "OUTPTR") {
+              const std::string& prefix = "", const char* label = "OUTPTR",
+              const char* output = nullptr) {
     TempDir dir;
     write_file(dir / "in", input);
     BinaryFile in, out;
     EXPECT_TRUE(in.open_read((dir / "in").c_str()));
-    EXPECT_TRUE(out.open_create_new((dir / "out").c_str()));
+    if (output == nullptr) {
+        EXPECT_TRUE(out.open_create_new((dir / "out").c_str()));
+    } else if (*output != '\0') {
+        EXPECT_TRUE(out.open_truncate(output));
+    }
     out.write(prefix.data(), prefix.size());
     const std::string said_path = dir / "said";
     int said = ::open(said_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -93,41 +99,14 @@ TEST(CopyBlocks, ZeroCountStillChecksThePosition) {
     EXPECT_EQ(copy.said, "\nORIGPTR.TELLP():\t3\tActual:\t5\n\tError in WRITING");
 }
 
-TEST(CopyBlocks, UnopenedOutputReportsMinusOne) {
-    TempDir dir;
-    write_file(dir / "in", "0123456789");
-    BinaryFile in, out;
-    ASSERT_TRUE(in.open_read((dir / "in").c_str()));
-    TransferBuffer array;
-    const std::string said_path = dir / "said";
-    int said = ::open(said_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int result;
-    {
-        Console con(-1, said, said);
-        result = COPYBLOCKS(in, out, 10, 10, "ORIGPTR", array, con);
-    }
-    ::close(said);
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(read_file(said_path), "\nORIGPTR.TELLP():\t-1\tActual:\t10\n\tError in WRITING");
-}
+TEST(CopyBlocks, UnopenedOrFullOutputReportsMinusOne) {
+    const Copy unopened = run_copy("0123456789", 10, 10, "", "ORIGPTR", "");
+    EXPECT_EQ(unopened.result, -1);
+    EXPECT_EQ(unopened.said, "\nORIGPTR.TELLP():\t-1\tActual:\t10\n\tError in WRITING");
 
-TEST(CopyBlocks, FullDeviceReportsMinusOne) {
-    TempDir dir;
-    write_file(dir / "in", test::pattern(100));
-    BinaryFile in, out;
-    ASSERT_TRUE(in.open_read((dir / "in").c_str()));
-    ASSERT_TRUE(out.open_truncate("/dev/full"));
-    TransferBuffer array;
-    const std::string said_path = dir / "said";
-    int said = ::open(said_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int result;
-    {
-        Console con(-1, said, said);
-        result = COPYBLOCKS(in, out, 100, 119, "OUTPTR", array, con);
-    }
-    ::close(said);
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(read_file(said_path), "\nOUTPTR.TELLP():\t-1\tActual:\t119\n\tError in WRITING");
+    const Copy full = run_copy(test::pattern(100), 100, 119, "", "OUTPTR", "/dev/full");
+    EXPECT_EQ(full.result, -1);
+    EXPECT_EQ(full.said, "\nOUTPTR.TELLP():\t-1\tActual:\t119\n\tError in WRITING");
 }
 
 TEST(CopyBlocks, FileSizeLimitStopsAtTheBlockThatCrossesIt) {
