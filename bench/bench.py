@@ -161,7 +161,7 @@ def report(cases, label, fs, docs):
     lines.append("")
     for op in sorted({c.label for c in cases}):
         by_size = {c.size: c.median("zep", 0) for c in cases if c.label == op}
-        lines.append(f"Growth of ZEP {op}: {sizes[-1] // MiB} MiB takes "
+        lines.append(f"- Growth of ZEP {op}: {sizes[-1] // MiB} MiB takes "
                      f"{by_size[sizes[-1]] / by_size[sizes[0]]:.1f} x the time of "
                      f"{sizes[0] // MiB} MiB ({sizes[-1] // sizes[0]} x the bytes).")
     text = "\n".join(lines)
