@@ -67,19 +67,18 @@ std::string_view stored_name(std::string_view base) {
     return base.substr(0, cut);
 }
 
-enum class Opened { kNew, kReplaced, kRefused };
-
-// Opens the chunk file, asking before an existing one is replaced.
-Opened open_chunk(BinaryFile& outptr, const ChunkName& name, const FileId& source, bool& all,
-                  Console& con) {
+// Opens the chunk file, asking before an existing one is replaced. False
+// means the cut stops here.
+bool open_chunk(BinaryFile& outptr, const ChunkName& name, const FileId& source, bool& all,
+                Console& con) {
     if (outptr.open_create_new(name.c_str())) {
         con.out("\tGOOD OPENNING....");
-        return Opened::kNew;
+        return true;
     }
     const FileId protect[] = {source};
     if (identify(name.c_str()) == source) {
         con.err("\nWOULD OVERWRITE THE SOURCE FILE!!!");
-        return Opened::kRefused;
+        return false;
     }
     if (!all) {
         con.out("\n File already exists. Replace? [Y/A/Q] :");
@@ -87,18 +86,18 @@ Opened open_chunk(BinaryFile& outptr, const ChunkName& name, const FileId& sourc
         if (key == 'a' || key == 'A') {
             all = true;
         } else if (key != 'y' && key != 'Y') {
-            return Opened::kRefused;
+            return false;
         }
     }
     // A failed reopen is not reported here: writes to it store nothing and
     // the copy's first position check names the fault.
     bool hit_source = false;
-    outptr.open_truncate(name.c_str(), protect, &hit_source);
+    (void)outptr.open_truncate(name.c_str(), protect, &hit_source);
     if (hit_source) {
         con.err("\nWOULD OVERWRITE THE SOURCE FILE!!!");
-        return Opened::kRefused;
+        return false;
     }
-    return Opened::kReplaced;
+    return true;
 }
 
 }  // namespace
@@ -166,7 +165,7 @@ int CUTME(char* const* argv, Console& con) {
         con.out(curhead.target_size);
 
         BinaryFile outptr;
-        if (open_chunk(outptr, outfilename, *source, all, con) == Opened::kRefused) {
+        if (!open_chunk(outptr, outfilename, *source, all, con)) {
             return -1;
         }
         const HeaderBytes bytes = curhead.encode();

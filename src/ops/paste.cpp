@@ -63,35 +63,33 @@ ChunkIds existing_chunks(const std::string& path) {
     return found;
 }
 
-enum class Opened { kOpen, kRefused };
-
-// Opens the rebuilt file, asking before an existing one is replaced.
-Opened open_rebuilt(BinaryFile& origptr, const std::string& origfile, const std::string& path,
-                    Console& con) {
+// Opens the rebuilt file, asking before an existing one is replaced. False
+// means the paste stops here.
+bool open_rebuilt(BinaryFile& origptr, const std::string& origfile, const std::string& path,
+                  Console& con) {
     if (origptr.open_create_new(origfile.c_str())) {
-        return Opened::kOpen;
+        return true;
     }
     const ChunkIds chunks = existing_chunks(path);
+    const std::span<const FileId> ids = chunks.span();
     const auto target = identify(origfile.c_str());
-    const bool is_chunk = target && std::find(chunks.span().begin(), chunks.span().end(),
-                                              *target) != chunks.span().end();
-    if (is_chunk) {
+    if (target && std::find(ids.begin(), ids.end(), *target) != ids.end()) {
         con.err("\nWOULD OVERWRITE A CHUNK FILE!!!");
-        return Opened::kRefused;
+        return false;
     }
     con.out("\n File already exists. Replace? [Y/Q] :");
     const int key = ASKKEY(con, "yYqQ");
     if (key != 'y' && key != 'Y') {
-        return Opened::kRefused;
+        return false;
     }
     // A failed reopen shows at the first position check, as -1.
     bool hit_chunk = false;
-    origptr.open_truncate(origfile.c_str(), chunks.span(), &hit_chunk);
+    (void)origptr.open_truncate(origfile.c_str(), ids, &hit_chunk);
     if (hit_chunk) {
         con.err("\nWOULD OVERWRITE A CHUNK FILE!!!");
-        return Opened::kRefused;
+        return false;
     }
-    return Opened::kOpen;
+    return true;
 }
 
 }  // namespace
@@ -137,7 +135,7 @@ int PASTEME(char* const* argv, Console& con) {
                 con.err("\nUNSAFE FILE NAME IN HEADER!!!");
                 return -1;
             }
-            if (open_rebuilt(origptr, origfile, path, con) == Opened::kRefused) {
+            if (!open_rebuilt(origptr, origfile, path, con)) {
                 return -1;
             }
         }
