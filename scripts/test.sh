@@ -7,10 +7,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
 ensure_packages cmake make g++ libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
-    dpkg-dev file mandoc groff-base man-db
+    dpkg-dev file mandoc groff-base man-db clang-format
 
 jobs=$(nproc)
 step() { printf '\n== %s\n' "$*"; }
+
+step "formatting"
+clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests fuzz bench -name '*.[ch]pp' -o -name '*.h')
 
 step "build with warnings as errors"
 cmake -S . -B build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEP_WERROR=ON >/dev/null
