@@ -103,8 +103,11 @@ Expected model(const std::map<int, std::string>& chunks) {
             e.rebuilt = std::string(c.data(), strnlen(c.data(), 13));
             // An existing or unusable name leads to questions and refusals
             // that depend on the keys; the model does not follow those.
+            if (e.rebuilt.find_first_of("/\\") != std::string::npos) {
+                e.rebuilt.clear();  // refused before anything is created
+                return e;
+            }
             if (e.rebuilt.empty() || e.rebuilt == "." || e.rebuilt == ".." ||
-                e.rebuilt.find_first_of("/\\") != std::string::npos ||
                 e.rebuilt.rfind("R00000", 0) == 0) {
                 e.clear = false;
                 return e;
