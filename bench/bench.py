@@ -60,6 +60,16 @@ def make_source(path, size):
             left -= n
 
 
+def warm(path):
+    """Reads a freshly written file a few times: until then reading it is
+    measurably slower (about 60 against 38 ms for 64 MiB on tmpfs), which
+    would charge whichever tool ran first."""
+    for _ in range(4):
+        with open(path, "rb", buffering=0) as f:
+            while f.read(8 * MiB):
+                pass
+
+
 class Case:
     """One operation on one file size: ZEP, its peer and the floor."""
 
@@ -78,6 +88,7 @@ def bench_size(root, zep, floor, size, runs, cases):
     src_dir = fresh(os.path.join(root, "src"))
     source = os.path.join(src_dir, "SOURCE.BIN")
     make_source(source, size)
+    warm(source)
     for chunks in (10, 100):
         per = -(-size // chunks)
         names = [f"SOURCE{k:02d}.ZEP" for k in range(chunks)]
