@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "support/expected.h"
+#include "support/row_name.h"
 #include "support/run_zep.h"
 #include "support/temp_dir.h"
 
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"PasteWithSize", {"p", "README.TXT", "1000"}},
                       UsageCase{"ViewWithSize", {"V", "README.TXT", "1000"}},
                       UsageCase{"EmptyType", {"", "README.TXT"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    zep::test::RowName());
 
 class Disclaimer : public ::testing::TestWithParam<std::vector<std::string>> {};
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <ostream>
 
+#include "support/row_name.h"
 #include "support/temp_dir.h"
 
 namespace zep {
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"EndedInputIsNoAnswer", "y", NO_ANSWER, "y\b"},
                       KeyCase{"EmptyInputIsNoAnswer", "", NO_ANSWER, ""},
                       KeyCase{"EndedAfterIgnoredEnterIsNoAnswer", "x\r", NO_ANSWER, "x\b"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    zep::test::RowName());
 
 }  // namespace
 }  // namespace zep

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "support/expected.h"
+#include "support/row_name.h"
 #include "support/run_zep.h"
 #include "support/temp_dir.h"
 
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"ExactlyHundredChunks", 8100, 100, repeat(100, 99, 100)},
                       SizeCase{"SeveralBlocksPerChunk", 200000, 70000, {70000, 70000, 60057}},
                       SizeCase{"BlockSizedData", 65534, 32786, {32786, 32786}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    zep::test::RowName());
 
 struct TooManyCase {
     const char* name;
@@ -147,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CutTooMany,
                          ::testing::Values(TooManyCase{"HundredAndOne", 8101, 101},
                                            TooManyCase{"TwoHundred", 16200, 200 - 256},
                                            TooManyCase{"ThreeHundred", 24300, 300 - 256}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         zep::test::RowName());
 
 struct TargetCase {
     const char* name;
@@ -191,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"LeadingZeros", "0000100", ""},
                       TargetCase{"JustAbove32Bits", "2147483648", kHigh},
                       TargetCase{"ManyDigits", "99999999999999999999999999999999", kHigh}),
-    [](const auto& row) { return std::string(row.param.name); });
+    zep::test::RowName());
 
 TEST(Cut, LargestTargetIsAccepted) {
     TempDir dir;
@@ -333,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   255,
                                   chunk_line("README00.ZEP", 1000, false) + kAsk,
                                   {false, false, false}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    zep::test::RowName());
 
 TEST(Cut, ReplaceQuestionOnATerminal) {
     TempDir dir;
@@ -392,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CutNeverDestroysTheSource,
                          ::testing::Values(SameFileCase{"SameName", "SOURCE00.ZEP", ""},
                                            SameFileCase{"Symlink", "SOURCE.BIN", "symlink"},
                                            SameFileCase{"HardLink", "SOURCE.BIN", "hardlink"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         zep::test::RowName());
 
 TEST(Cut, SourceIsProtectedAfterReplaceAllToo) {
     TempDir dir;

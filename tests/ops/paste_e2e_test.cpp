@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "support/expected.h"
+#include "support/row_name.h"
 #include "support/run_zep.h"
 #include "support/temp_dir.h"
 
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"HundredChunks", pattern(8100), 100},
                       RoundTrip{"EveryByteValue", every_byte(9), 150},
                       RoundTrip{"LargeChunks", pattern(3'000'000), 1'000'000}),
-    [](const auto& row) { return std::string(row.param.name); });
+    zep::test::RowName());
 
 struct ReplaceCase {
     const char* name;
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PasteReplace,
                          ::testing::Values(ReplaceCase{"Yes", "Y\r", true},
                                            ReplaceCase{"Quit", "q\r", false},
                                            ReplaceCase{"EndedInput", "y", false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         zep::test::RowName());
 
 TEST(Paste, ChunksFromAnotherDirectoryRebuildHere) {
     TempDir dir;
@@ -357,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                     main_lines("R0000000.ZEP"),
                     "\nWOULD OVERWRITE A CHUNK FILE!!!",
                     "<none>"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    zep::test::RowName());
 
 TEST(Paste, RebuiltNameNamingADirectory) {
     for (const char* keys : {"y\r", "q\r"}) {

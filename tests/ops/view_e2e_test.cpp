@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "support/expected.h"
+#include "support/row_name.h"
 #include "support/run_zep.h"
 #include "support/temp_dir.h"
 
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string("\x1b]0;x\x07\0", 7) + std::string(6, '\0') +
                      header("", 1, 0, 19).substr(13),
                  shown("\x1b]0;x\x07", "1", "0", "19")}),
-    [](const auto& row) { return std::string(row.param.name); });
+    zep::test::RowName());
 
 struct FailCase {
     const char* name;
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"EighteenBytes", header("A", 1, 0, 19).substr(0, 18),
                                "\n\tError in READING"},
                       FailCase{"Directory", "<dir>", "\n\tError in READING"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    zep::test::RowName());
 
 TEST(View, ControlBytesShowAsQuestionMarksOnATerminal) {
     TempDir dir;

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "support/row_name.h"
 #include "support/temp_dir.h"
 
 namespace zep {
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"InputShortInPartialBlock", 50, 81, -1, 0, "\n\tError in READING"},
                       CopyCase{"InputShortInSecondBlock", 40000, 65534, -1, 32767,
                                "\n\tError in READING"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    zep::test::RowName());
 
 TEST(CopyBlocks, ZeroCountStillChecksThePosition) {
     const Copy copy = run_copy("abc", 0, 5, "xyz", "ORIGPTR");
