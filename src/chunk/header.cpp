@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/utf8.h"
+
 namespace zep {
 
 namespace {
@@ -19,8 +21,20 @@ std::string_view HEADER_FOR_CHOP::name() const {
 }
 
 void HEADER_FOR_CHOP::set_name(std::string_view base) {
+    constexpr std::size_t kRoom = FILENAME_SIZE - 1;
+    std::size_t keep = std::min(base.size(), kRoom);
+    if (base.size() > kRoom) {
+        // A character that crosses the cut starts at most three bytes
+        // before it.
+        for (std::size_t start = kRoom - 1; start + 3 >= kRoom; --start) {
+            if (start + utf8_length_at(base, start) > kRoom) {
+                keep = start;
+                break;
+            }
+        }
+    }
     filename.fill('\0');
-    std::copy_n(base.begin(), std::min(base.size(), FILENAME_SIZE - 1), filename.begin());
+    std::copy_n(base.begin(), keep, filename.begin());
 }
 
 HeaderBytes HEADER_FOR_CHOP::encode() const {

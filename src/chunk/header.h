@@ -31,7 +31,10 @@ struct HEADER_FOR_CHOP {
     // The name up to its terminator; all 13 bytes when there is none, and
     // never a byte beyond the field.
     std::string_view name() const;
-    // Stores at most 12 bytes of `base` and a terminator, zeros after it.
+    // Stores `base` with a terminator and zeros after it. A longer name is
+    // cut to 12 bytes, or to fewer when the cut would split a well-formed
+    // UTF-8 character; bytes that are not UTF-8 are cut at 12 like any
+    // other, so a name is never stored empty.
     void set_name(std::string_view base);
 
     HeaderBytes encode() const;

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <string>
+
+#include "console/utf8.h"
 
 namespace zep {
 
@@ -20,6 +23,7 @@ bool write_all(int fd, const void* data, std::size_t size) {
             return false;
         }
         if (n == 0) {
+            errno = EIO;
             return false;
         }
         p += n;
@@ -58,9 +62,7 @@ void Console::out(std::string_view text) {
         flush();
     }
     if (text.size() >= buffer_.size()) {
-        // Output errors (a closed pipe, a full disk) cannot be reported
-        // anywhere better than the stream itself, so they are not checked.
-        (void)write_all(out_fd_, text.data(), text.size());
+        write_out(text.data(), text.size());
     } else {
         std::memcpy(buffer_.data() + held_, text.data(), text.size());
         held_ += text.size();
@@ -77,6 +79,7 @@ void Console::out(std::int64_t number) {
 
 void Console::err(std::string_view text) {
     flush();
+    // Standard error is the last resort: a failure there has nowhere to go.
     (void)write_all(err_fd_, text.data(), text.size());
 }
 
@@ -90,23 +93,39 @@ void Console::out_name(std::string_view name) {
         out(name);
         return;
     }
-    std::array<char, 64> shown;
-    std::size_t used = 0;
-    for (char c : name) {
-        auto byte = static_cast<unsigned char>(c);
-        shown[used++] = (byte < 32 || byte == 127) ? '?' : c;
-        if (used == shown.size()) {
-            out(std::string_view(shown.data(), used));
-            used = 0;
+    std::string shown;
+    shown.reserve(name.size());
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t length = utf8_length_at(name, at);
+        const auto lead = static_cast<unsigned char>(name[at]);
+        const bool c0_or_del = length == 1 && (lead < 32 || lead == 127);
+        // U+0080 to U+009F: C2 80 to C2 9F.
+        const bool c1 =
+            length == 2 && lead == 0xC2 && static_cast<unsigned char>(name[at + 1]) < 0xA0;
+        if (length == 0 || c0_or_del || c1) {
+            shown += '?';
+            at += length == 0 ? 1 : length;
+        } else {
+            shown.append(name, at, length);
+            at += length;
         }
     }
-    out(std::string_view(shown.data(), used));
+    out(shown);
 }
 
 void Console::flush() {
     if (held_ > 0) {
-        (void)write_all(out_fd_, buffer_.data(), held_);
+        write_out(buffer_.data(), held_);
         held_ = 0;
+    }
+}
+
+void Console::write_out(const char* data, std::size_t size) {
+    if (out_error_ != 0) {
+        return;
+    }
+    if (!write_all(out_fd_, data, size)) {
+        out_error_ = errno != 0 ? errno : EIO;
     }
 }
 

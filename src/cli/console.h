@@ -29,22 +29,32 @@ class Console {
     void err(std::string_view text);
     void err(std::int64_t number);
 
-    // A file name that came from a chunk header: on a terminal, control bytes
-    // are shown as '?' so that a crafted name cannot send escape sequences.
+    // A file name that came from a chunk header. On a terminal it is read as
+    // UTF-8, and every control character (C0, DEL, C1) and every byte that
+    // is not part of a well-formed character is shown as '?', so that a
+    // crafted name cannot send escape sequences. Elsewhere the bytes go out
+    // as they are.
     void out_name(std::string_view name);
 
     // Writes out whatever standard output still holds.
     void flush();
+    // The error of the first write to standard output that failed, or 0.
+    // Standard output is not written again after it: what follows a gap
+    // would mislead.
+    int out_error() const { return out_error_; }
 
     int in_fd() const { return in_fd_; }
     bool out_is_terminal() const { return out_is_terminal_; }
 
   private:
+    void write_out(const char* data, std::size_t size);
+
     int in_fd_;
     int out_fd_;
     int err_fd_;
     bool flush_each_;
     bool out_is_terminal_;
+    int out_error_ = 0;
     std::size_t held_ = 0;
     std::array<char, 4096> buffer_{};
 };

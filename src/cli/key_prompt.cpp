@@ -11,11 +11,14 @@ namespace zep {
 namespace {
 
 constexpr int kCarriageReturn = 13;
+constexpr int kLineFeed = 10;
 constexpr char kBackspace = 8;
 
-// Signals that can end the process while it waits for a key. The handler
-// must put the terminal back, since the guard's destructor will not run.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+// Signals whose default action ends the process while it waits for a key
+// (SIGXFSZ excepted: it is ignored for the whole run). The handler must put
+// the terminal back, since the guard's destructor will not run.
+constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGPIPE, SIGXCPU, SIGIO,   SIGSYS};
 
 volatile sig_atomic_t g_raw_fd = -1;
 struct termios g_saved_mode;
@@ -40,9 +43,16 @@ class RawKeyMode {
         g_saved_mode = mode;
         struct sigaction action {};
         action.sa_handler = restore_and_die;
-        sigemptyset(&action.sa_mask);
+        // One restore at a time: a second signal waits for the first.
+        sigfillset(&action.sa_mask);
         for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-            ::sigaction(kEndingSignals[i], &action, &previous_[i]);
+            // A signal ignored since start-up (HUP under nohup, INT in a
+            // background job) stays ignored.
+            ::sigaction(kEndingSignals[i], nullptr, &previous_[i]);
+            installed_[i] = previous_[i].sa_handler != SIG_IGN;
+            if (installed_[i]) {
+                ::sigaction(kEndingSignals[i], &action, nullptr);
+            }
         }
         g_raw_fd = fd;
         fd_ = fd;
@@ -62,7 +72,9 @@ class RawKeyMode {
         (void)::tcsetattr(fd_, TCSANOW, &g_saved_mode);
         g_raw_fd = -1;
         for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-            ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
+            if (installed_[i]) {
+                ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
+            }
         }
     }
 
@@ -72,6 +84,7 @@ class RawKeyMode {
   private:
     int fd_ = -1;
     struct sigaction previous_[std::size(kEndingSignals)]{};
+    bool installed_[std::size(kEndingSignals)]{};
 };
 
 // One byte, never read ahead: what follows the answer belongs to the next
@@ -94,9 +107,12 @@ bool is_accepted(int key, std::string_view accepted) {
     return key != NO_ANSWER && accepted.find(static_cast<char>(key)) != std::string_view::npos;
 }
 
-}  // namespace
+void echo(Console& con, int key) {
+    const char shown[] = {static_cast<char>(key), kBackspace};
+    con.out(std::string_view(shown, sizeof shown));
+}
 
-int read_answer(int fd, Console& con, std::string_view accepted) {
+int read_keys(int fd, Console& con, std::string_view accepted) {
     // No accepted key is ever 0, so 0 stands for "nothing yet".
     int ans1 = 0;
     int ans2 = 0;
@@ -109,16 +125,47 @@ int read_answer(int fd, Console& con, std::string_view accepted) {
             return NO_ANSWER;
         }
         if (ans1 != kCarriageReturn) {
-            const char echo[] = {static_cast<char>(ans1), kBackspace};
-            con.out(std::string_view(echo, sizeof echo));
+            echo(con, ans1);
         }
     }
     return ans2;
 }
 
+int read_lines(int fd, Console& con, std::string_view accepted) {
+    constexpr int kNothing = -2;  // no key yet on this line
+    int last = kNothing;
+    for (;;) {
+        con.flush();
+        const int key = next_key(fd);
+        if (key == NO_ANSWER) {
+            return NO_ANSWER;
+        }
+        if (key == kCarriageReturn || key == kLineFeed) {
+            // An empty line, or the line feed of a CR LF: nothing to answer.
+            if (last == kNothing) {
+                continue;
+            }
+            // Re-reading after a refused line would never end on `yes n |`.
+            return is_accepted(last, accepted) ? last : NO_ANSWER;
+        }
+        echo(con, key);
+        last = key;
+    }
+}
+
+}  // namespace
+
+int read_answer(int fd, Console& con, std::string_view accepted, AnswerRule rule) {
+    return rule == AnswerRule::keys ? read_keys(fd, con, accepted) : read_lines(fd, con, accepted);
+}
+
 int ASKKEY(Console& con, std::string_view accepted) {
-    RawKeyMode raw(con.in_fd());
-    return read_answer(con.in_fd(), con, accepted);
+    const int fd = con.in_fd();
+    if (::isatty(fd) != 1) {
+        return read_answer(fd, con, accepted, AnswerRule::lines);
+    }
+    RawKeyMode raw(fd);
+    return read_answer(fd, con, accepted, AnswerRule::keys);
 }
 
 }  // namespace zep

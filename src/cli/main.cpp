@@ -1,14 +1,23 @@
-#include <signal.h>
+#include <cstring>
+#include <string_view>
 
 #include "cli/console.h"
 #include "cli/dispatcher.h"
+#include "platform/startup.h"
 
 int main(int argc, char** argv) {
-    // A file-size limit must show as a failed write and its diagnostic, not
-    // kill the program half-way through a chunk.
-    ::signal(SIGXFSZ, SIG_IGN);
+    if (!zep::prepare_process()) {
+        return -1;
+    }
     zep::Console con(0, 1, 2);
-    const int status = zep::ZEP_main(argc, argv, con);
+    int status = zep::ZEP_main(argc, argv, con);
+    // Like cat and split: output that was lost makes the run a failure,
+    // however the operation itself ended; the files are done by now.
     con.flush();
+    if (const int error = con.out_error(); error != 0) {
+        con.err("\nZEP: write error on standard output: ");
+        con.err(std::string_view(std::strerror(error)));
+        status = -1;
+    }
     return status;
 }

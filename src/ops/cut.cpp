@@ -3,15 +3,20 @@
 //   a chunk never exceeds the requested size, which fits the 32-bit field.
 // - A requested size above 2,147,483,647 is refused: no header could
 //   describe such a chunk.
-// - A base name longer than 12 bytes is stored as its first 12, never
-//   splitting a UTF-8 character, and the user is told the stored name.
-// - A count above 127 chunks keeps only its low byte in the header; such a
-//   cut fails at chunk 100 anyway, so its set is never complete.
-// - A chunk name that reaches the source itself is never replaced.
+// - A base name longer than 12 bytes is stored shortened (see the header),
+//   and the user is told the stored name.
+// - A count above 127 chunks is stored as 127, the most the field holds:
+//   such a cut fails at chunk 100, and a paste of what it left then fails
+//   there too instead of stopping early with a short file.
+// - A chunk name that reaches the source, or a chunk this run wrote, is
+//   never replaced.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
@@ -53,32 +58,23 @@ std::int64_t read_target_size(std::string_view text) {
     return negative ? -value : value;
 }
 
-// The longest start of `base` that fits the header and ends on a UTF-8
-// character boundary.
-std::string_view stored_name(std::string_view base) {
-    constexpr std::size_t kRoom = FILENAME_SIZE - 1;
-    if (base.size() <= kRoom) {
-        return base;
-    }
-    std::size_t cut = kRoom;
-    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) {
-        --cut;
-    }
-    return base.substr(0, cut);
-}
-
 // Opens the chunk file, asking before an existing one is replaced. False
-// means the cut stops here.
-bool open_chunk(BinaryFile& outptr, const ChunkName& name, const FileId& source, bool& all,
-                Console& con) {
+// means the cut stops here. `protect` holds the source and every chunk
+// written so far in this run; the source comes first.
+bool open_chunk(BinaryFile& outptr, const ChunkName& name, std::span<const FileId> protect,
+                bool& all, Console& con) {
     if (outptr.open_create_new(name.c_str())) {
         con.out("\tGOOD OPENNING....");
         return true;
     }
-    const FileId protect[] = {source};
-    if (identify(name.c_str()) == source) {
-        con.err("\nWOULD OVERWRITE THE SOURCE FILE!!!");
+    const auto refuse = [&](const FileId& reached) {
+        con.err(reached == protect.front() ? "\nWOULD OVERWRITE THE SOURCE FILE!!!"
+                                           : "\nWOULD OVERWRITE A CHUNK FILE!!!");
         return false;
+    };
+    const std::optional<FileId> named = identify(name.c_str());
+    if (named && std::find(protect.begin(), protect.end(), *named) != protect.end()) {
+        return refuse(*named);
     }
     if (!all) {
         con.out("\n File already exists. Replace? [Y/A/Q] :");
@@ -91,11 +87,9 @@ bool open_chunk(BinaryFile& outptr, const ChunkName& name, const FileId& source,
     }
     // A failed reopen is not reported here: writes to it store nothing and
     // the copy's first position check names the fault.
-    bool hit_source = false;
-    (void)outptr.open_truncate(name.c_str(), protect, &hit_source);
-    if (hit_source) {
-        con.err("\nWOULD OVERWRITE THE SOURCE FILE!!!");
-        return false;
+    const ReopenResult reopened = outptr.open_truncate(name.c_str(), protect);
+    if (reopened.status == Reopen::protected_file) {
+        return refuse(reopened.reached);
     }
     return true;
 }
@@ -132,7 +126,8 @@ int CUTME(char* const* argv, Console& con) {
 
     const std::string_view base = path.substr(base_offset(path));
     HEADER_FOR_CHOP curhead;
-    curhead.set_name(stored_name(base));
+    curhead.set_name(base);
+    curhead.num_files = static_cast<std::int8_t>(std::min<std::int64_t>(num_files, INT8_MAX));
     ChunkName outfilename = ChunkName::bare(path);
 
     con.out("\nMain file:\t");
@@ -146,6 +141,7 @@ int CUTME(char* const* argv, Console& con) {
 
     TransferBuffer array;
     bool all = false;
+    std::vector<FileId> protect = {*source};
     for (std::int64_t file_num = 0; file_num < num_files; ++file_num) {
         if (file_num >= MAX_CHUNKS) {
             con.err("\n Yer NUTS!!! TOOO MANY CHOPS!!! ");
@@ -154,7 +150,6 @@ int CUTME(char* const* argv, Console& con) {
         outfilename.MAKENAME(static_cast<int>(file_num));
         const bool last = file_num == num_files - 1;
         const std::int64_t data = last ? ldatasize : siz_of_src_per_file;
-        curhead.num_files = static_cast<std::int8_t>(num_files & 0xFF);
         curhead.file_num = static_cast<std::int8_t>(file_num);
         curhead.target_size =
             static_cast<std::int32_t>(data + static_cast<std::int64_t>(HEADER_SIZE));
@@ -165,13 +160,22 @@ int CUTME(char* const* argv, Console& con) {
         con.out(curhead.target_size);
 
         BinaryFile outptr;
-        if (!open_chunk(outptr, outfilename, *source, all, con)) {
+        if (!open_chunk(outptr, outfilename, protect, all, con)) {
             return -1;
+        }
+        // Devices such as /dev/null hold nothing that a later name could
+        // destroy; only ordinary files join the protected set.
+        if (outptr.is_regular()) {
+            protect.push_back(*outptr.id());
         }
         const HeaderBytes bytes = curhead.encode();
         outptr.write(bytes.data(), bytes.size());
         if (COPYBLOCKS(srcptr, outptr, data, static_cast<std::int64_t>(HEADER_SIZE) + data,
                        "OUTPTR", array, con) != 0) {
+            return -1;
+        }
+        if (!outptr.close()) {
+            con.err("\n\tError in WRITING");
             return -1;
         }
     }

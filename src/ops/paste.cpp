@@ -83,9 +83,7 @@ bool open_rebuilt(BinaryFile& origptr, const std::string& origfile, const std::s
         return false;
     }
     // A failed reopen shows at the first position check, as -1.
-    bool hit_chunk = false;
-    (void)origptr.open_truncate(origfile.c_str(), ids, &hit_chunk);
-    if (hit_chunk) {
+    if (origptr.open_truncate(origfile.c_str(), ids).status == Reopen::protected_file) {
         con.err("\nWOULD OVERWRITE A CHUNK FILE!!!");
         return false;
     }
@@ -153,6 +151,10 @@ int PASTEME(char* const* argv, Console& con) {
             return -1;
         }
         place_in_orig += data_left;
+    }
+    if (!origptr.close()) {
+        con.err("\n\tError in WRITING");
+        return -1;
     }
     return 0;
 }

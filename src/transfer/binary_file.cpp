@@ -14,6 +14,28 @@ namespace {
 // Readable and writable for everyone the umask allows, like any new file.
 constexpr mode_t kCreateMode = 0666;
 
+// O_NONBLOCK so that opening a pipe or a device never waits for a peer;
+// O_NOCTTY so that opening a terminal never makes it ours.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+FileId id_of(const struct stat& st) {
+    return FileId{st.st_dev, st.st_ino};
+}
+
+bool holds_bytes(const struct stat& st) {
+    return S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
+}
+
+bool is_stream(const struct stat& st) {
+    return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+// Reads and writes block as usual once the file is known to be fit.
+bool make_blocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 }  // namespace
 
 std::optional<FileId> identify(const char* path) {
@@ -21,71 +43,84 @@ std::optional<FileId> identify(const char* path) {
     if (::stat(path, &st) != 0) {
         return std::nullopt;
     }
-    return FileId{st.st_dev, st.st_ino};
+    return id_of(st);
 }
 
 BinaryFile::~BinaryFile() {
-    close();
+    (void)close();
 }
 
-void BinaryFile::close() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+bool BinaryFile::close() {
+    if (fd_ < 0) {
+        return true;
     }
+    const int fd = fd_;
+    fd_ = -1;
+    // Linux releases the descriptor even when close is interrupted.
+    return ::close(fd) == 0 || errno == EINTR;
 }
 
 bool BinaryFile::adopt(int fd) {
-    close();
+    (void)close();
     fd_ = fd;
     failed_ = fd < 0;
     return !failed_;
 }
 
 bool BinaryFile::open_read(const char* path) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        // Both readers go strictly forward; let the kernel read ahead.
-        (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    }
-    return adopt(fd);
-}
-
-bool BinaryFile::open_create_new(const char* path) {
-    return adopt(::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kCreateMode));
-}
-
-bool BinaryFile::open_truncate(const char* path, std::span<const FileId> protect,
-                               bool* hit_protected) {
-    if (hit_protected != nullptr) {
-        *hit_protected = false;
-    }
-    // Open without O_TRUNC first: the identity of what was reached must be
-    // checked before a single byte of it is lost.
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, kCreateMode);
+    const int fd = ::open(path, O_RDONLY | kOpenFlags);
     if (fd < 0) {
         return adopt(-1);
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd, &st) != 0 || !holds_bytes(st) || !make_blocking(fd)) {
         ::close(fd);
         return adopt(-1);
     }
-    const FileId reached{st.st_dev, st.st_ino};
-    if (std::find(protect.begin(), protect.end(), reached) != protect.end()) {
-        ::close(fd);
-        if (hit_protected != nullptr) {
-            *hit_protected = true;
-        }
-        return adopt(-1);
-    }
-    // Devices such as /dev/null cannot be truncated, and O_TRUNC ignores
-    // them as well; only ordinary files have a length to cut.
-    if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    // Both readers go strictly forward; let the kernel read ahead.
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return adopt(fd);
+}
+
+bool BinaryFile::open_create_new(const char* path) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, kCreateMode);
+    if (fd >= 0 && !make_blocking(fd)) {
         ::close(fd);
         return adopt(-1);
     }
     return adopt(fd);
+}
+
+ReopenResult BinaryFile::open_truncate(const char* path, std::span<const FileId> protect) {
+    // Open without O_TRUNC first: the identity of what was reached must be
+    // checked before a single byte of it is lost.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | kOpenFlags, kCreateMode);
+    if (fd < 0) {
+        adopt(-1);
+        return {Reopen::failed, {}};
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        adopt(-1);
+        return {Reopen::failed, {}};
+    }
+    const FileId reached = id_of(st);
+    if (std::find(protect.begin(), protect.end(), reached) != protect.end()) {
+        ::close(fd);
+        adopt(-1);
+        return {Reopen::protected_file, reached};
+    }
+    // A pipe would take the chunk away to whoever reads it; devices such as
+    // /dev/null cannot be truncated, and only ordinary files have a length
+    // to cut.
+    if (is_stream(st) || !make_blocking(fd) || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        adopt(-1);
+        return {Reopen::failed, reached};
+    }
+    adopt(fd);
+    return {Reopen::opened, reached};
 }
 
 std::size_t BinaryFile::read(void* buffer, std::size_t size) {
@@ -140,9 +175,7 @@ std::int64_t BinaryFile::tell() const {
 }
 
 std::int64_t BinaryFile::size() {
-    struct stat st {};
-    // A directory can be opened and sought, but it has no bytes to give.
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fd_ < 0) {
         return -1;
     }
     off_t here = ::lseek(fd_, 0, SEEK_CUR);
@@ -158,7 +191,12 @@ std::optional<FileId> BinaryFile::id() const {
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
         return std::nullopt;
     }
-    return FileId{st.st_dev, st.st_ino};
+    return id_of(st);
+}
+
+bool BinaryFile::is_regular() const {
+    struct stat st {};
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace zep

@@ -7,6 +7,11 @@
 // for a closed or failed output, so that such faults surface at the next
 // position check instead of passing silently. There is no user-space write
 // buffer: what `tell` reports is where the file really stands.
+//
+// Nothing here ever waits: every open is non-blocking, and only files that
+// hold bytes (ordinary files and block devices) are opened for reading.
+// Pipes and sockets are refused as outputs too; other devices such as
+// /dev/null may be written.
 #pragma once
 
 #include <sys/types.h>
@@ -28,6 +33,18 @@ struct FileId {
 // The identity of whatever `path` names now (following symbolic links).
 std::optional<FileId> identify(const char* path);
 
+// How a truncating reopen ended.
+enum class Reopen {
+    opened,
+    failed,
+    protected_file,  // it reached one of the protected files; nothing was touched
+};
+
+struct ReopenResult {
+    Reopen status;
+    FileId reached;  // what the name led to, when it was opened at all
+};
+
 class BinaryFile {
   public:
     BinaryFile() = default;
@@ -35,17 +52,19 @@ class BinaryFile {
     BinaryFile(const BinaryFile&) = delete;
     BinaryFile& operator=(const BinaryFile&) = delete;
 
-    // Opens an existing file for reading; never creates one.
+    // Opens an existing ordinary file or block device for reading; never
+    // creates one. Anything else (a directory, a pipe, a terminal) fails.
     bool open_read(const char* path);
     // Creates a new, empty file; fails, creating and changing nothing, when
     // any file or directory of that name exists.
     bool open_create_new(const char* path);
     // Opens for writing and cuts an ordinary file to length 0, creating it
     // when missing. When the file reached is one of `protect`, nothing is
-    // truncated and the open fails with `hit_protected` set.
-    bool open_truncate(const char* path, std::span<const FileId> protect = {},
-                       bool* hit_protected = nullptr);
-    void close();
+    // truncated and the file stays closed.
+    ReopenResult open_truncate(const char* path, std::span<const FileId> protect = {});
+    // Closes the file; false when the system reports that data written to
+    // it was lost (a delayed write error), so an output must check it.
+    bool close();
 
     bool is_open() const { return fd_ >= 0; }
     bool failed() const { return failed_; }
@@ -61,6 +80,7 @@ class BinaryFile {
     // stood; -1 when the file cannot be sought.
     std::int64_t size();
     std::optional<FileId> id() const;
+    bool is_regular() const;
 
   private:
     bool adopt(int fd);

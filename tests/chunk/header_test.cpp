@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/row_name.h"
+
 namespace zep {
 namespace {
 
@@ -53,6 +55,34 @@ TEST(Header, SetNameKeepsAtMostTwelveBytesAndZeroFills) {
         EXPECT_EQ(h.filename[i], '\0') << i;
     }
 }
+
+struct StoredNameCase {
+    const char* name;
+    std::string base;
+    std::string stored;
+};
+
+class StoredName : public ::testing::TestWithParam<StoredNameCase> {};
+
+TEST_P(StoredName, BacksOffOnlyOverAWellFormedCharacter) {
+    HEADER_FOR_CHOP h;
+    h.set_name(GetParam().base);
+    EXPECT_EQ(h.name(), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredName,
+    ::testing::Values(
+        StoredNameCase{"TwelveBytesKept", "ABCDEFGHIJKL", "ABCDEFGHIJKL"},
+        StoredNameCase{"TwoByteCharacterAcrossTheCut", "ABCDEFGHIJK\xC3\xA9", "ABCDEFGHIJK"},
+        StoredNameCase{"TwoByteCharacterBeforeTheCut", "ABCDEFGHIJ\xC3\xA9Z", "ABCDEFGHIJ\xC3\xA9"},
+        StoredNameCase{"ThreeByteCharacterAcrossTheCut", "ABCDEFGHIJ\xE2\x82\xAC", "ABCDEFGHIJ"},
+        StoredNameCase{"FourByteCharacterAcrossTheCut", "ABCDEFGHI\xF0\x9F\x98\x80", "ABCDEFGHI"},
+        StoredNameCase{"LatinOneIsCutAtTwelve", std::string(13, '\xA9'), std::string(12, '\xA9')},
+        StoredNameCase{"StrayContinuationByteAfterTheCut", "ABCDEFGHIJKL\xB0xyz", "ABCDEFGHIJKL"},
+        StoredNameCase{"LeadByteWithoutItsContinuation", "ABCDEFGHIJK\xC3Z", "ABCDEFGHIJK\xC3"},
+        StoredNameCase{"OverlongFormIsNotACharacter", "ABCDEFGHIJK\xC0\xAF", "ABCDEFGHIJK\xC0"}),
+    zep::test::RowName());
 
 }  // namespace
 }  // namespace zep

@@ -6,6 +6,8 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "support/temp_dir.h"
 
 namespace zep {
@@ -78,6 +80,74 @@ TEST(Console, NamesKeepControlBytesOffTheTerminalOnly) {
     }
     ::close(fd);
     EXPECT_EQ(read_file(path), std::string("a\x1b[2J\x7f\x01z", 8));
+}
+
+// Writes `name` as a header name to a pseudo-terminal and returns what the
+// terminal received.
+std::string shown_on_terminal(const std::string& name) {
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        return "<no pty>";
+    }
+    {
+        Console con(-1, slave, slave);
+        con.out_name(name);
+        con.out("|");
+    }
+    std::string got;
+    char buf[256];
+    struct pollfd p = {master, POLLIN, 0};
+    while (got.find('|') == std::string::npos && ::poll(&p, 1, 2000) == 1) {
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) {
+            break;
+        }
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(slave);
+    ::close(master);
+    return got.substr(0, got.find('|'));
+}
+
+TEST(Console, NamesOnATerminalShowOnlyPrintableUtf8) {
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"\xE2\x82\xAC\xF0\x9F\x98\x80", "\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"a\x1b[2J\x7f\x01z", "a?[2J??z"},
+        {"\x9B"
+         "2J\x9D\x9C",
+         "?2J??"},
+        {"\xC2\x9B"
+         "2J\xC2\x80\xC2\x9F\xC2\xA0",
+         "?2J??\xC2\xA0"},
+        {"\xA9\xA9\xC3", "???"},
+        {"\xED\xA0\x80", "???"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shown_on_terminal(c.name), c.shown) << c.name;
+    }
+}
+
+TEST(Console, FailedOutputIsRememberedAndNotWrittenAgain) {
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    TempDir dir;
+    const std::string path = dir / "err";
+    const int err = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    {
+        Console con(-1, full, err);
+        EXPECT_EQ(con.out_error(), 0);
+        con.out("lost");
+        EXPECT_EQ(con.out_error(), ENOSPC);
+        con.err("kept");
+    }
+    ::close(err);
+    ::close(full);
+    EXPECT_EQ(read_file(path), "kept");
 }
 
 }  // namespace

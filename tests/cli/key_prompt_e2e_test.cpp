@@ -29,7 +29,7 @@ class Question : public ::testing::Test {
         write_file(dir_ / "README00.ZEP", "old chunk");
         session_ = std::make_unique<PtySession>(
             dir_.path(), std::vector<std::string>{"c", "README.TXT", "1000"});
-        ASSERT_TRUE(session_->wait_for("[Y/A/Q] :"));
+        ASSERT_TRUE(session_->wait_for_question("[Y/A/Q] :"));
     }
 
     TempDir dir_;

@@ -18,7 +18,13 @@ struct KeyCase {
     int answer;
     std::string echo;
     std::string unread = "";  // what the question must leave for the next one
+    AnswerRule rule = AnswerRule::keys;
 };
+
+KeyCase from_lines(KeyCase c) {
+    c.rule = AnswerRule::lines;
+    return c;
+}
 
 void PrintTo(const KeyCase& c, std::ostream* os) {
     *os << c.name;
@@ -38,7 +44,7 @@ TEST_P(ReadAnswer, FollowsTheKeyBeforeEnter) {
     int answer;
     {
         Console con(keys[0], echo, echo);
-        answer = read_answer(keys[0], con, "yYaAqQ");
+        answer = read_answer(keys[0], con, "yYaAqQ", c.rule);
     }
     ::close(echo);
     EXPECT_EQ(answer, c.answer);
@@ -64,6 +70,21 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"EndedInputIsNoAnswer", "y", NO_ANSWER, "y\b"},
                       KeyCase{"EmptyInputIsNoAnswer", "", NO_ANSWER, ""},
                       KeyCase{"EndedAfterIgnoredEnterIsNoAnswer", "x\r", NO_ANSWER, "x\b"}),
+    zep::test::RowName());
+
+// A pipe or a file: one line, one answer.
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReadAnswer,
+    ::testing::Values(from_lines({"LineFeedEndsTheLine", "y\nq\n", 'y', "y\b", "q\n"}),
+                      from_lines({"CarriageReturnEndsTheLine", "Y\rq\r", 'Y', "Y\b", "q\r"}),
+                      from_lines({"LineFeedOfCrLfIsSkippedNextTime", "\na\r\n", 'a', "a\b", "\n"}),
+                      from_lines({"EmptyLinesAreSkipped", "\n\r\n\nq\n", 'q', "q\b"}),
+                      from_lines({"LastKeyOfTheLineCounts", "xy\n", 'y', "x\by\b"}),
+                      from_lines({"UnacceptedLineIsARefusal", "x\ny\n", NO_ANSWER, "x\b", "y\n"}),
+                      from_lines({"RefusedAtOnceByYesN", "n\nn\nn\n", NO_ANSWER, "n\b", "n\nn\n"}),
+                      from_lines({"BackspaceEndingALineIsARefusal", "y\b\n", NO_ANSWER, "y\b\b\b"}),
+                      from_lines({"EndedMidLineIsNoAnswer", "y", NO_ANSWER, "y\b"}),
+                      from_lines({"OnlyLineEndsIsNoAnswer", "\r\n\n", NO_ANSWER, ""})),
     zep::test::RowName());
 
 }  // namespace

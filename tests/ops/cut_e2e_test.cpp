@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct TooManyCase {
     const char* name;
     std::size_t source_size;
-    int num_files_field;  // the low byte of the count
+    int num_files_field;  // the count, or 127 when the field cannot hold it
 };
 
 void PrintTo(const TooManyCase& c, std::ostream* os) {
@@ -142,12 +142,18 @@ TEST_P(CutTooMany, WritesHundredChunksThenFails) {
     EXPECT_EQ(r.err, "\n Yer NUTS!!! TOOO MANY CHOPS!!! " + kCutFailed);
     expect_chunks(dir, "MANY00", "MANY", source, 100, 100, c.num_files_field);
     EXPECT_FALSE(exists(dir / "MANY00100.ZEP"));
+    // What such a cut leaves is never taken for a whole set.
+    ::unlink((dir / "MANY").c_str());
+    const Result paste = run_zep(dir.path(), {"p", "MANY"});
+    EXPECT_EQ(paste.status, 255);
+    EXPECT_EQ(paste.err, "\n Yer NUTS!!! TOOO MANY CHOPS!!! " + kPasteFailed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CutTooMany,
                          ::testing::Values(TooManyCase{"HundredAndOne", 8101, 101},
-                                           TooManyCase{"TwoHundred", 16200, 200 - 256},
-                                           TooManyCase{"ThreeHundred", 24300, 300 - 256}),
+                                           TooManyCase{"OneHundredTwentySeven", 10287, 127},
+                                           TooManyCase{"TwoHundred", 16200, 127},
+                                           TooManyCase{"ThreeHundred", 24300, 127}),
                          zep::test::RowName());
 
 struct TargetCase {
@@ -296,44 +302,62 @@ TEST_P(CutReplace, AsksBeforeReplacingAChunk) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CutReplace,
-    ::testing::Values(ReplaceCase{"YesTwice",
-                                  "y\rY\r",
-                                  0,
-                                  chunk_line("README00.ZEP", 1000, false) + kAsk + "y\b" +
-                                      chunk_line("README01.ZEP", 1000) +
-                                      chunk_line("README02.ZEP", 57, false) + kAsk + "Y\b",
-                                  {true, true, true}},
-                      ReplaceCase{"AllReplacesLaterChunksWithoutAsking",
-                                  "a\r",
-                                  0,
-                                  chunk_line("README00.ZEP", 1000, false) + kAsk + "a\b" +
-                                      chunk_line("README01.ZEP", 1000) +
-                                      chunk_line("README02.ZEP", 57, false),
-                                  {true, true, true}},
-                      ReplaceCase{"QuitLeavesTheChunk",
-                                  "q\r",
-                                  255,
-                                  chunk_line("README00.ZEP", 1000, false) + kAsk + "q\b",
-                                  {false, false, false}},
-                      ReplaceCase{"YesThenQuit",
-                                  "Y\rQ\r",
-                                  255,
-                                  chunk_line("README00.ZEP", 1000, false) + kAsk + "Y\b" +
-                                      chunk_line("README01.ZEP", 1000) +
-                                      chunk_line("README02.ZEP", 57, false) + kAsk + "Q\b",
-                                  {true, true, false}},
-                      ReplaceCase{"IgnoredKeysThenYes",
-                                  "\rxn\ry\r\rY\r",
-                                  0,
-                                  chunk_line("README00.ZEP", 1000, false) + kAsk + "x\bn\by\b" +
-                                      chunk_line("README01.ZEP", 1000) +
-                                      chunk_line("README02.ZEP", 57, false) + kAsk + "Y\b",
-                                  {true, true, true}},
-                      ReplaceCase{"EndedInputIsQuit",
-                                  "",
-                                  255,
-                                  chunk_line("README00.ZEP", 1000, false) + kAsk,
-                                  {false, false, false}}),
+    ::testing::Values(
+        ReplaceCase{"YesTwice",
+                    "y\rY\r",
+                    0,
+                    chunk_line("README00.ZEP", 1000, false) + kAsk + "y\b" +
+                        chunk_line("README01.ZEP", 1000) + chunk_line("README02.ZEP", 57, false) +
+                        kAsk + "Y\b",
+                    {true, true, true}},
+        ReplaceCase{"AllReplacesLaterChunksWithoutAsking",
+                    "a\r",
+                    0,
+                    chunk_line("README00.ZEP", 1000, false) + kAsk + "a\b" +
+                        chunk_line("README01.ZEP", 1000) + chunk_line("README02.ZEP", 57, false),
+                    {true, true, true}},
+        ReplaceCase{"QuitLeavesTheChunk",
+                    "q\r",
+                    255,
+                    chunk_line("README00.ZEP", 1000, false) + kAsk + "q\b",
+                    {false, false, false}},
+        ReplaceCase{"YesThenQuit",
+                    "Y\rQ\r",
+                    255,
+                    chunk_line("README00.ZEP", 1000, false) + kAsk + "Y\b" +
+                        chunk_line("README01.ZEP", 1000) + chunk_line("README02.ZEP", 57, false) +
+                        kAsk + "Q\b",
+                    {true, true, false}},
+        ReplaceCase{"UpperCaseAll",
+                    "A\r",
+                    0,
+                    chunk_line("README00.ZEP", 1000, false) + kAsk + "A\b" +
+                        chunk_line("README01.ZEP", 1000) + chunk_line("README02.ZEP", 57, false),
+                    {true, true, true}},
+        ReplaceCase{"LinesOfAScript",
+                    "y\ny\n",
+                    0,
+                    chunk_line("README00.ZEP", 1000, false) + kAsk + "y\b" +
+                        chunk_line("README01.ZEP", 1000) + chunk_line("README02.ZEP", 57, false) +
+                        kAsk + "y\b",
+                    {true, true, true}},
+        ReplaceCase{"EmptyLinesSkippedLastKeyCounts",
+                    "\r\nxy\r\n\nY\r",
+                    0,
+                    chunk_line("README00.ZEP", 1000, false) + kAsk + "x\by\b" +
+                        chunk_line("README01.ZEP", 1000) + chunk_line("README02.ZEP", 57, false) +
+                        kAsk + "Y\b",
+                    {true, true, true}},
+        ReplaceCase{"UnacceptedLineIsQuit",
+                    "yn\ry\r",
+                    255,
+                    chunk_line("README00.ZEP", 1000, false) + kAsk + "y\bn\b",
+                    {false, false, false}},
+        ReplaceCase{"EndedInputIsQuit",
+                    "",
+                    255,
+                    chunk_line("README00.ZEP", 1000, false) + kAsk,
+                    {false, false, false}}),
     zep::test::RowName());
 
 TEST(Cut, ReplaceQuestionOnATerminal) {
@@ -342,11 +366,11 @@ TEST(Cut, ReplaceQuestionOnATerminal) {
     write_file(dir / "README00.ZEP", "old");
     write_file(dir / "README01.ZEP", "old");
     PtySession session(dir.path(), {"c", "README.TXT", "1000"});
-    ASSERT_TRUE(session.wait_for("[Y/A/Q] :"));
+    ASSERT_TRUE(session.wait_for_question("[Y/A/Q] :"));
     session.send("x");
     ASSERT_TRUE(session.wait_for("x\b"));
     session.send("\x03y\r");  // Ctrl-C is only a key here
-    ASSERT_TRUE(session.wait_for(on_terminal("README01.ZEP\tTARGETSIZE:\t1000" + kAsk)));
+    ASSERT_TRUE(session.wait_for_question(on_terminal("README01.ZEP\tTARGETSIZE:\t1000" + kAsk)));
     session.send("a\r");
     EXPECT_EQ(session.finish(), 0);
     EXPECT_EQ(session.output(),

@@ -97,7 +97,7 @@ TEST_P(SignalAtPasteQuestion, LeavesTheOldFileWhole) {
     ASSERT_EQ(run_zep(dir.path(), {"c", "README.TXT", "1000"}).status, 0);
     write_file(dir / "README.TXT", "the only copy of something else");
     PtySession session(dir.path(), {"p", "README.TXT"});
-    ASSERT_TRUE(session.wait_for("[Y/Q] :"));
+    ASSERT_TRUE(session.wait_for_question("[Y/Q] :"));
     session.signal(GetParam());
     EXPECT_EQ(session.finish(), 128 + GetParam());
     EXPECT_EQ(read_file(dir / "README.TXT"), "the only copy of something else");

@@ -163,9 +163,9 @@ TEST(Paste, MissingChunkAbortedKeepsThePartialFile) {
     const std::string source = pattern(2000);
     cut(dir, "README.TXT", source, 1000);
     ::unlink((dir / "README01.ZEP").c_str());
-    const Result r = run_zep(dir.path(), {"p", "README.TXT"}, with_input("x\rr\rA\r"));
+    const Result r = run_zep(dir.path(), {"p", "README.TXT"}, with_input("r\nA\n"));
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, main_lines("README.TXT") + chunk_line("README00.ZEP", 1000) + "x\br\bA\b");
+    EXPECT_EQ(r.out, main_lines("README.TXT") + chunk_line("README00.ZEP", 1000) + "r\bA\b");
     EXPECT_EQ(r.err, missing("README01.ZEP") + missing("README01.ZEP") + kPasteFailed);
     EXPECT_EQ(read_file(dir / "README.TXT"), source.substr(0, 981));
 }
@@ -176,7 +176,7 @@ TEST(Paste, MissingChunkRetriedOnATerminalAfterItIsPutBack) {
     cut(dir, "README.TXT", source, 1000);
     ASSERT_EQ(::rename((dir / "README01.ZEP").c_str(), (dir / "away").c_str()), 0);
     PtySession session(dir.path(), {"p", "README.TXT"});
-    ASSERT_TRUE(session.wait_for("[R]etry,[A]bort:"));
+    ASSERT_TRUE(session.wait_for_question("[R]etry,[A]bort:"));
     ASSERT_EQ(::rename((dir / "away").c_str(), (dir / "README01.ZEP").c_str()), 0);
     session.send("r\r");
     EXPECT_EQ(session.finish(), 0);

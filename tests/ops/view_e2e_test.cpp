@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"Empty", "", "\n\tError in READING"},
                       FailCase{"EighteenBytes", header("A", 1, 0, 19).substr(0, 18),
                                "\n\tError in READING"},
-                      FailCase{"Directory", "<dir>", "\n\tError in READING"}),
+                      FailCase{"Directory", "<dir>", "\n\t Could not open file...."}),
     zep::test::RowName());
 
 TEST(View, ControlBytesShowAsQuestionMarksOnATerminal) {

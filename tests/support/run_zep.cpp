@@ -167,6 +167,20 @@ bool PtySession::wait_for(const std::string& text, std::chrono::milliseconds tim
     return true;
 }
 
+bool PtySession::wait_for_question(const std::string& text, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    if (!wait_for(text, timeout)) {
+        return false;
+    }
+    while ((mode().c_lflag & ICANON) != 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        drain(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 void PtySession::send(const std::string& keys) {
     if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
         std::abort();

@@ -45,6 +45,10 @@ class PtySession {
     // Reads output until `text` has appeared (true) or the time is up.
     bool wait_for(const std::string& text,
                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Waits for a question's text and then for the terminal to be switched
+    // to single keys: keys sent before that would meet line editing.
+    bool wait_for_question(const std::string& text,
+                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void send(const std::string& keys);
     void signal(int sig);
     // Waits for the end; returns the exit status as Result::status does.

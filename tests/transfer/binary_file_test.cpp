@@ -1,7 +1,10 @@
 #include "transfer/binary_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/temp_dir.h"
 
@@ -39,7 +42,7 @@ TEST(BinaryFile, ReopenClearsAFailedOpen) {
     ASSERT_FALSE(file.open_create_new((dir / "f").c_str()));
     file.write("lost", 4);
     EXPECT_EQ(file.tell(), -1);
-    ASSERT_TRUE(file.open_truncate((dir / "f").c_str()));
+    ASSERT_EQ(file.open_truncate((dir / "f").c_str()).status, Reopen::opened);
     EXPECT_FALSE(file.failed());
     EXPECT_EQ(file.tell(), 0);
     file.write("new", 3);
@@ -52,14 +55,15 @@ TEST(BinaryFile, TruncateRefusesDirectoriesAndProtectedFiles) {
     TempDir dir;
     ::mkdir((dir / "d").c_str(), 0755);
     BinaryFile file;
-    EXPECT_FALSE(file.open_truncate((dir / "d").c_str()));
+    EXPECT_EQ(file.open_truncate((dir / "d").c_str()).status, Reopen::failed);
 
     write_file(dir / "precious", "data");
     ::symlink("precious", (dir / "link").c_str());
     const FileId protect[] = {*identify((dir / "precious").c_str())};
-    bool hit = false;
-    EXPECT_FALSE(file.open_truncate((dir / "link").c_str(), protect, &hit));
-    EXPECT_TRUE(hit);
+    const ReopenResult hit = file.open_truncate((dir / "link").c_str(), protect);
+    EXPECT_EQ(hit.status, Reopen::protected_file);
+    EXPECT_EQ(hit.reached, protect[0]);
+    EXPECT_FALSE(file.is_open());
     EXPECT_EQ(read_file(dir / "precious"), "data");
 }
 
@@ -89,11 +93,49 @@ TEST(BinaryFile, MissingFileIsNeverCreatedByReading) {
 
 TEST(BinaryFile, RefusedWriteFailsTheOutputForGood) {
     BinaryFile full;
-    ASSERT_TRUE(full.open_truncate("/dev/full"));
+    ASSERT_EQ(full.open_truncate("/dev/full").status, Reopen::opened);
     EXPECT_EQ(full.tell(), 0);
     full.write("x", 1);
     EXPECT_TRUE(full.failed());
     EXPECT_EQ(full.tell(), -1);
+}
+
+// Only files that hold bytes are read, and nothing waits: a pipe with no
+// writer, a terminal or an endless device is refused at once.
+TEST(BinaryFile, ReadsOnlyOrdinaryFilesAndBlockDevices) {
+    TempDir dir;
+    ::mkdir((dir / "dir").c_str(), 0755);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const std::string tty = ::ttyname(slave);
+    for (const std::string& path : {dir / "dir", dir / "fifo", tty, std::string("/dev/zero")}) {
+        BinaryFile file;
+        EXPECT_FALSE(file.open_read(path.c_str())) << path;
+        EXPECT_TRUE(file.failed()) << path;
+    }
+    ::close(slave);
+    ::close(master);
+    write_file(dir / "f", "x");
+    BinaryFile file;
+    EXPECT_TRUE(file.open_read((dir / "f").c_str()));
+}
+
+TEST(BinaryFile, PipesAreRefusedAsOutputs) {
+    TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    BinaryFile file;
+    // No reader: the open itself fails instead of waiting for one.
+    EXPECT_EQ(file.open_truncate(fifo.c_str()).status, Reopen::failed);
+    // A reader waiting: the pipe opens, and is refused all the same.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(file.open_truncate(fifo.c_str()).status, Reopen::failed);
+    EXPECT_EQ(file.tell(), -1);
+    char byte;
+    EXPECT_EQ(::read(reader, &byte, 1), 0);
+    ::close(reader);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ Copy run_copy(const std::string& input, std::int64_t count, std::int64_t expecte
     if (output == nullptr) {
         EXPECT_TRUE(out.open_create_new((dir / "out").c_str()));
     } else if (*output != '\0') {
-        EXPECT_TRUE(out.open_truncate(output));
+        EXPECT_EQ(out.open_truncate(output).status, Reopen::opened);
     }
     out.write(prefix.data(), prefix.size());
     const std::string said_path = dir / "said";
@@ -87,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CopyCase{"Nothing", 10, 0, 0, 0, ""},
                       CopyCase{"NegativeCountFailsTheRead", 10, -1, -1, 0, "\n\tError in READING"},
                       CopyCase{"OnePartialBlock", 100, 81, 0, 81, ""},
+                      CopyCase{"OneByteShortOfABlock", 40000, 32766, 0, 32766, ""},
                       CopyCase{"ExactlyOneBlock", 40000, 32767, 0, 32767, ""},
                       CopyCase{"TwoBlocksAndOneByte", 70000, 65535, 0, 65535, ""},
                       CopyCase{"InputShortInPartialBlock", 50, 81, -1, 0, "\n\tError in READING"},

@@ -1,0 +1,26 @@
+#include "platform/startup.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zep {
+
+bool prepare_process() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+            continue;
+        }
+        // The lowest free number is this one, since those below are open.
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null != fd) {
+            return false;
+        }
+    }
+    ::signal(SIGXFSZ, SIG_IGN);
+    return true;
+}
+
+}  // namespace zep

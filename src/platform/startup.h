@@ -1,0 +1,13 @@
+// What the process must settle before it does anything else.
+#pragma once
+
+namespace zep {
+
+// Puts the null device on each of standard input, output and error that is
+// not open, so that no file the program opens later can take a standard
+// stream's number: a chunk read as keys, or progress written into a chunk.
+// Also lets a file-size limit show as a failed write instead of killing
+// the program half-way through a chunk. False when that cannot be done.
+bool prepare_process();
+
+}  // namespace zep
