@@ -19,8 +19,14 @@ def chunk(name, count, number, data, target=None):
 def paste_input(keys, chunks):
     out = bytes([len(keys)]) + keys
     for number, body in chunks:
-        out += bytes([number]) + struct.pack("<H", len(body)) + body
+        if body is FIFO:
+            out += bytes([number]) + struct.pack("<H", 0xFFFF)
+        else:
+            out += bytes([number]) + struct.pack("<H", len(body)) + body
     return out
+
+
+FIFO = object()  # a chunk name that is a FIFO
 
 
 A, B, C = b"a" * 81, b"b" * 81, b"c" * 30
@@ -44,6 +50,7 @@ pastes = {
     "no_terminator": paste_input(b"y\r", [(0, b"R.TXTREBUILT." + header("", 1, 0, 100)[13:] + A)]),
     "count_above_100": paste_input(b"", [(0, chunk("R.TXT", 120, 0, A)), (1, chunk("R.TXT", 120, 99, B))]),
     "missing_then_retry": paste_input(b"r\rr\ra\r", [(0, chunk("R.TXT", 2, 0, A))]),
+    "fifo_chunk": paste_input(b"r\na\n", [(0, chunk("R.TXT", 2, 0, A)), (1, FIFO)]),
     "names_a_chunk": paste_input(b"y\r", [(0, chunk("R0000001.ZEP", 2, 0, A)), (1, chunk("R.TXT", 2, 1, B))]),
 }
 for folder, seeds in (("header_view", views), ("paste", pastes)):

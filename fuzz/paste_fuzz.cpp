@@ -2,7 +2,9 @@
 // answered from the input too. Input layout:
 //   byte 0: K, the number of answer bytes that follow; then K key bytes;
 //   then up to four chunks, each: a chunk number (mod 100), a 16-bit
-//   little-endian length, and that many bytes of chunk file.
+//   little-endian length, and that many bytes of chunk file; the length
+//   0xFFFF makes that chunk name a FIFO instead, which the paste must take
+//   for a missing chunk without ever waiting on it.
 // Checked: the paste ends; it creates nothing outside its directory and at
 // most the one file chunk 00 names inside it; it never changes a chunk
 // file; and it succeeds exactly when the chunks it walks hold what their
@@ -151,17 +153,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     take(1);
     const std::string keys = take(key_count);
     std::map<int, std::string> chunks;
+    std::set<int> fifos;
     for (int i = 0; i < 4 && at + 3 <= size; ++i) {
         const int number = data[at] % 100;
         const std::size_t length = data[at + 1] | static_cast<std::size_t>(data[at + 2]) << 8;
         at += 3;
-        chunks[number] = take(length);
+        if (length == 0xFFFF) {
+            chunks.erase(number);
+            fifos.insert(number);
+        } else {
+            fifos.erase(number);
+            chunks[number] = take(length);
+        }
     }
 
     const std::string work = g_root + "/work";
     check(::mkdir(work.c_str(), 0755) == 0);
     for (const auto& [k, bytes] : chunks) {
         write_file(work + "/" + name_of(k), bytes);
+    }
+    for (int k : fifos) {
+        check(::mkfifo((work + "/" + name_of(k)).c_str(), 0644) == 0);
     }
     const Expected expected = model(chunks);
 
@@ -191,6 +203,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::set<std::string> allowed;
     for (const auto& [k, bytes] : chunks) {
         check(read_file(work + "/" + name_of(k)) == bytes);
+        allowed.insert(name_of(k));
+    }
+    for (int k : fifos) {
+        struct stat st {};
+        check(::lstat((work + "/" + name_of(k)).c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
         allowed.insert(name_of(k));
     }
     if (!expected.rebuilt.empty()) {

@@ -62,8 +62,28 @@ TEST_P(EndedAtQuestion, RestoresTheTerminalAndEndsByTheSignal) {
     EXPECT_EQ(read_file(dir_ / "README00.ZEP"), "old chunk");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndedAtQuestion, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT),
+// Every signal whose default ends the process; SIGINT as sent by kill(1),
+// since Ctrl-C itself is a key at the question.
+INSTANTIATE_TEST_SUITE_P(Signals, EndedAtQuestion,
+                         ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+                                           SIGALRM, SIGVTALRM, SIGPROF, SIGPIPE, SIGXCPU, SIGIO,
+                                           SIGSYS),
                          [](const auto& row) { return std::string(sigabbrev_np(row.param)); });
+
+// A signal ignored from the start (HUP under nohup) must not end the
+// question, nor leave a handler behind.
+TEST(IgnoredAtStart, StaysIgnoredAtTheQuestion) {
+    TempDir dir;
+    write_file(dir / "README.TXT", pattern(2000));
+    write_file(dir / "README00.ZEP", "old chunk");
+    PtySession session(dir.path(), {"c", "README.TXT", "1000"}, {SIGHUP});
+    ASSERT_TRUE(session.wait_for_question("[Y/A/Q] :"));
+    session.signal(SIGHUP);
+    session.send("q\r");
+    EXPECT_EQ(session.finish(), 255);
+    expect_same_mode(session.mode(), session.initial_mode());
+    EXPECT_EQ(read_file(dir / "README00.ZEP"), "old chunk");
+}
 
 }  // namespace
 }  // namespace zep::test

@@ -259,6 +259,27 @@ TEST(Cut, LongNameIsStoredShortAndSaid) {
     EXPECT_EQ(read_file(dir / "annual00.ZEP").substr(0, 19), header("annual-repo", 1, 0, 69));
 }
 
+// Names that are not UTF-8 (Latin-1 from an old disk) are cut at 12 bytes,
+// and the set they give pastes back under the stored name.
+TEST(Cut, LongNameThatIsNotUtf8KeepsTwelveBytes) {
+    for (const std::string& name : {std::string(13, '\xA9'), std::string("ABCDEFGHIJKL\xB0.txt")}) {
+        TempDir dir;
+        const std::string source = pattern(300);
+        write_file(dir / name, source);
+        const Result r = run_zep(dir.path(), {"c", name, "200"});
+        EXPECT_EQ(r.status, 0);
+        const std::string stored = name.substr(0, 12);
+        const std::string prefix = name.substr(0, 6);
+        EXPECT_EQ(r.out, "\nMain file:\t" + name + "\nSizeof HEADER:\t19\nLong name stored as:\t" +
+                             stored + chunk_line(prefix + "00.ZEP", 200) +
+                             chunk_line(prefix + "01.ZEP", 138) + success());
+        ::unlink((dir / name).c_str());
+        const Result paste = run_zep(dir.path(), {"p", name});
+        EXPECT_EQ(paste.status, 0) << paste.err;
+        EXPECT_EQ(read_file(dir / stored), source);
+    }
+}
+
 // The replace question, answered through a pipe.
 struct ReplaceCase {
     const char* name;

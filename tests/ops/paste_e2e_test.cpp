@@ -94,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PasteRoundTrip,
     ::testing::Values(RoundTrip{"OneByte", "x", 100}, RoundTrip{"EightyOne", pattern(81), 100},
                       RoundTrip{"EightyTwo", pattern(82), 100},
+                      RoundTrip{"BlockLessOnePerChunk", pattern(100000), 32766 + 19},
                       RoundTrip{"FullBlockPerChunk", pattern(3 * 32767 + 5), 32767 + 19},
                       RoundTrip{"BlockAndOnePerChunk", pattern(3 * 32768), 32768 + 19},
                       RoundTrip{"HundredChunks", pattern(8100), 100},

@@ -50,14 +50,34 @@ Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) {
         std::abort();
     }
+    // A terminal for standard input or output, read from its master side.
+    int master = -1, slave = -1;
+    if ((options.in_on_terminal || options.out_on_terminal) &&
+        ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        std::abort();
+    }
     auto argv = argv_for(args);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(in[0], 0);
-        ::dup2(out[1], 1);
-        ::dup2(options.combined ? out[1] : err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+        ::dup2(options.in_on_terminal ? slave : in[0], 0);
+        if (!options.out_file.empty()) {
+            const int file = ::open(options.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(file, 1);
+            ::close(file);
+        } else {
+            ::dup2(options.out_on_terminal ? slave : out[1], 1);
+        }
+        ::dup2(options.combined ? 1 : err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1], master, slave}) {
+            if (fd > 2) {
+                ::close(fd);
+            }
+        }
+        for (int fd : options.closed) {
             ::close(fd);
+        }
+        for (const auto& assignment : options.env) {
+            ::putenv(const_cast<char*>(assignment.c_str()));
         }
         if (options.file_size_limit) {
             struct rlimit limit {
@@ -70,6 +90,9 @@ Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
+    if (slave >= 0) {
+        ::close(slave);
+    }
     // The input is small; a program that stops reading gets EPIPE, not us.
     ::signal(SIGPIPE, SIG_IGN);
     std::size_t written = 0;
@@ -83,28 +106,55 @@ Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
     ::close(in[1]);
 
     Result result;
-    struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open_count = 2;
+    std::string terminal;
+    // The terminal's master replaces the output pipe when it carries stdout;
+    // otherwise it is drained so that the program never blocks on it.
+    const int out_source = options.out_on_terminal ? master : out[0];
+    if (options.out_on_terminal) {
+        ::close(out[0]);
+    }
+    struct pollfd fds[3] = {{out_source, POLLIN, 0},
+                            {err[0], POLLIN, 0},
+                            {options.out_on_terminal ? -1 : master, POLLIN, 0}};
+    std::string* sinks[3] = {&result.out, &result.err, &terminal};
+    int open_count = 0;
+    for (const auto& fd : fds) {
+        open_count += fd.fd >= 0 ? 1 : 0;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + options.deadline;
+    bool killed = false;
     while (open_count > 0) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 && !killed) {
+            ::kill(pid, SIGKILL);
+            killed = true;
+        }
+        const int ready = ::poll(fds, 3, killed ? 1000 : static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) {
             break;
         }
-        for (int i = 0; i < 2; ++i) {
+        if (ready == 0 && killed) {
+            break;  // a grandchild may hold a pipe; the program itself is gone
+        }
+        for (int i = 0; i < 3; ++i) {
             if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
                 char buf[65536];
                 ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
                 if (n > 0) {
                     sinks[i]->append(buf, static_cast<std::size_t>(n));
                 } else {
+                    // A terminal's master reports EIO once the last slave closes.
                     ::close(fds[i].fd);
                     fds[i].fd = -1;
                     --open_count;
                 }
             }
+        }
+    }
+    for (const auto& fd : fds) {
+        if (fd.fd >= 0) {
+            ::close(fd.fd);
         }
     }
     int raw = 0;
@@ -113,7 +163,8 @@ Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
     return result;
 }
 
-PtySession::PtySession(const std::string& cwd, const std::vector<std::string>& args) {
+PtySession::PtySession(const std::string& cwd, const std::vector<std::string>& args,
+                       const std::vector<int>& ignored) {
     auto argv = argv_for(args);
     // Start from a known mode, so that "restored" has something to mean.
     int m = -1, sl = -1;
@@ -128,6 +179,9 @@ PtySession::PtySession(const std::string& cwd, const std::vector<std::string>& a
         std::abort();
     }
     if (pid_ == 0) {
+        for (int sig : ignored) {
+            ::signal(sig, SIG_IGN);
+        }
         exec_zep(cwd, argv);
     }
 }
@@ -191,7 +245,8 @@ void PtySession::signal(int sig) {
     ::kill(pid_, sig);
 }
 
-int PtySession::finish() {
+int PtySession::finish(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     int raw = 0;
     for (;;) {
         // Keep reading, so that the program never blocks on a full terminal.
@@ -199,6 +254,9 @@ int PtySession::finish() {
         const pid_t done = ::waitpid(pid_, &raw, WNOHANG);
         if (done == pid_) {
             break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid_, SIGKILL);
         }
     }
     pid_ = -1;

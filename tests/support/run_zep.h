@@ -22,6 +22,15 @@ struct RunOptions {
     std::string input;                      // bytes on standard input, then its end
     bool combined = false;                  // both streams into one pipe
     std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE for the child
+    // Standard descriptors (0, 1, 2) the child starts without, as after
+    // `<&-`; a closed output captures nothing.
+    std::vector<int> closed;
+    std::string out_file;          // standard output into this file instead
+    bool in_on_terminal = false;   // standard input a pseudo-terminal (no keys)
+    bool out_on_terminal = false;  // standard output a pseudo-terminal
+    std::vector<std::string> env;  // extra NAME=VALUE for the child
+    // A program still running then is killed, and shows as 128 + SIGKILL.
+    std::chrono::milliseconds deadline = std::chrono::seconds(30);
 };
 
 inline RunOptions with_input(std::string input) {
@@ -37,7 +46,9 @@ Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
 // terminal, as at an interactive console.
 class PtySession {
   public:
-    PtySession(const std::string& cwd, const std::vector<std::string>& args);
+    // `ignored`: signals the program inherits as ignored, as under nohup.
+    PtySession(const std::string& cwd, const std::vector<std::string>& args,
+               const std::vector<int>& ignored = {});
     ~PtySession();
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
@@ -52,7 +63,8 @@ class PtySession {
     void send(const std::string& keys);
     void signal(int sig);
     // Waits for the end; returns the exit status as Result::status does.
-    int finish();
+    // A program still running after `timeout` is killed.
+    int finish(std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // The settings the terminal had when the program started.
     const struct termios& initial_mode() const { return initial_; }
     // The terminal's settings as they stand now.

@@ -80,4 +80,24 @@ std::string list_dir(const std::string& dir) {
     return joined;
 }
 
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+    std::map<std::string, std::string> found;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n == "." || n == "..") {
+                continue;
+            }
+            struct stat st {};
+            ::lstat((dir + "/" + n).c_str(), &st);
+            found[n] = S_ISREG(st.st_mode)   ? read_file(dir + "/" + n)
+                       : S_ISLNK(st.st_mode) ? "<link>"
+                       : S_ISDIR(st.st_mode) ? "<dir>"
+                                             : "<other>";
+        }
+        ::closedir(d);
+    }
+    return found;
+}
+
 }  // namespace zep::test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace zep::test {
@@ -28,5 +29,8 @@ bool exists(const std::string& path);
 std::string pattern(std::size_t size, std::uint32_t seed = 1);
 // Names in `dir`, sorted, without "." and "..".
 std::string list_dir(const std::string& dir);
+// Every name in `dir` with what it holds: an ordinary file's bytes, or the
+// kind of anything else ("<link>", "<dir>", "<other>").
+std::map<std::string, std::string> snapshot(const std::string& dir);
 
 }  // namespace zep::test

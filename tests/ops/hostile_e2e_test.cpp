@@ -1,0 +1,569 @@
+// The Unix world around a console program: closed standard streams, files
+// that are not files, names linked to each other, output that cannot be
+// written, and terminals on some streams only. Whatever ZEP meets, it must
+// not wait forever, destroy what it was given, or report a failure as
+// success.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+
+#include "support/expected.h"
+#include "support/run_zep.h"
+#include "support/temp_dir.h"
+
+namespace zep::test {
+namespace {
+
+const std::string kAskChunk = "\n File already exists. Replace? [Y/A/Q] :";
+const std::string kAskRebuilt = "\n File already exists. Replace? [Y/Q] :";
+
+std::string missing(const std::string& path) {
+    return "\n" + path + " doesn't seem to be present. [R]etry,[A]bort:";
+}
+
+std::string diagnostic(const char* label, long expected) {
+    return "\n" + std::string(label) + ".TELLP():\t-1\tActual:\t" + std::to_string(expected) +
+           "\n\tError in WRITING";
+}
+
+std::string cut_head(const std::string& base) {
+    return "\nMain file:\t" + base + "\nSizeof HEADER:\t19";
+}
+
+std::string cut_line(const std::string& chunk, long size, bool fresh = true) {
+    return "\nOUTFILENAME:\t" + chunk + "\tTARGETSIZE:\t" + std::to_string(size) +
+           (fresh ? "\tGOOD OPENNING...." : "");
+}
+
+std::string paste_line(const std::string& chunk, long size) {
+    return "\nOUTFILENAME:\t" + chunk + "\tTARGETSIZE:\t" + std::to_string(size) +
+           "\tGood Openning...";
+}
+
+// Chunks of R.TXT (2,000 bytes cut at 1,000) in `dir`, without R.TXT.
+void make_set(const TempDir& dir) {
+    const std::string source = pattern(2000, 7);
+    write_file(dir / "R0000000.ZEP", header("R.TXT", 3, 0, 1000) + source.substr(0, 981));
+    write_file(dir / "R0000001.ZEP", header("R.TXT", 3, 1, 1000) + source.substr(981, 981));
+    write_file(dir / "R0000002.ZEP", header("R.TXT", 3, 2, 57) + source.substr(1962));
+}
+
+// ---------------------------------------------------------------------------
+// A closed standard descriptor behaves as the null device would: no file
+// the program opens may take its place.
+
+struct Scenario {
+    const char* name;
+    std::function<void(const TempDir&)> setup;
+    std::vector<std::string> args;
+    std::string answers;  // given when standard input is open
+};
+
+const Scenario kScenarios[] = {
+    {"Cut",
+     [](const TempDir& dir) { write_file(dir / "A", pattern(8100, 3)); },
+     {"c", "A", "100"},
+     ""},
+    // A hundred chunks: the progress lines outgrow the output buffer.
+    {"Paste",
+     [](const TempDir& dir) {
+         write_file(dir / "A", pattern(8100, 3));
+         ASSERT_EQ(run_zep(dir.path(), {"c", "A", "100"}).status, 0);
+         ::unlink((dir / "A").c_str());
+     },
+     {"p", "A"},
+     ""},
+    {"CutReplacingAChunk",
+     [](const TempDir& dir) {
+         write_file(dir / "A", pattern(8100, 3));
+         write_file(dir / "A0000000.ZEP", "old chunk");
+     },
+     {"c", "A", "100"},
+     "y\n"},
+    {"PasteReplacingTheOriginal",
+     [](const TempDir& dir) {
+         make_set(dir);
+         write_file(dir / "R.TXT", "a correct file");
+     },
+     {"p", "R.TXT"},
+     "y\n"},
+    {"View", [](const TempDir& dir) { make_set(dir); }, {"v", "R0000001.ZEP"}, ""},
+};
+
+struct ClosedCase {
+    const char* name;
+    std::vector<int> closed;
+};
+
+void PrintTo(const Scenario& c, std::ostream* os) {
+    *os << c.name;
+}
+void PrintTo(const ClosedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ClosedStreams : public ::testing::TestWithParam<std::tuple<ClosedCase, Scenario>> {};
+
+TEST_P(ClosedStreams, BehaveAsTheNullDevice) {
+    const auto& [closed, scenario] = GetParam();
+    const auto is_closed = [&](int fd) {
+        return std::find(closed.closed.begin(), closed.closed.end(), fd) != closed.closed.end();
+    };
+    TempDir with_closed, with_null;
+    scenario.setup(with_closed);
+    scenario.setup(with_null);
+
+    RunOptions closing;
+    closing.closed = closed.closed;
+    closing.input = scenario.answers;
+    RunOptions reference;
+    reference.input = is_closed(0) ? "" : scenario.answers;
+    const Result got = run_zep(with_closed.path(), scenario.args, closing);
+    const Result want = run_zep(with_null.path(), scenario.args, reference);
+
+    EXPECT_EQ(got.status, want.status);
+    if (!is_closed(1)) {
+        EXPECT_EQ(got.out, want.out);
+    }
+    if (!is_closed(2)) {
+        EXPECT_EQ(got.err, want.err);
+    }
+    EXPECT_EQ(snapshot(with_closed.path()), snapshot(with_null.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClosedStreams,
+    ::testing::Combine(::testing::Values(ClosedCase{"In", {0}}, ClosedCase{"Out", {1}},
+                                         ClosedCase{"Err", {2}}, ClosedCase{"InOut", {0, 1}},
+                                         ClosedCase{"OutErr", {1, 2}},
+                                         ClosedCase{"All", {0, 1, 2}}),
+                       ::testing::ValuesIn(kScenarios)),
+    [](const auto& row) {
+        return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
+    });
+
+TEST(ClosedStreams, ClosedInputRefusesAndKeepsTheFile) {
+    TempDir dir;
+    make_set(dir);
+    write_file(dir / "R.TXT", "a correct file");
+    RunOptions closed;
+    closed.closed = {0};
+    const Result r = run_zep(dir.path(), {"p", "R.TXT"}, closed);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, cut_head("R.TXT") + kAskRebuilt);
+    EXPECT_EQ(r.err, kPasteFailed);
+    EXPECT_EQ(read_file(dir / "R.TXT"), "a correct file");
+}
+
+// ---------------------------------------------------------------------------
+// Files that are not ordinary files. Nothing waits for a peer, and nothing
+// but an ordinary file or a block device is read.
+
+enum class Kind { fifo, fifo_with_reader, socket, directory, terminal, endless_device };
+
+const char* kind_name(Kind kind) {
+    switch (kind) {
+        case Kind::fifo:
+            return "Fifo";
+        case Kind::fifo_with_reader:
+            return "FifoWithReader";
+        case Kind::socket:
+            return "Socket";
+        case Kind::directory:
+            return "Directory";
+        case Kind::terminal:
+            return "Terminal";
+        case Kind::endless_device:
+            return "DevZero";
+    }
+    return "?";
+}
+
+// Makes `path` a file of `kind`, and keeps what it needs open until the end.
+class SpecialFile {
+  public:
+    SpecialFile(Kind kind, const std::string& path) {
+        switch (kind) {
+            case Kind::fifo:
+            case Kind::fifo_with_reader:
+                EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
+                if (kind == Kind::fifo_with_reader) {
+                    held_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+                }
+                break;
+            case Kind::socket: {
+                held_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                struct sockaddr_un address {};
+                address.sun_family = AF_UNIX;
+                path.copy(address.sun_path, sizeof address.sun_path - 1);
+                EXPECT_EQ(::bind(held_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+                EXPECT_EQ(::listen(held_, 1), 0);
+                break;
+            }
+            case Kind::directory:
+                EXPECT_EQ(::mkdir(path.c_str(), 0755), 0);
+                break;
+            case Kind::terminal:
+                EXPECT_EQ(::openpty(&held_, &slave_, nullptr, nullptr, nullptr), 0);
+                EXPECT_EQ(::symlink(::ttyname(slave_), path.c_str()), 0);
+                break;
+            case Kind::endless_device:
+                EXPECT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+                break;
+        }
+    }
+    ~SpecialFile() {
+        for (int fd : {held_, slave_}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    SpecialFile(const SpecialFile&) = delete;
+    SpecialFile& operator=(const SpecialFile&) = delete;
+
+    // What a reader of a pipe received.
+    std::string received() const {
+        char buf[256];
+        const ssize_t n = ::read(held_, buf, sizeof buf);
+        return std::string(buf, static_cast<std::size_t>(n > 0 ? n : 0));
+    }
+
+  private:
+    int held_ = -1;
+    int slave_ = -1;
+};
+
+struct Role {
+    const char* name;
+    const char* special;  // the name that is made special
+    std::function<void(const TempDir&)> setup;
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+    std::string err;
+};
+
+const Role kInputRoles[] = {
+    {"CutSource",
+     "SRC",
+     [](const TempDir&) {},
+     {"c", "SRC", "1000"},
+     "",
+     "",
+     "\nERROR OPENNING SOURCE FILE!!!" + kCutFailed},
+    {"View",
+     "C.ZEP",
+     [](const TempDir&) {},
+     {"v", "C.ZEP"},
+     "",
+     "",
+     "\n\t Could not open file...." + kViewFailed},
+    {"PasteChunk",
+     "R0000000.ZEP",
+     [](const TempDir&) {},
+     {"p", "R.TXT"},
+     "a\n",
+     "a\b",
+     missing("R0000000.ZEP") + kPasteFailed},
+};
+
+const Role kOutputRoles[] = {
+    {"CutChunk",
+     "R0000000.ZEP",
+     [](const TempDir& dir) { write_file(dir / "R.TXT", pattern(500)); },
+     {"c", "R.TXT", "1000"},
+     "y\n",
+     cut_head("R.TXT") + cut_line("R0000000.ZEP", 519, false) + kAskChunk + "y\b",
+     diagnostic("OUTPTR", 519) + kCutFailed},
+    {"PasteRebuilt",
+     "R.TXT",
+     [](const TempDir& dir) {
+         write_file(dir / "R0000000.ZEP", header("R.TXT", 1, 0, 100) + pattern(81));
+     },
+     {"p", "R.TXT"},
+     "y\n",
+     cut_head("R.TXT") + kAskRebuilt + "y\b" + paste_line("R0000000.ZEP", 100),
+     diagnostic("ORIGPTR", 81) + kPasteFailed},
+};
+
+void PrintTo(const Role& c, std::ostream* os) {
+    *os << c.name;
+}
+void PrintTo(Kind kind, std::ostream* os) {
+    *os << kind_name(kind);
+}
+
+class FileKinds : public ::testing::TestWithParam<std::tuple<Kind, Role>> {};
+
+TEST_P(FileKinds, AreRefusedWithoutWaiting) {
+    const auto& [kind, role] = GetParam();
+    TempDir dir;
+    role.setup(dir);
+    const std::string special = dir / role.special;
+    SpecialFile file(kind, special);
+    RunOptions options;
+    options.input = role.input;
+    options.deadline = std::chrono::seconds(10);
+    const Result r = run_zep(dir.path(), role.args, options);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, role.out);
+    EXPECT_EQ(r.err, role.err);
+    if (kind == Kind::fifo_with_reader) {
+        EXPECT_EQ(file.received(), "");
+    }
+}
+
+std::string kind_and_role(const ::testing::TestParamInfo<std::tuple<Kind, Role>>& row) {
+    return std::string(kind_name(std::get<0>(row.param))) + "_" + std::get<1>(row.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FileKinds,
+                         ::testing::Combine(::testing::Values(Kind::fifo, Kind::fifo_with_reader,
+                                                              Kind::socket, Kind::directory,
+                                                              Kind::terminal, Kind::endless_device),
+                                            ::testing::ValuesIn(kInputRoles)),
+                         kind_and_role);
+
+// Devices such as /dev/null stay writable outputs; pipes and sockets do not.
+INSTANTIATE_TEST_SUITE_P(Outputs, FileKinds,
+                         ::testing::Combine(::testing::Values(Kind::fifo, Kind::fifo_with_reader,
+                                                              Kind::socket, Kind::directory),
+                                            ::testing::ValuesIn(kOutputRoles)),
+                         kind_and_role);
+
+// ---------------------------------------------------------------------------
+// A chunk name linked to a chunk the same cut wrote is never replaced.
+
+struct LinkCase {
+    const char* name;
+    bool hard;
+    std::string answers;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LinkedChunkNames : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkedChunkNames, NeverReplaceAChunkOfThisCut) {
+    const LinkCase& c = GetParam();
+    TempDir dir;
+    const std::string source = pattern(1500);
+    write_file(dir / "R.TXT", source);
+    write_file(dir / "R0000000.ZEP", "old chunk");
+    if (c.hard) {
+        ASSERT_EQ(::link((dir / "R0000000.ZEP").c_str(), (dir / "R0000001.ZEP").c_str()), 0);
+    } else {
+        ASSERT_EQ(::symlink("R0000000.ZEP", (dir / "R0000001.ZEP").c_str()), 0);
+    }
+    const Result r = run_zep(dir.path(), {"c", "R.TXT", "1000"}, with_input(c.answers));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, cut_head("R.TXT") + cut_line("R0000000.ZEP", 1000, false) + kAskChunk +
+                         c.answers.substr(0, 1) + "\b" + cut_line("R0000001.ZEP", 538, false));
+    EXPECT_EQ(r.err, "\nWOULD OVERWRITE A CHUNK FILE!!!" + kCutFailed);
+    EXPECT_EQ(read_file(dir / "R0000000.ZEP"), header("R.TXT", 2, 0, 1000) + source.substr(0, 981));
+    EXPECT_EQ(read_file(dir / "R.TXT"), source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LinkedChunkNames,
+                         ::testing::Values(LinkCase{"SymbolicYes", false, "y\ny\n"},
+                                           LinkCase{"SymbolicAll", false, "a\n"},
+                                           LinkCase{"HardYes", true, "y\ny\n"},
+                                           LinkCase{"HardAll", true, "a\n"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The name is checked again after the answer, on what the reopen reached.
+TEST(LinkedChunkNames, SourceLinkedInWhileTheQuestionWaits) {
+    TempDir dir;
+    const std::string source = pattern(1500);
+    write_file(dir / "R.TXT", source);
+    write_file(dir / "R0000000.ZEP", "old chunk");
+    PtySession session(dir.path(), {"c", "R.TXT", "1000"});
+    ASSERT_TRUE(session.wait_for_question("[Y/A/Q] :"));
+    ASSERT_EQ(::unlink((dir / "R0000000.ZEP").c_str()), 0);
+    ASSERT_EQ(::link((dir / "R.TXT").c_str(), (dir / "R0000000.ZEP").c_str()), 0);
+    session.send("y\r");
+    EXPECT_EQ(session.finish(), 255);
+    EXPECT_NE(
+        session.output().find(on_terminal("\nWOULD OVERWRITE THE SOURCE FILE!!!" + kCutFailed)),
+        std::string::npos)
+        << session.output();
+    EXPECT_EQ(read_file(dir / "R.TXT"), source);
+}
+
+// ---------------------------------------------------------------------------
+// Output that cannot be written fails the run, after its files are done.
+
+const std::string kFullOutput = "\nZEP: write error on standard output: No space left on device";
+
+struct FullCase {
+    const char* name;
+    std::function<void(const TempDir&)> setup;
+    std::vector<std::string> args;
+    std::string input;
+    std::string err;
+    std::function<void(const TempDir&)> check;  // the files it made
+};
+
+void PrintTo(const FullCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FullOutput : public ::testing::TestWithParam<FullCase> {};
+
+TEST_P(FullOutput, IsReportedLastAndFailsTheRun) {
+    const FullCase& c = GetParam();
+    TempDir dir;
+    c.setup(dir);
+    RunOptions options;
+    options.input = c.input;
+    options.out_file = "/dev/full";
+    const Result r = run_zep(dir.path(), c.args, options);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, c.err + kFullOutput);
+    c.check(dir);
+}
+
+const auto kNothingToCheck = [](const TempDir&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FullOutput,
+    ::testing::Values(
+        FullCase{"View", make_set, {"v", "R0000001.ZEP"}, "", "", kNothingToCheck},
+        FullCase{"Disclaimer", [](const TempDir&) {}, {"d"}, "", "", kNothingToCheck},
+        FullCase{"Usage", [](const TempDir&) {}, {"x"}, "", "", kNothingToCheck},
+        FullCase{"Cut",
+                 [](const TempDir& dir) { write_file(dir / "R.TXT", pattern(2000, 7)); },
+                 {"c", "R.TXT", "1000"},
+                 "",
+                 "",
+                 [](const TempDir& dir) {
+                     TempDir want;
+                     make_set(want);
+                     write_file(want / "R.TXT", pattern(2000, 7));
+                     EXPECT_EQ(snapshot(dir.path()), snapshot(want.path()));
+                 }},
+        FullCase{"PasteAnsweringAQuestion",
+                 [](const TempDir& dir) {
+                     make_set(dir);
+                     write_file(dir / "R.TXT", "older");
+                 },
+                 {"p", "R.TXT"},
+                 "y\n",
+                 "",
+                 [](const TempDir& dir) { EXPECT_EQ(read_file(dir / "R.TXT"), pattern(2000, 7)); }},
+        FullCase{"FailedPaste",
+                 [](const TempDir&) {},
+                 {"p", "R.TXT"},
+                 "a\n",
+                 missing("R0000000.ZEP") + kPasteFailed,
+                 kNothingToCheck}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A delayed write error shows only at close (NFS, quotas). The shim makes
+// the close of one named file fail that way.
+struct CloseCase {
+    const char* name;
+    std::function<void(const TempDir&)> setup;
+    std::vector<std::string> args;
+    std::string failing;
+    std::string out;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailedClose : public ::testing::TestWithParam<CloseCase> {};
+
+TEST_P(FailedClose, IsAWriteError) {
+    const CloseCase& c = GetParam();
+    TempDir dir;
+    c.setup(dir);
+    RunOptions options;
+    options.env = {"LD_PRELOAD=" ZEP_CLOSE_SHIM, "ZEP_TEST_FAIL_CLOSE=" + c.failing,
+                   // A sanitized build must accept a library loaded before it.
+                   "ASAN_OPTIONS=verify_asan_link_order=0"};
+    const Result r = run_zep(dir.path(), c.args, options);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err,
+              "\n\tError in WRITING" + std::string(c.args[0] == "c" ? kCutFailed : kPasteFailed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedClose,
+    ::testing::Values(
+        CloseCase{
+            "CutChunk",
+            [](const TempDir& dir) { write_file(dir / "R.TXT", pattern(2000, 7)); },
+            {"c", "R.TXT", "1000"},
+            "R0000001.ZEP",
+            cut_head("R.TXT") + cut_line("R0000000.ZEP", 1000) + cut_line("R0000001.ZEP", 1000)},
+        CloseCase{"PasteRebuilt",
+                  make_set,
+                  {"p", "R.TXT"},
+                  "R.TXT",
+                  cut_head("R.TXT") + paste_line("R0000000.ZEP", 1000) +
+                      paste_line("R0000001.ZEP", 1000) + paste_line("R0000002.ZEP", 57)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------
+// Each stream is judged by itself: how names and the banner look follows
+// standard output, and how answers are read follows standard input.
+
+const std::string kCraftedName =
+    "\x9B"
+    "2J\xC2\x9B\xC3\xA9\x01";
+
+std::string view_of_crafted(const std::string& name) {
+    return "\nMain file      :\t" + name +
+           "\nNumber of files:\t1\nCurrent file # :\t0\nTarget Size    :\t19";
+}
+
+TEST(TerminalPerStream, OutputOnATerminalInputFromAPipe) {
+    TempDir dir;
+    write_file(dir / "C.ZEP", header(kCraftedName, 1, 0, 19));
+    RunOptions options;
+    options.out_on_terminal = true;
+    const Result r = run_zep(dir.path(), {"v", "C.ZEP"}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, on_terminal(view_of_crafted("?2J?\xC3\xA9?") + success(true)));
+}
+
+TEST(TerminalPerStream, InputOnATerminalOutputToAPipe) {
+    TempDir dir;
+    write_file(dir / "C.ZEP", header(kCraftedName, 1, 0, 19));
+    RunOptions options;
+    options.in_on_terminal = true;
+    const Result r = run_zep(dir.path(), {"v", "C.ZEP"}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, view_of_crafted(kCraftedName) + success(false));
+}
+
+TEST(TerminalPerStream, LinesFromAPipeWhileOutputIsATerminal) {
+    TempDir dir;
+    write_file(dir / "R.TXT", pattern(500));
+    write_file(dir / "R0000000.ZEP", "old chunk");
+    RunOptions options;
+    options.out_on_terminal = true;
+    options.input = "y\n";
+    const Result r = run_zep(dir.path(), {"c", "R.TXT", "1000"}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, on_terminal(cut_head("R.TXT") + cut_line("R0000000.ZEP", 519, false) +
+                                 kAskChunk + "y\b" + success(true)));
+    EXPECT_EQ(read_file(dir / "R0000000.ZEP"), header("R.TXT", 1, 0, 519) + pattern(500));
+}
+
+}  // namespace
+}  // namespace zep::test
