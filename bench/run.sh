@@ -9,8 +9,7 @@ dir=${1:-$PWD}
 shift || true
 . "$here/../scripts/ensure-packages.sh"
 ensure_packages cmake make g++ gcc python3 gnuplot-nox coreutils time
-cmake -S "$here/.." -B "$here/../build/release" -DCMAKE_BUILD_TYPE=Release -DZEP_TESTS=OFF >/dev/null
-cmake --build "$here/../build/release" -j "$(nproc)" >/dev/null
-gcc -O2 -o "$here/../build/release/floor" "$here/floor.c"
-exec python3 "$here/bench.py" --dir "$dir" --zep "$here/../build/release/ZEP" \
-    --floor "$here/../build/release/floor" "$@"
+cd "$here/.."
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
+exec python3 "$here/bench.py" --dir "$dir" --zep build/bench/ZEP --floor build/bench/bench/floor "$@"

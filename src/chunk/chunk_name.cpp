@@ -1,5 +1,7 @@
 #include "chunk/chunk_name.h"
 
+#include <algorithm>
+
 namespace zep {
 
 namespace {
@@ -7,18 +9,12 @@ namespace {
 constexpr std::size_t kPrefixSize = 6;
 constexpr std::size_t kDigitsAt = 6;
 
-// Prefix and extension with "00" in the digits' place.
+// Prefix and extension with "00" in the digits' place: up to six
+// characters before the base name's first dot, the rest filled with '0'.
 std::string prefix_and_extension(std::string_view base) {
     std::string name = "00000000.ZEP";
-    bool doneq = false;
-    for (std::size_t i = 0; i < kPrefixSize; ++i) {
-        if (!doneq && (i == base.size() || base[i] == '.')) {
-            doneq = true;
-        }
-        if (!doneq) {
-            name[i] = base[i];
-        }
-    }
+    const std::string_view stem = base.substr(0, std::min(base.find('.'), kPrefixSize));
+    name.replace(0, stem.size(), stem);
     return name;
 }
 

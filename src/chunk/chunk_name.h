@@ -10,7 +10,6 @@
 
 namespace zep {
 
-inline constexpr std::size_t CHUNK_NAME_SIZE = 12;
 inline constexpr int MAX_CHUNKS = 100;
 
 // Index where the base name of `path` starts: after its last '\' or '/'.

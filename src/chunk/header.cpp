@@ -7,14 +7,6 @@
 
 namespace zep {
 
-namespace {
-
-constexpr std::size_t kNumFilesAt = 13;
-constexpr std::size_t kFileNumAt = 14;
-constexpr std::size_t kTargetSizeAt = 15;
-
-}  // namespace
-
 std::string_view HEADER_FOR_CHOP::name() const {
     const char* end = std::find(filename.begin(), filename.end(), '\0');
     return {filename.data(), static_cast<std::size_t>(end - filename.begin())};
@@ -60,6 +52,20 @@ HEADER_FOR_CHOP HEADER_FOR_CHOP::decode(const HeaderBytes& bytes) {
     }
     header.target_size = static_cast<std::int32_t>(size);
     return header;
+}
+
+bool read_header(BinaryFile& file, HEADER_FOR_CHOP& header) {
+    HeaderBytes bytes;
+    if (file.read(bytes.data(), bytes.size()) != bytes.size()) {
+        return false;
+    }
+    header = HEADER_FOR_CHOP::decode(bytes);
+    return true;
+}
+
+void write_header(BinaryFile& file, const HEADER_FOR_CHOP& header) {
+    const HeaderBytes bytes = header.encode();
+    file.write(bytes.data(), bytes.size());
 }
 
 }  // namespace zep

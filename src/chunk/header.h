@@ -15,12 +15,21 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/binary_file.h"
+
 namespace zep {
 
-inline constexpr std::size_t HEADER_SIZE = 19;
+// Signed, since it takes part in sizes and positions.
+inline constexpr std::int64_t HEADER_SIZE = 19;
 inline constexpr std::size_t FILENAME_SIZE = 13;
 
-using HeaderBytes = std::array<unsigned char, HEADER_SIZE>;
+inline constexpr std::size_t kNumFilesAt = 13;
+inline constexpr std::size_t kFileNumAt = 14;
+inline constexpr std::size_t kTargetSizeAt = 15;
+static_assert(kNumFilesAt == FILENAME_SIZE, "num_files follows the name field");
+static_assert(kTargetSizeAt + 4 == HEADER_SIZE, "target_size ends the record");
+
+using HeaderBytes = std::array<unsigned char, static_cast<std::size_t>(HEADER_SIZE)>;
 
 struct HEADER_FOR_CHOP {
     std::array<char, FILENAME_SIZE> filename{};
@@ -41,6 +50,11 @@ struct HEADER_FOR_CHOP {
     static HEADER_FOR_CHOP decode(const HeaderBytes& bytes);
 };
 
-static_assert(sizeof(HeaderBytes) == HEADER_SIZE);
+// Reads the next 19 bytes of `file` into `header`. False, with `header`
+// unchanged, when the file holds fewer: there is no header to use.
+bool read_header(BinaryFile& file, HEADER_FOR_CHOP& header);
+// Writes the record at the current position. Not checked here: the copy's
+// first position check counts these 19 bytes.
+void write_header(BinaryFile& file, const HEADER_FOR_CHOP& header);
 
 }  // namespace zep

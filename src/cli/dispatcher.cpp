@@ -58,43 +58,48 @@ int usage(Console& con) {
     return -1;
 }
 
-}  // namespace
-
-void DISCLAIMER(Console& con) {
+// Prints the warranty disclaimer; it cannot fail.
+int DISCLAIMER(char* const*, Console& con) {
     con.out(kDisclaimer);
+    return 0;
 }
+
+struct ProcessType {
+    char letter;
+    int argc;  // the argument count it needs, or 0 for any
+    int (*run)(char* const* argv, Console& con);
+    std::string_view failure;  // the line after a failed run
+};
+
+// Tried in this order, so that for instance "p" with four arguments falls
+// through to the usage text.
+constexpr ProcessType kProcessTypes[] = {
+    {'c', 4, CUTME, "\nTerminal Error in CUT!!!! PROCESS TERMINATED..."},
+    {'p', 3, PASTEME, "\nTerminal Error in PASTE!!!! PROCESS TERMINATED..."},
+    {'v', 3, VIEW, "\nTerminal Error in VIEW!!!! PROCESS TERMINATED..."},
+    {'d', 0, DISCLAIMER, ""},
+};
+
+}  // namespace
 
 int ZEP_main(int argc, char* const* argv, Console& con) {
     const std::string_view type = argc > 1 ? argv[1] : "";
     if (argc != 3 && argc != 4 && (argc < 2 || !is_type(type, 'd'))) {
         return usage(con);
     }
-
-    int result;
-    std::string_view failure;
-    if (is_type(type, 'c') && argc == 4) {
-        result = CUTME(argv, con);
-        failure = "\nTerminal Error in CUT!!!! PROCESS TERMINATED...";
-    } else if (is_type(type, 'p') && argc == 3) {
-        result = PASTEME(argv, con);
-        failure = "\nTerminal Error in PASTE!!!! PROCESS TERMINATED...";
-    } else if (is_type(type, 'v') && argc == 3) {
-        result = VIEW(argv, con);
-        failure = "\nTerminal Error in VIEW!!!! PROCESS TERMINATED...";
-    } else if (is_type(type, 'd')) {
-        DISCLAIMER(con);
-        result = 0;
-    } else {
-        return usage(con);
+    for (const ProcessType& process : kProcessTypes) {
+        if (!is_type(type, process.letter) || (process.argc != 0 && argc != process.argc)) {
+            continue;
+        }
+        if (process.run(argv, con) != 0) {
+            con.err(process.failure);
+            return -1;
+        }
+        con.out("\n\nSuccessful Completion of process... Have a nice day.");
+        banner(con);
+        return 0;
     }
-
-    if (result != 0) {
-        con.err(failure);
-        return -1;
-    }
-    con.out("\n\nSuccessful Completion of process... Have a nice day.");
-    banner(con);
-    return 0;
+    return usage(con);
 }
 
 }  // namespace zep

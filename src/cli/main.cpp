@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "cli/console.h"
+#include "console/console.h"
 #include "cli/dispatcher.h"
 #include "platform/startup.h"
 

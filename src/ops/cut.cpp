@@ -11,18 +11,18 @@
 // - A chunk name that reaches the source, or a chunk this run wrote, is
 //   never replaced.
 #include <algorithm>
-#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
-#include <span>
 #include <string_view>
-#include <vector>
 
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
-#include "cli/key_prompt.h"
+#include "console/key_prompt.h"
 #include "ops/ops.h"
-#include "transfer/binary_file.h"
+#include "ops/progress_lines.h"
+#include "ops/replace.h"
+#include "platform/binary_file.h"
 #include "transfer/copy_blocks.h"
 
 namespace zep {
@@ -32,66 +32,24 @@ namespace {
 constexpr std::int64_t kMinTargetSize = 100;
 constexpr std::int64_t kMaxTargetSize = INT32_MAX;
 
-bool is_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // Leading white space, one optional sign, then digits up to the first
-// non-digit; no digits reads as 0. Saturates instead of overflowing.
-std::int64_t read_target_size(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && is_space(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    constexpr std::int64_t kCeiling = INT64_MAX / 10 - 9;
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value < kCeiling) {
-            value = value * 10 + (text[i] - '0');
-        }
-    }
-    return negative ? -value : value;
+// non-digit; no digits reads as 0. strtoll saturates instead of
+// overflowing, and the program never leaves the C locale.
+std::int64_t read_target_size(const char* text) {
+    return std::strtoll(text, nullptr, 10);
 }
 
-// Opens the chunk file, asking before an existing one is replaced. False
-// means the cut stops here. `protect` holds the source and every chunk
-// written so far in this run; the source comes first.
-bool open_chunk(BinaryFile& outptr, const ChunkName& name, std::span<const FileId> protect,
-                bool& all, Console& con) {
-    if (outptr.open_create_new(name.c_str())) {
-        con.out("\tGOOD OPENNING....");
-        return true;
+// The source and its size, or nothing when it cannot be read from start to
+// end.
+std::optional<std::int64_t> open_source(BinaryFile& srcptr, const char* path) {
+    if (!srcptr.open_read(path)) {
+        return std::nullopt;
     }
-    const auto refuse = [&](const FileId& reached) {
-        con.err(reached == protect.front() ? "\nWOULD OVERWRITE THE SOURCE FILE!!!"
-                                           : "\nWOULD OVERWRITE A CHUNK FILE!!!");
-        return false;
-    };
-    const std::optional<FileId> named = identify(name.c_str());
-    if (named && std::find(protect.begin(), protect.end(), *named) != protect.end()) {
-        return refuse(*named);
+    const std::int64_t size = srcptr.size();
+    if (size < 0 || !srcptr.id()) {
+        return std::nullopt;
     }
-    if (!all) {
-        con.out("\n File already exists. Replace? [Y/A/Q] :");
-        const int key = ASKKEY(con, "yYaAqQ");
-        if (key == 'a' || key == 'A') {
-            all = true;
-        } else if (key != 'y' && key != 'Y') {
-            return false;
-        }
-    }
-    // A failed reopen is not reported here: writes to it store nothing and
-    // the copy's first position check names the fault.
-    const ReopenResult reopened = outptr.open_truncate(name.c_str(), protect);
-    if (reopened.status == Reopen::protected_file) {
-        return refuse(reopened.reached);
-    }
-    return true;
+    return size;
 }
 
 }  // namespace
@@ -107,41 +65,44 @@ int CUTME(char* const* argv, Console& con) {
         return -1;
     }
 
-    const std::string_view path = argv[2];
     BinaryFile srcptr;
-    std::int64_t srcsize = -1;
-    std::optional<FileId> source;
-    if (srcptr.open_read(argv[2])) {
-        srcsize = srcptr.size();
-        source = srcptr.id();
-    }
-    if (srcsize < 0 || !source) {
+    const std::optional<std::int64_t> srcsize = open_source(srcptr, argv[2]);
+    if (!srcsize) {
         con.err("\nERROR OPENNING SOURCE FILE!!!");
         return -1;
     }
 
-    const std::int64_t siz_of_src_per_file = targsize - static_cast<std::int64_t>(HEADER_SIZE);
-    const std::int64_t num_files = (srcsize + siz_of_src_per_file - 1) / siz_of_src_per_file;
-    const std::int64_t ldatasize = srcsize - (num_files - 1) * siz_of_src_per_file;
+    const std::int64_t siz_of_src_per_file = targsize - HEADER_SIZE;
+    const std::int64_t num_files = (*srcsize + siz_of_src_per_file - 1) / siz_of_src_per_file;
+    const std::int64_t ldatasize = *srcsize - (num_files - 1) * siz_of_src_per_file;
 
+    const std::string_view path = argv[2];
     const std::string_view base = path.substr(base_offset(path));
     HEADER_FOR_CHOP curhead;
     curhead.set_name(base);
     curhead.num_files = static_cast<std::int8_t>(std::min<std::int64_t>(num_files, INT8_MAX));
     ChunkName outfilename = ChunkName::bare(path);
 
-    con.out("\nMain file:\t");
-    con.out(base);
-    con.out("\nSizeof HEADER:\t");
-    con.out(static_cast<std::int64_t>(HEADER_SIZE));
+    print_main_lines(con, base, NameFrom::command_line);
     if (curhead.name().size() < base.size()) {
         con.out("\nLong name stored as:\t");
         con.out(curhead.name());
     }
 
-    TransferBuffer array;
+    ProtectedFiles protect;
+    protect.add_source(*srcptr.id());
     bool all = false;
-    std::vector<FileId> protect = {*source};
+    const auto ask = [&] {
+        if (all) {
+            return true;
+        }
+        con.out("\n File already exists. Replace? [Y/A/Q] :");
+        const int key = ASKKEY(con, "yYaAqQ");
+        all = key == 'a' || key == 'A';
+        return all || key == 'y' || key == 'Y';
+    };
+
+    TransferBuffer array;
     for (std::int64_t file_num = 0; file_num < num_files; ++file_num) {
         if (file_num >= MAX_CHUNKS) {
             con.err("\n Yer NUTS!!! TOOO MANY CHOPS!!! ");
@@ -151,31 +112,28 @@ int CUTME(char* const* argv, Console& con) {
         const bool last = file_num == num_files - 1;
         const std::int64_t data = last ? ldatasize : siz_of_src_per_file;
         curhead.file_num = static_cast<std::int8_t>(file_num);
-        curhead.target_size =
-            static_cast<std::int32_t>(data + static_cast<std::int64_t>(HEADER_SIZE));
-
-        con.out("\nOUTFILENAME:\t");
-        con.out(outfilename.str());
-        con.out("\tTARGETSIZE:\t");
-        con.out(curhead.target_size);
+        curhead.target_size = static_cast<std::int32_t>(data + HEADER_SIZE);
+        print_chunk_line(con, outfilename.str(), curhead.target_size);
 
         BinaryFile outptr;
-        if (!open_chunk(outptr, outfilename, protect, all, con)) {
+        const Opened opened = open_for_writing(outptr, outfilename.c_str(), protect, ask, con);
+        if (opened == Opened::stopped) {
             return -1;
+        }
+        if (opened == Opened::created) {
+            con.out("\tGOOD OPENNING....");
         }
         // Devices such as /dev/null hold nothing that a later name could
         // destroy; only ordinary files join the protected set.
         if (outptr.is_regular()) {
-            protect.push_back(*outptr.id());
+            protect.add_chunk(*outptr.id());
         }
-        const HeaderBytes bytes = curhead.encode();
-        outptr.write(bytes.data(), bytes.size());
-        if (COPYBLOCKS(srcptr, outptr, data, static_cast<std::int64_t>(HEADER_SIZE) + data,
-                       "OUTPTR", array, con) != 0) {
+        write_header(outptr, curhead);
+        if (COPYBLOCKS(srcptr, outptr, data, HEADER_SIZE + data, "OUTPTR", array, con) != 0) {
             return -1;
         }
         if (!outptr.close()) {
-            con.err("\n\tError in WRITING");
+            con.err(WRITE_ERROR);
             return -1;
         }
     }

@@ -3,7 +3,7 @@
 // and returns 0 for success or -1 for failure.
 #pragma once
 
-#include "cli/console.h"
+#include "console/console.h"
 
 namespace zep {
 

@@ -8,19 +8,17 @@
 // - a chunk too short for its header stops the paste;
 // - an existing chunk file of the set is never replaced by the rebuilt file.
 // Sizes and positions are 64-bit, so sets beyond 2 GiB rebuild correctly.
-#include <algorithm>
-#include <array>
 #include <cstdint>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
-#include "cli/key_prompt.h"
+#include "console/key_prompt.h"
 #include "ops/ops.h"
-#include "transfer/binary_file.h"
+#include "ops/progress_lines.h"
+#include "ops/replace.h"
+#include "platform/binary_file.h"
 #include "transfer/copy_blocks.h"
 
 namespace zep {
@@ -44,20 +42,16 @@ bool open_chunk(BinaryFile& srcptr, const ChunkName& srcfile, Console& con) {
     return true;
 }
 
-// Identities of every chunk file of this set that exists now.
-struct ChunkIds {
-    std::array<FileId, MAX_CHUNKS> ids;
-    std::size_t count = 0;
-    std::span<const FileId> span() const { return {ids.data(), count}; }
-};
-
-ChunkIds existing_chunks(const std::string& path) {
-    ChunkIds found;
+// Every chunk name 00-99 of the set, not only those below the first
+// header's count: a later header may raise the bound, and a rebuilt file
+// written over a chunk of the set would then be read back as that chunk.
+ProtectedFiles existing_chunks(const std::string& path) {
+    ProtectedFiles found;
     ChunkName name = ChunkName::in_path(path);
     for (int k = 0; k < MAX_CHUNKS; ++k) {
         name.MAKENAME(k);
-        if (auto id = identify(name.c_str())) {
-            found.ids[found.count++] = *id;
+        if (const auto id = identify(name.c_str())) {
+            found.add_chunk(*id);
         }
     }
     return found;
@@ -67,27 +61,17 @@ ChunkIds existing_chunks(const std::string& path) {
 // means the paste stops here.
 bool open_rebuilt(BinaryFile& origptr, const std::string& origfile, const std::string& path,
                   Console& con) {
-    if (origptr.open_create_new(origfile.c_str())) {
-        return true;
-    }
-    const ChunkIds chunks = existing_chunks(path);
-    const std::span<const FileId> ids = chunks.span();
-    const auto target = identify(origfile.c_str());
-    if (target && std::find(ids.begin(), ids.end(), *target) != ids.end()) {
-        con.err("\nWOULD OVERWRITE A CHUNK FILE!!!");
+    if (origfile.find_first_of("/\\") != std::string::npos) {
+        con.err("\nUNSAFE FILE NAME IN HEADER!!!");
         return false;
     }
-    con.out("\n File already exists. Replace? [Y/Q] :");
-    const int key = ASKKEY(con, "yYqQ");
-    if (key != 'y' && key != 'Y') {
-        return false;
-    }
-    // A failed reopen shows at the first position check, as -1.
-    if (origptr.open_truncate(origfile.c_str(), ids).status == Reopen::protected_file) {
-        con.err("\nWOULD OVERWRITE A CHUNK FILE!!!");
-        return false;
-    }
-    return true;
+    const auto ask = [&] {
+        con.out("\n File already exists. Replace? [Y/Q] :");
+        const int key = ASKKEY(con, "yYqQ");
+        return key == 'y' || key == 'Y';
+    };
+    return open_for_writing(origptr, origfile.c_str(), existing_chunks(path), ask, con) !=
+           Opened::stopped;
 }
 
 }  // namespace
@@ -101,7 +85,8 @@ int PASTEME(char* const* argv, Console& con) {
     BinaryFile origptr;
     TransferBuffer array;
 
-    for (int number = 0; number < curhead.num_files; ++number) {
+    int number = 0;
+    while (number < curhead.num_files) {
         if (number >= MAX_CHUNKS) {
             con.err("\n Yer NUTS!!! TOOO MANY CHOPS!!! ");
             return -1;
@@ -111,12 +96,10 @@ int PASTEME(char* const* argv, Console& con) {
         if (!open_chunk(srcptr, srcfile, con)) {
             return -1;
         }
-        HeaderBytes bytes;
-        if (srcptr.read(bytes.data(), bytes.size()) != bytes.size()) {
-            con.err("\n\tError in READING");
+        if (!read_header(srcptr, curhead)) {
+            con.err(READ_ERROR);
             return -1;
         }
-        curhead = HEADER_FOR_CHOP::decode(bytes);
         if (curhead.file_num < number) {
             con.err("\nCHUNK OUT OF SEQUENCE!!!");
             return -1;
@@ -125,35 +108,25 @@ int PASTEME(char* const* argv, Console& con) {
 
         if (number == 0) {
             const std::string origfile(curhead.name());
-            con.out("\nMain file:\t");
-            con.out_name(origfile);
-            con.out("\nSizeof HEADER:\t");
-            con.out(static_cast<std::int64_t>(HEADER_SIZE));
-            if (origfile.find_first_of("/\\") != std::string::npos) {
-                con.err("\nUNSAFE FILE NAME IN HEADER!!!");
-                return -1;
-            }
+            print_main_lines(con, origfile, NameFrom::header);
             if (!open_rebuilt(origptr, origfile, path, con)) {
                 return -1;
             }
         }
 
-        con.out("\nOUTFILENAME:\t");
-        con.out(srcfile.str());
-        con.out("\tTARGETSIZE:\t");
-        con.out(curhead.target_size);
+        print_chunk_line(con, srcfile.str(), curhead.target_size);
         con.out("\tGood Openning...");
 
-        const std::int64_t data_left =
-            static_cast<std::int64_t>(curhead.target_size) - static_cast<std::int64_t>(HEADER_SIZE);
+        const std::int64_t data_left = curhead.target_size - HEADER_SIZE;
         if (COPYBLOCKS(srcptr, origptr, data_left, place_in_orig + data_left, "ORIGPTR", array,
                        con) != 0) {
             return -1;
         }
         place_in_orig += data_left;
+        ++number;
     }
     if (!origptr.close()) {
-        con.err("\n\tError in WRITING");
+        con.err(WRITE_ERROR);
         return -1;
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "chunk/header.h"
 #include "ops/ops.h"
-#include "transfer/binary_file.h"
+#include "platform/binary_file.h"
+#include "transfer/copy_blocks.h"
 
 namespace zep {
 
@@ -10,13 +11,12 @@ int VIEW(char* const* argv, Console& con) {
         con.err("\n\t Could not open file....");
         return -1;
     }
-    HeaderBytes bytes;
-    if (file.read(bytes.data(), bytes.size()) != bytes.size()) {
+    HEADER_FOR_CHOP curhead;
+    if (!read_header(file, curhead)) {
         // Too short to be a chunk: there is no header to show.
-        con.err("\n\tError in READING");
+        con.err(READ_ERROR);
         return -1;
     }
-    const HEADER_FOR_CHOP curhead = HEADER_FOR_CHOP::decode(bytes);
     con.out("\nMain file      :\t");
     con.out_name(curhead.name());
     con.out("\nNumber of files:\t");

@@ -12,7 +12,7 @@ int report_position(Console& con, std::string_view label, std::int64_t reported,
     con.err(reported);
     con.err("\tActual:\t");
     con.err(expected);
-    con.err("\n\tError in WRITING");
+    con.err(WRITE_ERROR);
     return -1;
 }
 
@@ -28,7 +28,7 @@ int COPYBLOCKS(BinaryFile& in, BinaryFile& out, std::int64_t left, std::int64_t 
         const std::size_t request = asked > 0 ? static_cast<std::size_t>(asked) : 0;
         const auto got = static_cast<std::int64_t>(in.read(array.data(), request));
         if (got != asked) {
-            con.err("\n\tError in READING");
+            con.err(READ_ERROR);
             return -1;
         }
         left -= got;

@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "cli/console.h"
-#include "transfer/binary_file.h"
+#include "console/console.h"
+#include "platform/binary_file.h"
 
 namespace zep {
+
+// The copy's words for a failed read and a failed write; the operations
+// use them for the same faults outside the copy.
+inline constexpr std::string_view READ_ERROR = "\n\tError in READING";
+inline constexpr std::string_view WRITE_ERROR = "\n\tError in WRITING";
 
 // The largest byte count one request of the original host accepted: the
 // largest positive signed 16-bit number. Chunk sets do not depend on it, but

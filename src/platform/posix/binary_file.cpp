@@ -1,4 +1,4 @@
-#include "transfer/binary_file.h"
+#include "platform/binary_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+
+#include "platform/terminal.h"
 
 namespace zep {
 
@@ -19,7 +21,11 @@ constexpr mode_t kCreateMode = 0666;
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 FileId id_of(const struct stat& st) {
-    return FileId{st.st_dev, st.st_ino};
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
+}
+
+int as_fd(std::intptr_t handle) {
+    return static_cast<int>(handle);
 }
 
 bool holds_bytes(const struct stat& st) {
@@ -51,19 +57,19 @@ BinaryFile::~BinaryFile() {
 }
 
 bool BinaryFile::close() {
-    if (fd_ < 0) {
+    if (handle_ < 0) {
         return true;
     }
-    const int fd = fd_;
-    fd_ = -1;
+    const int fd = as_fd(handle_);
+    handle_ = -1;
     // Linux releases the descriptor even when close is interrupted.
     return ::close(fd) == 0 || errno == EINTR;
 }
 
-bool BinaryFile::adopt(int fd) {
+bool BinaryFile::adopt(std::intptr_t handle) {
     (void)close();
-    fd_ = fd;
-    failed_ = fd < 0;
+    handle_ = handle;
+    failed_ = handle < 0;
     return !failed_;
 }
 
@@ -124,21 +130,18 @@ ReopenResult BinaryFile::open_truncate(const char* path, std::span<const FileId>
 }
 
 std::size_t BinaryFile::read(void* buffer, std::size_t size) {
-    if (fd_ < 0 || failed_) {
+    if (handle_ < 0 || failed_) {
         return 0;
     }
     char* p = static_cast<char*>(buffer);
     std::size_t got = 0;
     while (got < size) {
-        ssize_t n = ::read(fd_, p + got, size - got);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            failed_ = true;
-            break;
+        const ssize_t n = ::read(as_fd(handle_), p + got, size - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
-        if (n == 0) {
+        if (n <= 0) {
+            // The end, or an error, which counts as the end.
             failed_ = true;
             break;
         }
@@ -148,39 +151,26 @@ std::size_t BinaryFile::read(void* buffer, std::size_t size) {
 }
 
 void BinaryFile::write(const void* buffer, std::size_t size) {
-    if (fd_ < 0 || failed_) {
+    if (handle_ < 0 || failed_ || write_all(as_fd(handle_), buffer, size) != 0) {
         failed_ = true;
-        return;
-    }
-    const char* p = static_cast<const char*>(buffer);
-    while (size > 0) {
-        ssize_t n = ::write(fd_, p, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            failed_ = true;
-            return;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
     }
 }
 
 std::int64_t BinaryFile::tell() const {
-    if (fd_ < 0 || failed_) {
+    if (handle_ < 0 || failed_) {
         return -1;
     }
-    return ::lseek(fd_, 0, SEEK_CUR);
+    return ::lseek(as_fd(handle_), 0, SEEK_CUR);
 }
 
 std::int64_t BinaryFile::size() {
-    if (fd_ < 0) {
+    if (handle_ < 0) {
         return -1;
     }
-    off_t here = ::lseek(fd_, 0, SEEK_CUR);
-    off_t end = ::lseek(fd_, 0, SEEK_END);
-    if (here < 0 || end < 0 || ::lseek(fd_, here, SEEK_SET) < 0) {
+    const int fd = as_fd(handle_);
+    const off_t here = ::lseek(fd, 0, SEEK_CUR);
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (here < 0 || end < 0 || ::lseek(fd, here, SEEK_SET) < 0) {
         return -1;
     }
     return end;
@@ -188,7 +178,7 @@ std::int64_t BinaryFile::size() {
 
 std::optional<FileId> BinaryFile::id() const {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+    if (handle_ < 0 || ::fstat(as_fd(handle_), &st) != 0) {
         return std::nullopt;
     }
     return id_of(st);
@@ -196,7 +186,7 @@ std::optional<FileId> BinaryFile::id() const {
 
 bool BinaryFile::is_regular() const {
     struct stat st {};
-    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    return handle_ >= 0 && ::fstat(as_fd(handle_), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace zep

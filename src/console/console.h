@@ -59,8 +59,4 @@ class Console {
     std::array<char, 4096> buffer_{};
 };
 
-// Writes all of `data` to `fd`, retrying interrupted and partial writes.
-// Returns false when the descriptor refuses the rest.
-bool write_all(int fd, const void* data, std::size_t size);
-
 }  // namespace zep

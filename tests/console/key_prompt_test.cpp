@@ -1,4 +1,4 @@
-#include "cli/key_prompt.h"
+#include "console/key_prompt.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

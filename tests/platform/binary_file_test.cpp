@@ -1,4 +1,4 @@
-#include "transfer/binary_file.h"
+#include "platform/binary_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// A binary file over one POSIX descriptor, closed by its destructor.
+// A binary file over one system file, closed by its destructor.
 //
 // The rules callers rely on: a failed open leaves the file closed and
 // failed; a later successful open clears the failure. Writing to a file that
@@ -14,8 +14,6 @@
 // /dev/null may be written.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,11 +21,20 @@
 
 namespace zep {
 
-// What identifies a file regardless of the name it was reached by.
+// What identifies a file regardless of the name it was reached by: the
+// volume, and the file's number on it. A file number of 0 is unknown (some
+// network file systems report it) and matches nothing, so that it can never
+// cause a false refusal.
 struct FileId {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileId&) const = default;
+    std::uint64_t volume = 0;
+    std::uint64_t file_low = 0;
+    std::uint64_t file_high = 0;
+
+    bool known() const { return file_low != 0 || file_high != 0; }
+    bool operator==(const FileId& other) const {
+        return known() && volume == other.volume && file_low == other.file_low &&
+               file_high == other.file_high;
+    }
 };
 
 // The identity of whatever `path` names now (following symbolic links).
@@ -66,7 +73,7 @@ class BinaryFile {
     // it was lost (a delayed write error), so an output must check it.
     bool close();
 
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return handle_ >= 0; }
     bool failed() const { return failed_; }
 
     // Reads up to `size` bytes, as many as the file holds; a read error
@@ -83,9 +90,10 @@ class BinaryFile {
     bool is_regular() const;
 
   private:
-    bool adopt(int fd);
+    bool adopt(std::intptr_t handle);
 
-    int fd_ = -1;
+    // A descriptor, or the system's handle where files are not numbered.
+    std::intptr_t handle_ = -1;
     bool failed_ = false;
 };
 

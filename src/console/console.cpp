@@ -1,43 +1,15 @@
-#include "cli/console.h"
+#include "console/console.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string>
 
 #include "console/utf8.h"
+#include "platform/terminal.h"
 
 namespace zep {
 
-bool write_all(int fd, const void* data, std::size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 namespace {
-
-bool is_character_device(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
-}
 
 std::string_view format(std::int64_t number, std::array<char, 24>& digits) {
     auto result = std::to_chars(digits.data(), digits.data() + digits.size(), number);
@@ -51,7 +23,7 @@ Console::Console(int in_fd, int out_fd, int err_fd)
       out_fd_(out_fd),
       err_fd_(err_fd),
       flush_each_(is_character_device(out_fd)),
-      out_is_terminal_(::isatty(out_fd) == 1) {}
+      out_is_terminal_(is_terminal(out_fd)) {}
 
 Console::~Console() {
     flush();
@@ -124,9 +96,7 @@ void Console::write_out(const char* data, std::size_t size) {
     if (out_error_ != 0) {
         return;
     }
-    if (!write_all(out_fd_, data, size)) {
-        out_error_ = errno != 0 ? errno : EIO;
-    }
+    out_error_ = write_all(out_fd_, data, size);
 }
 
 }  // namespace zep

@@ -1,0 +1,25 @@
+#include "ops/progress_lines.h"
+
+#include "chunk/header.h"
+
+namespace zep {
+
+void print_main_lines(Console& con, std::string_view name, NameFrom from) {
+    con.out("\nMain file:\t");
+    if (from == NameFrom::header) {
+        con.out_name(name);
+    } else {
+        con.out(name);
+    }
+    con.out("\nSizeof HEADER:\t");
+    con.out(HEADER_SIZE);
+}
+
+void print_chunk_line(Console& con, std::string_view chunk, std::int64_t target_size) {
+    con.out("\nOUTFILENAME:\t");
+    con.out(chunk);
+    con.out("\tTARGETSIZE:\t");
+    con.out(target_size);
+}
+
+}  // namespace zep

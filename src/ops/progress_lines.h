@@ -1,0 +1,20 @@
+// The progress lines the cut and the paste share.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace zep {
+
+// Where a file name came from: the user's own command line is printed as
+// typed; a name read from a header is printed in its terminal-safe form.
+enum class NameFrom { command_line, header };
+
+// "\nMain file:\t" and the name, then "\nSizeof HEADER:\t19".
+void print_main_lines(Console& con, std::string_view name, NameFrom from);
+// "\nOUTFILENAME:\t" and the chunk, then "\tTARGETSIZE:\t" and its size.
+void print_chunk_line(Console& con, std::string_view chunk, std::int64_t target_size);
+
+}  // namespace zep

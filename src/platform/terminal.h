@@ -1,0 +1,38 @@
+// The standard streams and the keyboard, as the operating system offers
+// them. Streams are named by their descriptor numbers (0, 1, 2 in the
+// program; any descriptor in the tests).
+#pragma once
+
+#include <cstddef>
+
+namespace zep {
+
+bool is_terminal(int fd);
+// A terminal, /dev/null and the like: written at once, never held back.
+bool is_character_device(int fd);
+
+// Writes all of `size` bytes, retrying interrupted and partial writes.
+// Returns 0, or the error that stopped it.
+int write_all(int fd, const void* data, std::size_t size);
+
+// One byte from `fd`, never read ahead: what follows an answer belongs to
+// the next question. -1 at the end of the input or on an error.
+int read_byte(int fd);
+
+// Unechoed single-key mode on the terminal `fd` for the lifetime of the
+// guard: no line editing, no echo, no signal keys (Ctrl-C is a key), Enter
+// arrives as 13. The exact previous settings come back on every way out,
+// including a signal that ends the process while a key is awaited. Does
+// nothing when `fd` is not a terminal. One guard at a time.
+class RawKeyMode {
+  public:
+    explicit RawKeyMode(int fd);
+    ~RawKeyMode();
+    RawKeyMode(const RawKeyMode&) = delete;
+    RawKeyMode& operator=(const RawKeyMode&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
+}  // namespace zep
