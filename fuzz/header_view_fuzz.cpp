@@ -1,7 +1,6 @@
 // Any bytes as a chunk file: the view must show exactly the header's fields
 // (or refuse a file too short to hold one), and never change the file.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 
 #include "chunk/header.h"
 #include "ops/ops.h"
+#include "support/capture.h"
 
 namespace {
 
@@ -48,20 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int file = ::mkstemp(path);
     check(file >= 0);
     check(::write(file, data, size) == static_cast<ssize_t>(size));
-    const int out = ::memfd_create("out", 0);
-    const int err = ::memfd_create("err", 0);
+    const zep::test::Capture out, err;
     int result;
     {
-        zep::Console con(-1, out, err);
+        zep::Console con(-1, out.fd(), err.fd());
         std::string type = "v";
         char* argv[] = {nullptr, type.data(), path, nullptr};
         result = zep::VIEW(argv, con);
     }
     check(contents(file) == input);
-    if (size < zep::HEADER_SIZE) {
+    if (static_cast<std::int64_t>(size) < zep::HEADER_SIZE) {
         check(result == -1);
-        check(contents(out).empty());
-        check(contents(err) == "\n\tError in READING");
+        check(out.text().empty());
+        check(err.text() == "\n\tError in READING");
     } else {
         // Read the fields straight from the bytes, independently of decode.
         std::size_t name_size = 0;
@@ -73,15 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                       static_cast<std::uint32_t>(data[17]) << 16 |
                                                       static_cast<std::uint32_t>(data[18]) << 24);
         check(result == 0);
-        check(contents(err).empty());
-        check(contents(out) ==
+        check(err.text().empty());
+        check(out.text() ==
               "\nMain file      :\t" + input.substr(0, name_size) + "\nNumber of files:\t" +
                   std::to_string(static_cast<std::int8_t>(data[13])) + "\nCurrent file # :\t" +
                   std::to_string(static_cast<std::int8_t>(data[14])) + "\nTarget Size    :\t" +
                   std::to_string(target));
     }
-    ::close(out);
-    ::close(err);
     ::close(file);
     ::unlink(path);
     return 0;

@@ -1,8 +1,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/console.h"
 #include "cli/dispatcher.h"
+#include "console/console.h"
 #include "platform/startup.h"
 
 int main(int argc, char** argv) {

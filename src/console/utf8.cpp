@@ -4,6 +4,22 @@ namespace zep {
 
 namespace {
 
+// The well-formed byte sequences of Unicode (its table 3-7): for each range
+// of lead bytes, the length and the range of the second byte, which is
+// narrower where it would otherwise allow overlong forms, surrogates or
+// values past U+10FFFF. Later bytes are always 80..BF.
+struct LeadRange {
+    unsigned first, last;
+    std::size_t length;
+    unsigned second_low, second_high;
+};
+
+constexpr LeadRange kLeads[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
 unsigned byte_at(std::string_view text, std::size_t at) {
     return static_cast<unsigned char>(text[at]);
 }
@@ -18,43 +34,25 @@ std::size_t utf8_length_at(std::string_view text, std::size_t at) {
     if (lead < 0x80) {
         return 1;
     }
-    std::size_t length;
-    // The range the second byte must fall in; it is narrower than 80..BF
-    // after the leads that would otherwise allow overlong forms,
-    // surrogates or values past U+10FFFF.
-    unsigned low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) {
-            low = 0xA0;
-        } else if (lead == 0xED) {
-            high = 0x9F;
+    for (const LeadRange& range : kLeads) {
+        if (lead < range.first || lead > range.last) {
+            continue;
         }
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) {
-            low = 0x90;
-        } else if (lead == 0xF4) {
-            high = 0x8F;
-        }
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) {
-        return 0;
-    }
-    const unsigned second = byte_at(text, at + 1);
-    if (second < low || second > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if ((byte_at(text, at + i) & 0xC0) != 0x80) {
+        if (text.size() - at < range.length) {
             return 0;
         }
+        const unsigned second = byte_at(text, at + 1);
+        if (second < range.second_low || second > range.second_high) {
+            return 0;
+        }
+        for (std::size_t i = 2; i < range.length; ++i) {
+            if ((byte_at(text, at + i) & 0xC0) != 0x80) {
+                return 0;
+            }
+        }
+        return range.length;
     }
-    return length;
+    return 0;
 }
 
 }  // namespace zep

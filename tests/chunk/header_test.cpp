@@ -7,6 +7,8 @@
 namespace zep {
 namespace {
 
+using zep::test::PrintTo;
+
 TEST(Header, EncodesTheKnownLayoutLittleEndian) {
     HEADER_FOR_CHOP h;
     h.set_name("README.TXT");

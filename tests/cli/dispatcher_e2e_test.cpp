@@ -10,16 +10,14 @@
 namespace zep::test {
 namespace {
 
+using zep::test::PrintTo;
+
 const std::string kDisclaimerStart = "\n\tDisclaimer of warranty: \n\n";
 
 struct UsageCase {
     const char* name;
     std::vector<std::string> args;
 };
-
-void PrintTo(const UsageCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
 
@@ -56,12 +54,12 @@ TEST_P(Disclaimer, PrintsTheTextAndSucceeds) {
     ASSERT_EQ(r.out.rfind(kDisclaimerStart, 0), 0u) << r.out;
     const std::string closing = success();
     ASSERT_GT(r.out.size(), closing.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - closing.size()), closing);
+    EXPECT_TRUE(r.out.ends_with(closing)) << r.out;
     const std::string text = r.out.substr(kDisclaimerStart.size(),
                                           r.out.size() - kDisclaimerStart.size() - closing.size());
     EXPECT_NE(text.find("\"AS IS\""), std::string::npos);
     EXPECT_EQ(text.back(), '.');
-    EXPECT_EQ(text.substr(text.size() - 3), "...");
+    EXPECT_TRUE(text.ends_with("...")) << text;
     std::size_t start = 0;
     int paragraphs = 1;
     while (start <= text.size()) {
@@ -95,7 +93,7 @@ TEST(Dispatcher, BannerShowsBetaAsUtf8OnATerminal) {
     EXPECT_EQ(session.finish(), 0);
     const std::string tail = on_terminal(success(true));
     ASSERT_GE(session.output().size(), tail.size());
-    EXPECT_EQ(session.output().substr(session.output().size() - tail.size()), tail);
+    EXPECT_TRUE(session.output().ends_with(tail)) << session.output();
 }
 
 TEST(Dispatcher, SharedOutputKeepsTheOrderOfBothStreams) {
@@ -113,7 +111,7 @@ TEST(Dispatcher, SharedOutputKeepsTheOrderOfBothStreams) {
     // more than 100, then the failure line: all in the order produced.
     const std::string tail = "\n Yer NUTS!!! TOOO MANY CHOPS!!! " + kCutFailed;
     ASSERT_GT(cut.out.size(), tail.size());
-    EXPECT_EQ(cut.out.substr(cut.out.size() - tail.size()), tail);
+    EXPECT_TRUE(cut.out.ends_with(tail)) << cut.out;
     EXPECT_NE(cut.out.find("A0000099.ZEP\tTARGETSIZE:\t100\tGOOD OPENNING....\n Yer"),
               std::string::npos);
 }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "support/capture.h"
 #include "support/temp_dir.h"
 
 namespace zep {
@@ -17,12 +18,9 @@ using test::read_file;
 using test::TempDir;
 
 TEST(Console, SharedFileKeepsTheOrderOfBothStreams) {
-    TempDir dir;
-    const std::string path = dir / "both";
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
+    test::Capture both;
     {
-        Console con(-1, fd, fd);
+        Console con(-1, both.fd(), both.fd());
         con.out("a");
         con.out(std::int64_t{-12});
         con.err("B");
@@ -30,10 +28,9 @@ TEST(Console, SharedFileKeepsTheOrderOfBothStreams) {
         con.err(std::int64_t{34});
         con.out("d");
         // A file is held in a buffer: nothing of "d" is written yet.
-        EXPECT_EQ(read_file(path), "a-12Bc34");
+        EXPECT_EQ(both.text(), "a-12Bc34");
     }
-    ::close(fd);
-    EXPECT_EQ(read_file(path), "a-12Bc34d");
+    EXPECT_EQ(both.text(), "a-12Bc34d");
 }
 
 TEST(Console, TerminalGetsEveryInsertionAtOnce) {
@@ -54,32 +51,24 @@ TEST(Console, TerminalGetsEveryInsertionAtOnce) {
 }
 
 TEST(Console, OutputLargerThanTheBufferArrivesWhole) {
-    TempDir dir;
-    const std::string path = dir / "big";
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
+    test::Capture out;
     const std::string big = test::pattern(10000);
     {
-        Console con(-1, fd, fd);
+        Console con(-1, out.fd(), out.fd());
         con.out("head");
         con.out(big);
         con.out("tail");
     }
-    ::close(fd);
-    EXPECT_EQ(read_file(path), "head" + big + "tail");
+    EXPECT_EQ(out.text(), "head" + big + "tail");
 }
 
 TEST(Console, NamesKeepControlBytesOffTheTerminalOnly) {
-    TempDir dir;
-    const std::string path = dir / "name";
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
+    test::Capture out;
     {
-        Console con(-1, fd, fd);
-        con.out_name(std::string("a\x1b[2J\x7f\x01z", 8));
+        Console con(-1, out.fd(), out.fd());
+        con.out_name(std::string("a\x1b[2J\x7f\x01\x9B\xC2\x9Bz", 11));
     }
-    ::close(fd);
-    EXPECT_EQ(read_file(path), std::string("a\x1b[2J\x7f\x01z", 8));
+    EXPECT_EQ(out.text(), std::string("a\x1b[2J\x7f\x01\x9B\xC2\x9Bz", 11));
 }
 
 // Writes `name` as a header name to a pseudo-terminal and returns what the
@@ -135,19 +124,16 @@ TEST(Console, NamesOnATerminalShowOnlyPrintableUtf8) {
 TEST(Console, FailedOutputIsRememberedAndNotWrittenAgain) {
     const int full = ::open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
-    TempDir dir;
-    const std::string path = dir / "err";
-    const int err = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    test::Capture err;
     {
-        Console con(-1, full, err);
+        Console con(-1, full, err.fd());
         EXPECT_EQ(con.out_error(), 0);
         con.out("lost");
         EXPECT_EQ(con.out_error(), ENOSPC);
         con.err("kept");
     }
-    ::close(err);
     ::close(full);
-    EXPECT_EQ(read_file(path), "kept");
+    EXPECT_EQ(err.text(), "kept");
 }
 
 }  // namespace

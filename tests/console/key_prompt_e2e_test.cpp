@@ -48,7 +48,7 @@ TEST_F(Question, KeysAreRawWhileItWaits) {
     expect_same_mode(session_->mode(), session_->initial_mode());
     EXPECT_EQ(read_file(dir_ / "README00.ZEP"), "old chunk");
     const std::string tail = on_terminal(std::string("\x03\b\x1c\bq\b") + kCutFailed);
-    EXPECT_EQ(session_->output().substr(session_->output().size() - tail.size()), tail);
+    EXPECT_TRUE(session_->output().ends_with(tail)) << session_->output();
 }
 
 class EndedAtQuestion : public Question, public ::testing::WithParamInterface<int> {};

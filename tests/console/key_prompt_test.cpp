@@ -6,11 +6,13 @@
 #include <unistd.h>
 #include <ostream>
 
+#include "support/capture.h"
 #include "support/row_name.h"
-#include "support/temp_dir.h"
 
 namespace zep {
 namespace {
+
+using zep::test::PrintTo;
 
 struct KeyCase {
     const char* name;
@@ -26,10 +28,6 @@ KeyCase from_lines(KeyCase c) {
     return c;
 }
 
-void PrintTo(const KeyCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class ReadAnswer : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(ReadAnswer, FollowsTheKeyBeforeEnter) {
@@ -38,17 +36,14 @@ TEST_P(ReadAnswer, FollowsTheKeyBeforeEnter) {
     ASSERT_EQ(::pipe(keys), 0);
     ASSERT_EQ(::write(keys[1], c.keys.data(), c.keys.size()), static_cast<ssize_t>(c.keys.size()));
     ::close(keys[1]);
-    test::TempDir dir;
-    const std::string echo_path = dir / "echo";
-    int echo = ::open(echo_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    test::Capture echo;
     int answer;
     {
-        Console con(keys[0], echo, echo);
+        Console con(keys[0], echo.fd(), echo.fd());
         answer = read_answer(keys[0], con, "yYaAqQ", c.rule);
     }
-    ::close(echo);
     EXPECT_EQ(answer, c.answer);
-    EXPECT_EQ(test::read_file(echo_path), c.echo);
+    EXPECT_EQ(echo.text(), c.echo);
     // Keys are taken one at a time: nothing after the answer is consumed.
     char rest[16];
     const ssize_t left = ::read(keys[0], rest, sizeof rest);

@@ -12,21 +12,14 @@
 namespace zep::test {
 namespace {
 
-std::string chunk_line(const std::string& name, long size, bool fresh = true) {
-    return "\nOUTFILENAME:\t" + name + "\tTARGETSIZE:\t" + std::to_string(size) +
-           (fresh ? "\tGOOD OPENNING...." : "");
-}
-
-std::string two(int k) {
-    return std::string(1, char('0' + k / 10)) + char('0' + k % 10);
-}
+using zep::test::PrintTo;
 
 // Standard output of a cut that writes every chunk fresh.
 std::string cut_out(const std::string& base, const std::string& prefix,
                     const std::vector<long>& sizes) {
     std::string out = "\nMain file:\t" + base + "\nSizeof HEADER:\t19";
     for (std::size_t k = 0; k < sizes.size(); ++k) {
-        out += chunk_line(prefix + two(static_cast<int>(k)) + ".ZEP", sizes[k]);
+        out += cut_line(prefix + two(static_cast<int>(k)) + ".ZEP", sizes[k]);
     }
     return out;
 }
@@ -82,10 +75,6 @@ struct SizeCase {
     std::vector<long> chunk_sizes;
 };
 
-void PrintTo(const SizeCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class CutSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(CutSizes, WritesEveryChunkWithItsHeader) {
@@ -125,10 +114,6 @@ struct TooManyCase {
     int num_files_field;  // the count, or 127 when the field cannot hold it
 };
 
-void PrintTo(const TooManyCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class CutTooMany : public ::testing::TestWithParam<TooManyCase> {};
 
 TEST_P(CutTooMany, WritesHundredChunksThenFails) {
@@ -161,10 +146,6 @@ struct TargetCase {
     const char* target;
     std::string out;  // empty: accepted as 100
 };
-
-void PrintTo(const TargetCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class CutTargets : public ::testing::TestWithParam<TargetCase> {};
 
@@ -255,7 +236,7 @@ TEST(Cut, LongNameIsStoredShortAndSaid) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "\nMain file:\t" + name +
                          "\nSizeof HEADER:\t19\nLong name stored as:\tannual-repo" +
-                         chunk_line("annual00.ZEP", 69) + success());
+                         cut_line("annual00.ZEP", 69) + success());
     EXPECT_EQ(read_file(dir / "annual00.ZEP").substr(0, 19), header("annual-repo", 1, 0, 69));
 }
 
@@ -271,8 +252,8 @@ TEST(Cut, LongNameThatIsNotUtf8KeepsTwelveBytes) {
         const std::string stored = name.substr(0, 12);
         const std::string prefix = name.substr(0, 6);
         EXPECT_EQ(r.out, "\nMain file:\t" + name + "\nSizeof HEADER:\t19\nLong name stored as:\t" +
-                             stored + chunk_line(prefix + "00.ZEP", 200) +
-                             chunk_line(prefix + "01.ZEP", 138) + success());
+                             stored + cut_line(prefix + "00.ZEP", 200) +
+                             cut_line(prefix + "01.ZEP", 138) + success());
         ::unlink((dir / name).c_str());
         const Result paste = run_zep(dir.path(), {"p", name});
         EXPECT_EQ(paste.status, 0) << paste.err;
@@ -289,13 +270,7 @@ struct ReplaceCase {
     bool replaced[3];
 };
 
-void PrintTo(const ReplaceCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class CutReplace : public ::testing::TestWithParam<ReplaceCase> {};
-
-const std::string kAsk = "\n File already exists. Replace? [Y/A/Q] :";
 
 TEST_P(CutReplace, AsksBeforeReplacingAChunk) {
     const ReplaceCase& c = GetParam();
@@ -306,8 +281,8 @@ TEST_P(CutReplace, AsksBeforeReplacingAChunk) {
     write_file(dir / "README02.ZEP", "old 2");
     const Result r = run_zep(dir.path(), {"c", "README.TXT", "1000"}, with_input(c.keys));
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, "\nMain file:\tREADME.TXT\nSizeof HEADER:\t19" + c.out_after_main +
-                         (c.status == 0 ? success() : ""));
+    EXPECT_EQ(r.out,
+              main_lines("README.TXT") + c.out_after_main + (c.status == 0 ? success() : ""));
     EXPECT_EQ(r.err, c.status == 0 ? "" : kCutFailed);
     const char* old[3] = {"old 0", nullptr, "old 2"};
     for (int k = 0; k < 3; k += 2) {
@@ -327,57 +302,57 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"YesTwice",
                     "y\rY\r",
                     0,
-                    chunk_line("README00.ZEP", 1000, false) + kAsk + "y\b" +
-                        chunk_line("README01.ZEP", 1000) + chunk_line("README02.ZEP", 57, false) +
-                        kAsk + "Y\b",
+                    cut_line("README00.ZEP", 1000, false) + kAskChunk + "y\b" +
+                        cut_line("README01.ZEP", 1000) + cut_line("README02.ZEP", 57, false) +
+                        kAskChunk + "Y\b",
                     {true, true, true}},
         ReplaceCase{"AllReplacesLaterChunksWithoutAsking",
                     "a\r",
                     0,
-                    chunk_line("README00.ZEP", 1000, false) + kAsk + "a\b" +
-                        chunk_line("README01.ZEP", 1000) + chunk_line("README02.ZEP", 57, false),
+                    cut_line("README00.ZEP", 1000, false) + kAskChunk + "a\b" +
+                        cut_line("README01.ZEP", 1000) + cut_line("README02.ZEP", 57, false),
                     {true, true, true}},
         ReplaceCase{"QuitLeavesTheChunk",
                     "q\r",
                     255,
-                    chunk_line("README00.ZEP", 1000, false) + kAsk + "q\b",
+                    cut_line("README00.ZEP", 1000, false) + kAskChunk + "q\b",
                     {false, false, false}},
         ReplaceCase{"YesThenQuit",
                     "Y\rQ\r",
                     255,
-                    chunk_line("README00.ZEP", 1000, false) + kAsk + "Y\b" +
-                        chunk_line("README01.ZEP", 1000) + chunk_line("README02.ZEP", 57, false) +
-                        kAsk + "Q\b",
+                    cut_line("README00.ZEP", 1000, false) + kAskChunk + "Y\b" +
+                        cut_line("README01.ZEP", 1000) + cut_line("README02.ZEP", 57, false) +
+                        kAskChunk + "Q\b",
                     {true, true, false}},
         ReplaceCase{"UpperCaseAll",
                     "A\r",
                     0,
-                    chunk_line("README00.ZEP", 1000, false) + kAsk + "A\b" +
-                        chunk_line("README01.ZEP", 1000) + chunk_line("README02.ZEP", 57, false),
+                    cut_line("README00.ZEP", 1000, false) + kAskChunk + "A\b" +
+                        cut_line("README01.ZEP", 1000) + cut_line("README02.ZEP", 57, false),
                     {true, true, true}},
         ReplaceCase{"LinesOfAScript",
                     "y\ny\n",
                     0,
-                    chunk_line("README00.ZEP", 1000, false) + kAsk + "y\b" +
-                        chunk_line("README01.ZEP", 1000) + chunk_line("README02.ZEP", 57, false) +
-                        kAsk + "y\b",
+                    cut_line("README00.ZEP", 1000, false) + kAskChunk + "y\b" +
+                        cut_line("README01.ZEP", 1000) + cut_line("README02.ZEP", 57, false) +
+                        kAskChunk + "y\b",
                     {true, true, true}},
         ReplaceCase{"EmptyLinesSkippedLastKeyCounts",
                     "\r\nxy\r\n\nY\r",
                     0,
-                    chunk_line("README00.ZEP", 1000, false) + kAsk + "x\by\b" +
-                        chunk_line("README01.ZEP", 1000) + chunk_line("README02.ZEP", 57, false) +
-                        kAsk + "Y\b",
+                    cut_line("README00.ZEP", 1000, false) + kAskChunk + "x\by\b" +
+                        cut_line("README01.ZEP", 1000) + cut_line("README02.ZEP", 57, false) +
+                        kAskChunk + "Y\b",
                     {true, true, true}},
         ReplaceCase{"UnacceptedLineIsQuit",
                     "yn\ry\r",
                     255,
-                    chunk_line("README00.ZEP", 1000, false) + kAsk + "y\bn\b",
+                    cut_line("README00.ZEP", 1000, false) + kAskChunk + "y\bn\b",
                     {false, false, false}},
         ReplaceCase{"EndedInputIsQuit",
                     "",
                     255,
-                    chunk_line("README00.ZEP", 1000, false) + kAsk,
+                    cut_line("README00.ZEP", 1000, false) + kAskChunk,
                     {false, false, false}}),
     zep::test::RowName());
 
@@ -391,26 +366,25 @@ TEST(Cut, ReplaceQuestionOnATerminal) {
     session.send("x");
     ASSERT_TRUE(session.wait_for("x\b"));
     session.send("\x03y\r");  // Ctrl-C is only a key here
-    ASSERT_TRUE(session.wait_for_question(on_terminal("README01.ZEP\tTARGETSIZE:\t1000" + kAsk)));
+    ASSERT_TRUE(
+        session.wait_for_question(on_terminal("README01.ZEP\tTARGETSIZE:\t1000" + kAskChunk)));
     session.send("a\r");
     EXPECT_EQ(session.finish(), 0);
     EXPECT_EQ(session.output(),
-              on_terminal("\nMain file:\tREADME.TXT\nSizeof HEADER:\t19" +
-                          chunk_line("README00.ZEP", 1000, false) + kAsk + "x\b\x03\by\b" +
-                          chunk_line("README01.ZEP", 1000, false) + kAsk + "a\b" +
-                          chunk_line("README02.ZEP", 57) + success(true)));
+              on_terminal(main_lines("README.TXT") + cut_line("README00.ZEP", 1000, false) +
+                          kAskChunk + "x\b\x03\by\b" + cut_line("README01.ZEP", 1000, false) +
+                          kAskChunk + "a\b" + cut_line("README02.ZEP", 57) + success(true)));
     EXPECT_EQ(read_file(dir / "README01.ZEP").size(), 1000u);
 }
+
+// How the chunk name reaches the source.
+enum class Reach { same_name, symbolic_link, hard_link };
 
 struct SameFileCase {
     const char* name;
     const char* source;  // what the cut is given
-    const char* link;    // how the chunk name reaches the source ("" : it is the source)
+    Reach reach;
 };
-
-void PrintTo(const SameFileCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class CutNeverDestroysTheSource : public ::testing::TestWithParam<SameFileCase> {};
 
@@ -419,9 +393,9 @@ TEST_P(CutNeverDestroysTheSource, RefusesWithoutAsking) {
     TempDir dir;
     const std::string source = pattern(3000);
     write_file(dir / "SOURCE.BIN", source);
-    if (std::string(c.link) == "symlink") {
+    if (c.reach == Reach::symbolic_link) {
         ::symlink("SOURCE.BIN", (dir / "SOURCE00.ZEP").c_str());
-    } else if (std::string(c.link) == "hardlink") {
+    } else if (c.reach == Reach::hard_link) {
         ::link((dir / "SOURCE.BIN").c_str(), (dir / "SOURCE00.ZEP").c_str());
     } else {
         ::rename((dir / "SOURCE.BIN").c_str(), (dir / "SOURCE00.ZEP").c_str());
@@ -429,16 +403,17 @@ TEST_P(CutNeverDestroysTheSource, RefusesWithoutAsking) {
     const Result r = run_zep(dir.path(), {"c", c.source, "1000"}, with_input("y\ra\r"));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "\nMain file:\t" + std::string(c.source) + "\nSizeof HEADER:\t19" +
-                         chunk_line("SOURCE00.ZEP", 1000, false));
+                         cut_line("SOURCE00.ZEP", 1000, false));
     EXPECT_EQ(r.err, "\nWOULD OVERWRITE THE SOURCE FILE!!!" + kCutFailed);
     EXPECT_EQ(read_file(dir / "SOURCE00.ZEP"), source);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CutNeverDestroysTheSource,
-                         ::testing::Values(SameFileCase{"SameName", "SOURCE00.ZEP", ""},
-                                           SameFileCase{"Symlink", "SOURCE.BIN", "symlink"},
-                                           SameFileCase{"HardLink", "SOURCE.BIN", "hardlink"}),
-                         zep::test::RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Table, CutNeverDestroysTheSource,
+    ::testing::Values(SameFileCase{"SameName", "SOURCE00.ZEP", Reach::same_name},
+                      SameFileCase{"Symlink", "SOURCE.BIN", Reach::symbolic_link},
+                      SameFileCase{"HardLink", "SOURCE.BIN", Reach::hard_link}),
+    zep::test::RowName());
 
 TEST(Cut, SourceIsProtectedAfterReplaceAllToo) {
     TempDir dir;

@@ -14,18 +14,11 @@
 namespace zep::test {
 namespace {
 
-std::string diagnostic(const char* label, long reported, long expected) {
-    return "\n" + std::string(label) + ".TELLP():\t" + std::to_string(reported) + "\tActual:\t" +
-           std::to_string(expected) + "\n\tError in WRITING";
-}
-
 TEST(Faults, CutStopsWhenTheDiskFills) {
     TempDir dir;
     const std::string source = pattern(5000);
     write_file(dir / "README.TXT", source);
-    RunOptions limited;
-    limited.file_size_limit = 500;
-    const Result r = run_zep(dir.path(), {"c", "README.TXT", "1000"}, limited);
+    const Result r = run_zep(dir.path(), {"c", "README.TXT", "1000"}, {.file_size_limit = 500});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out,
               "\nMain file:\tREADME.TXT\nSizeof HEADER:\t19"
@@ -45,9 +38,7 @@ TEST(Faults, PasteStopsWhenTheDiskFills) {
     ASSERT_EQ(run_zep(dir.path(), {"c", "README.TXT", "1000"}).status, 0);
     ::unlink((dir / "README.TXT").c_str());
     const std::string chunk1 = read_file(dir / "README01.ZEP");
-    RunOptions limited;
-    limited.file_size_limit = 1500;
-    const Result r = run_zep(dir.path(), {"p", "README.TXT"}, limited);
+    const Result r = run_zep(dir.path(), {"p", "README.TXT"}, {.file_size_limit = 1500});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, diagnostic("ORIGPTR", -1, 1962) + kPasteFailed);
     EXPECT_EQ(read_file(dir / "README.TXT"), source.substr(0, 1500));

@@ -16,37 +16,14 @@
 #include <ostream>
 
 #include "support/expected.h"
+#include "support/row_name.h"
 #include "support/run_zep.h"
 #include "support/temp_dir.h"
 
 namespace zep::test {
 namespace {
 
-const std::string kAskChunk = "\n File already exists. Replace? [Y/A/Q] :";
-const std::string kAskRebuilt = "\n File already exists. Replace? [Y/Q] :";
-
-std::string missing(const std::string& path) {
-    return "\n" + path + " doesn't seem to be present. [R]etry,[A]bort:";
-}
-
-std::string diagnostic(const char* label, long expected) {
-    return "\n" + std::string(label) + ".TELLP():\t-1\tActual:\t" + std::to_string(expected) +
-           "\n\tError in WRITING";
-}
-
-std::string cut_head(const std::string& base) {
-    return "\nMain file:\t" + base + "\nSizeof HEADER:\t19";
-}
-
-std::string cut_line(const std::string& chunk, long size, bool fresh = true) {
-    return "\nOUTFILENAME:\t" + chunk + "\tTARGETSIZE:\t" + std::to_string(size) +
-           (fresh ? "\tGOOD OPENNING...." : "");
-}
-
-std::string paste_line(const std::string& chunk, long size) {
-    return "\nOUTFILENAME:\t" + chunk + "\tTARGETSIZE:\t" + std::to_string(size) +
-           "\tGood Openning...";
-}
+using zep::test::PrintTo;
 
 // Chunks of R.TXT (2,000 bytes cut at 1,000) in `dir`, without R.TXT.
 void make_set(const TempDir& dir) {
@@ -103,13 +80,6 @@ struct ClosedCase {
     std::vector<int> closed;
 };
 
-void PrintTo(const Scenario& c, std::ostream* os) {
-    *os << c.name;
-}
-void PrintTo(const ClosedCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class ClosedStreams : public ::testing::TestWithParam<std::tuple<ClosedCase, Scenario>> {};
 
 TEST_P(ClosedStreams, BehaveAsTheNullDevice) {
@@ -121,13 +91,10 @@ TEST_P(ClosedStreams, BehaveAsTheNullDevice) {
     scenario.setup(with_closed);
     scenario.setup(with_null);
 
-    RunOptions closing;
-    closing.closed = closed.closed;
-    closing.input = scenario.answers;
-    RunOptions reference;
-    reference.input = is_closed(0) ? "" : scenario.answers;
-    const Result got = run_zep(with_closed.path(), scenario.args, closing);
-    const Result want = run_zep(with_null.path(), scenario.args, reference);
+    const Result got = run_zep(with_closed.path(), scenario.args,
+                               {.input = scenario.answers, .closed = closed.closed});
+    const Result want =
+        run_zep(with_null.path(), scenario.args, {.input = is_closed(0) ? "" : scenario.answers});
 
     EXPECT_EQ(got.status, want.status);
     if (!is_closed(1)) {
@@ -154,11 +121,9 @@ TEST(ClosedStreams, ClosedInputRefusesAndKeepsTheFile) {
     TempDir dir;
     make_set(dir);
     write_file(dir / "R.TXT", "a correct file");
-    RunOptions closed;
-    closed.closed = {0};
-    const Result r = run_zep(dir.path(), {"p", "R.TXT"}, closed);
+    const Result r = run_zep(dir.path(), {"p", "R.TXT"}, {.closed = {0}});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, cut_head("R.TXT") + kAskRebuilt);
+    EXPECT_EQ(r.out, main_lines("R.TXT") + kAskRebuilt);
     EXPECT_EQ(r.err, kPasteFailed);
     EXPECT_EQ(read_file(dir / "R.TXT"), "a correct file");
 }
@@ -282,8 +247,8 @@ const Role kOutputRoles[] = {
      [](const TempDir& dir) { write_file(dir / "R.TXT", pattern(500)); },
      {"c", "R.TXT", "1000"},
      "y\n",
-     cut_head("R.TXT") + cut_line("R0000000.ZEP", 519, false) + kAskChunk + "y\b",
-     diagnostic("OUTPTR", 519) + kCutFailed},
+     main_lines("R.TXT") + cut_line("R0000000.ZEP", 519, false) + kAskChunk + "y\b",
+     diagnostic("OUTPTR", -1, 519) + kCutFailed},
     {"PasteRebuilt",
      "R.TXT",
      [](const TempDir& dir) {
@@ -291,13 +256,10 @@ const Role kOutputRoles[] = {
      },
      {"p", "R.TXT"},
      "y\n",
-     cut_head("R.TXT") + kAskRebuilt + "y\b" + paste_line("R0000000.ZEP", 100),
-     diagnostic("ORIGPTR", 81) + kPasteFailed},
+     main_lines("R.TXT") + kAskRebuilt + "y\b" + paste_line("R0000000.ZEP", 100),
+     diagnostic("ORIGPTR", -1, 81) + kPasteFailed},
 };
 
-void PrintTo(const Role& c, std::ostream* os) {
-    *os << c.name;
-}
 void PrintTo(Kind kind, std::ostream* os) {
     *os << kind_name(kind);
 }
@@ -310,10 +272,8 @@ TEST_P(FileKinds, AreRefusedWithoutWaiting) {
     role.setup(dir);
     const std::string special = dir / role.special;
     SpecialFile file(kind, special);
-    RunOptions options;
-    options.input = role.input;
-    options.deadline = std::chrono::seconds(10);
-    const Result r = run_zep(dir.path(), role.args, options);
+    const Result r =
+        run_zep(dir.path(), role.args, {.input = role.input, .deadline = std::chrono::seconds(10)});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, role.out);
     EXPECT_EQ(r.err, role.err);
@@ -349,10 +309,6 @@ struct LinkCase {
     std::string answers;
 };
 
-void PrintTo(const LinkCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class LinkedChunkNames : public ::testing::TestWithParam<LinkCase> {};
 
 TEST_P(LinkedChunkNames, NeverReplaceAChunkOfThisCut) {
@@ -368,7 +324,7 @@ TEST_P(LinkedChunkNames, NeverReplaceAChunkOfThisCut) {
     }
     const Result r = run_zep(dir.path(), {"c", "R.TXT", "1000"}, with_input(c.answers));
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, cut_head("R.TXT") + cut_line("R0000000.ZEP", 1000, false) + kAskChunk +
+    EXPECT_EQ(r.out, main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000, false) + kAskChunk +
                          c.answers.substr(0, 1) + "\b" + cut_line("R0000001.ZEP", 538, false));
     EXPECT_EQ(r.err, "\nWOULD OVERWRITE A CHUNK FILE!!!" + kCutFailed);
     EXPECT_EQ(read_file(dir / "R0000000.ZEP"), header("R.TXT", 2, 0, 1000) + source.substr(0, 981));
@@ -415,20 +371,13 @@ struct FullCase {
     std::function<void(const TempDir&)> check;  // the files it made
 };
 
-void PrintTo(const FullCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class FullOutput : public ::testing::TestWithParam<FullCase> {};
 
 TEST_P(FullOutput, IsReportedLastAndFailsTheRun) {
     const FullCase& c = GetParam();
     TempDir dir;
     c.setup(dir);
-    RunOptions options;
-    options.input = c.input;
-    options.out_file = "/dev/full";
-    const Result r = run_zep(dir.path(), c.args, options);
+    const Result r = run_zep(dir.path(), c.args, {.input = c.input, .out_file = "/dev/full"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, c.err + kFullOutput);
     c.check(dir);
@@ -480,21 +429,17 @@ struct CloseCase {
     std::string out;
 };
 
-void PrintTo(const CloseCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class FailedClose : public ::testing::TestWithParam<CloseCase> {};
 
 TEST_P(FailedClose, IsAWriteError) {
     const CloseCase& c = GetParam();
     TempDir dir;
     c.setup(dir);
-    RunOptions options;
-    options.env = {"LD_PRELOAD=" ZEP_CLOSE_SHIM, "ZEP_TEST_FAIL_CLOSE=" + c.failing,
-                   // A sanitized build must accept a library loaded before it.
-                   "ASAN_OPTIONS=verify_asan_link_order=0"};
-    const Result r = run_zep(dir.path(), c.args, options);
+    const Result r =
+        run_zep(dir.path(), c.args,
+                {.env = {"LD_PRELOAD=" ZEP_CLOSE_SHIM, "ZEP_TEST_FAIL_CLOSE=" + c.failing,
+                         // A sanitized build must accept a library loaded before it.
+                         "ASAN_OPTIONS=verify_asan_link_order=0"}});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err,
@@ -509,12 +454,12 @@ INSTANTIATE_TEST_SUITE_P(
             [](const TempDir& dir) { write_file(dir / "R.TXT", pattern(2000, 7)); },
             {"c", "R.TXT", "1000"},
             "R0000001.ZEP",
-            cut_head("R.TXT") + cut_line("R0000000.ZEP", 1000) + cut_line("R0000001.ZEP", 1000)},
+            main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) + cut_line("R0000001.ZEP", 1000)},
         CloseCase{"PasteRebuilt",
                   make_set,
                   {"p", "R.TXT"},
                   "R.TXT",
-                  cut_head("R.TXT") + paste_line("R0000000.ZEP", 1000) +
+                  main_lines("R.TXT") + paste_line("R0000000.ZEP", 1000) +
                       paste_line("R0000001.ZEP", 1000) + paste_line("R0000002.ZEP", 57)}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -527,16 +472,13 @@ const std::string kCraftedName =
     "2J\xC2\x9B\xC3\xA9\x01";
 
 std::string view_of_crafted(const std::string& name) {
-    return "\nMain file      :\t" + name +
-           "\nNumber of files:\t1\nCurrent file # :\t0\nTarget Size    :\t19";
+    return view_lines(name, "1", "0", "19");
 }
 
 TEST(TerminalPerStream, OutputOnATerminalInputFromAPipe) {
     TempDir dir;
     write_file(dir / "C.ZEP", header(kCraftedName, 1, 0, 19));
-    RunOptions options;
-    options.out_on_terminal = true;
-    const Result r = run_zep(dir.path(), {"v", "C.ZEP"}, options);
+    const Result r = run_zep(dir.path(), {"v", "C.ZEP"}, {.out_on_terminal = true});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, on_terminal(view_of_crafted("?2J?\xC3\xA9?") + success(true)));
 }
@@ -544,9 +486,7 @@ TEST(TerminalPerStream, OutputOnATerminalInputFromAPipe) {
 TEST(TerminalPerStream, InputOnATerminalOutputToAPipe) {
     TempDir dir;
     write_file(dir / "C.ZEP", header(kCraftedName, 1, 0, 19));
-    RunOptions options;
-    options.in_on_terminal = true;
-    const Result r = run_zep(dir.path(), {"v", "C.ZEP"}, options);
+    const Result r = run_zep(dir.path(), {"v", "C.ZEP"}, {.in_on_terminal = true});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, view_of_crafted(kCraftedName) + success(false));
 }
@@ -555,12 +495,10 @@ TEST(TerminalPerStream, LinesFromAPipeWhileOutputIsATerminal) {
     TempDir dir;
     write_file(dir / "R.TXT", pattern(500));
     write_file(dir / "R0000000.ZEP", "old chunk");
-    RunOptions options;
-    options.out_on_terminal = true;
-    options.input = "y\n";
-    const Result r = run_zep(dir.path(), {"c", "R.TXT", "1000"}, options);
+    const Result r =
+        run_zep(dir.path(), {"c", "R.TXT", "1000"}, {.input = "y\n", .out_on_terminal = true});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, on_terminal(cut_head("R.TXT") + cut_line("R0000000.ZEP", 519, false) +
+    EXPECT_EQ(r.out, on_terminal(main_lines("R.TXT") + cut_line("R0000000.ZEP", 519, false) +
                                  kAskChunk + "y\b" + success(true)));
     EXPECT_EQ(read_file(dir / "R0000000.ZEP"), header("R.TXT", 1, 0, 519) + pattern(500));
 }

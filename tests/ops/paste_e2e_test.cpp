@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <optional>
 #include <ostream>
 
 #include "support/expected.h"
@@ -12,20 +13,7 @@
 namespace zep::test {
 namespace {
 
-std::string main_lines(const std::string& name) {
-    return "\nMain file:\t" + name + "\nSizeof HEADER:\t19";
-}
-
-std::string chunk_line(const std::string& path, long size) {
-    return "\nOUTFILENAME:\t" + path + "\tTARGETSIZE:\t" + std::to_string(size) +
-           "\tGood Openning...";
-}
-
-const std::string kReplace = "\n File already exists. Replace? [Y/Q] :";
-
-std::string missing(const std::string& path) {
-    return "\n" + path + " doesn't seem to be present. [R]etry,[A]bort:";
-}
+using zep::test::PrintTo;
 
 // Cuts `source` (written as `name` in `dir`) with the real program, then
 // removes the source so that the paste can create it afresh.
@@ -60,10 +48,6 @@ struct RoundTrip {
     std::string source;
     long targsize;
 };
-
-void PrintTo(const RoundTrip& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PasteRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
@@ -108,10 +92,6 @@ struct ReplaceCase {
     bool replaced;
 };
 
-void PrintTo(const ReplaceCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class PasteReplace : public ::testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(PasteReplace, AsksBeforeReplacingTheRebuiltFile) {
@@ -121,17 +101,17 @@ TEST_P(PasteReplace, AsksBeforeReplacingTheRebuiltFile) {
     cut(dir, "README.TXT", source, 1000);
     write_file(dir / "README.TXT", "older version");
     const Result r = run_zep(dir.path(), {"p", "README.TXT"}, with_input(c.keys));
-    const std::string asked = main_lines("README.TXT") + kReplace;
+    const std::string asked = main_lines("README.TXT") + kAskRebuilt;
     if (c.replaced) {
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, asked + "Y\b" + chunk_line("README00.ZEP", 1000) +
-                             chunk_line("README01.ZEP", 1000) + chunk_line("README02.ZEP", 57) +
+        EXPECT_EQ(r.out, asked + "Y\b" + paste_line("README00.ZEP", 1000) +
+                             paste_line("README01.ZEP", 1000) + paste_line("README02.ZEP", 57) +
                              success());
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(read_file(dir / "README.TXT"), source);
     } else {
         EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.out.substr(0, asked.size()), asked);
+        EXPECT_TRUE(r.out.starts_with(asked)) << r.out;
         EXPECT_EQ(r.err, kPasteFailed);
         EXPECT_EQ(read_file(dir / "README.TXT"), "older version");
     }
@@ -152,8 +132,8 @@ TEST(Paste, ChunksFromAnotherDirectoryRebuildHere) {
     ::unlink((dir / "SUB/README.TXT").c_str());
     const Result r = run_zep(dir.path(), {"p", "SUB/README.TXT"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, main_lines("README.TXT") + chunk_line("SUB/README00.ZEP", 1000) +
-                         chunk_line("SUB/README01.ZEP", 1000) + chunk_line("SUB/README02.ZEP", 57) +
+    EXPECT_EQ(r.out, main_lines("README.TXT") + paste_line("SUB/README00.ZEP", 1000) +
+                         paste_line("SUB/README01.ZEP", 1000) + paste_line("SUB/README02.ZEP", 57) +
                          success());
     EXPECT_EQ(read_file(dir / "README.TXT"), source);
     EXPECT_EQ(list_dir(dir / "SUB"), "README00.ZEP README01.ZEP README02.ZEP");
@@ -166,7 +146,7 @@ TEST(Paste, MissingChunkAbortedKeepsThePartialFile) {
     ::unlink((dir / "README01.ZEP").c_str());
     const Result r = run_zep(dir.path(), {"p", "README.TXT"}, with_input("r\nA\n"));
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, main_lines("README.TXT") + chunk_line("README00.ZEP", 1000) + "r\bA\b");
+    EXPECT_EQ(r.out, main_lines("README.TXT") + paste_line("README00.ZEP", 1000) + "r\bA\b");
     EXPECT_EQ(r.err, missing("README01.ZEP") + missing("README01.ZEP") + kPasteFailed);
     EXPECT_EQ(read_file(dir / "README.TXT"), source.substr(0, 981));
 }
@@ -182,9 +162,9 @@ TEST(Paste, MissingChunkRetriedOnATerminalAfterItIsPutBack) {
     session.send("r\r");
     EXPECT_EQ(session.finish(), 0);
     EXPECT_EQ(session.output(),
-              on_terminal(main_lines("README.TXT") + chunk_line("README00.ZEP", 1000) +
-                          missing("README01.ZEP") + "r\b" + chunk_line("README01.ZEP", 1000) +
-                          chunk_line("README02.ZEP", 57) + success(true)));
+              on_terminal(main_lines("README.TXT") + paste_line("README00.ZEP", 1000) +
+                          missing("README01.ZEP") + "r\b" + paste_line("README01.ZEP", 1000) +
+                          paste_line("README02.ZEP", 57) + success(true)));
     EXPECT_EQ(read_file(dir / "README.TXT"), source);
 }
 
@@ -209,12 +189,8 @@ struct CraftedCase {
     int status;
     std::string out;
     std::string err;
-    std::string rebuilt;  // contents of R.TXT afterwards; "<none>" when absent
+    std::optional<std::string> rebuilt;  // contents of R.TXT afterwards, if it exists
 };
-
-void PrintTo(const CraftedCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PasteCrafted : public ::testing::TestWithParam<CraftedCase> {};
 
@@ -228,10 +204,10 @@ TEST_P(PasteCrafted, FollowsTheHeaders) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out + (c.status == 0 ? success() : ""));
     EXPECT_EQ(r.err, c.err + (c.status == 0 ? "" : kPasteFailed));
-    if (c.rebuilt == "<none>") {
+    if (!c.rebuilt) {
         EXPECT_FALSE(exists(dir / "R.TXT"));
     } else {
-        EXPECT_EQ(read_file(dir / "R.TXT"), c.rebuilt);
+        EXPECT_EQ(read_file(dir / "R.TXT"), *c.rebuilt);
     }
     for (const auto& chunk : c.chunks) {
         EXPECT_EQ(read_file(dir / chunk.file), chunk.bytes) << chunk.file << " was changed";
@@ -250,8 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"R0000001.ZEP", header("R.TXT", 3, 1, 19)},
                      {"R0000002.ZEP", header("R.TXT", 3, 2, 49) + kC}},
                     0,
-                    main_lines("R.TXT") + chunk_line("R0000000.ZEP", 100) +
-                        chunk_line("R0000001.ZEP", 19) + chunk_line("R0000002.ZEP", 49),
+                    main_lines("R.TXT") + paste_line("R0000000.ZEP", 100) +
+                        paste_line("R0000001.ZEP", 19) + paste_line("R0000002.ZEP", 49),
                     "",
                     kA + kC},
         CraftedCase{
@@ -259,13 +235,13 @@ INSTANTIATE_TEST_SUITE_P(
             {{"R0000000.ZEP", header("R.TXT", 2, 0, 100) + kA},
              {"R0000001.ZEP", header("R.TXT", 2, 1, 18) + kB}},
             255,
-            main_lines("R.TXT") + chunk_line("R0000000.ZEP", 100) + chunk_line("R0000001.ZEP", 18),
+            main_lines("R.TXT") + paste_line("R0000000.ZEP", 100) + paste_line("R0000001.ZEP", 18),
             "\n\tError in READING",
             kA},
         CraftedCase{"ChunkLongerThanItsHeaderSays",
                     {{"R0000000.ZEP", header("R.TXT", 1, 0, 49) + kA}},
                     0,
-                    main_lines("R.TXT") + chunk_line("R0000000.ZEP", 49),
+                    main_lines("R.TXT") + paste_line("R0000000.ZEP", 49),
                     "",
                     kA.substr(0, 30)},
         CraftedCase{
@@ -273,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{"R0000000.ZEP", header("R.TXT", 2, 0, 100) + kA},
              {"R0000001.ZEP", header("R.TXT", 2, 1, 100) + kC}},
             255,
-            main_lines("R.TXT") + chunk_line("R0000000.ZEP", 100) + chunk_line("R0000001.ZEP", 100),
+            main_lines("R.TXT") + paste_line("R0000000.ZEP", 100) + paste_line("R0000001.ZEP", 100),
             "\n\tError in READING",
             kA},
         CraftedCase{"ChunkOfAnotherSetWithTheRightNumber",
@@ -281,8 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"R0000001.ZEP", header("OTHER.BIN", 3, 1, 100) + kB},
                      {"R0000002.ZEP", header("OTHER.BIN", 3, 2, 49) + kC}},
                     0,
-                    main_lines("R.TXT") + chunk_line("R0000000.ZEP", 100) +
-                        chunk_line("R0000001.ZEP", 100) + chunk_line("R0000002.ZEP", 49),
+                    main_lines("R.TXT") + paste_line("R0000000.ZEP", 100) +
+                        paste_line("R0000001.ZEP", 100) + paste_line("R0000002.ZEP", 49),
                     "",
                     kA + kB + kC},
         CraftedCase{"HigherNumberSkipsAhead",
@@ -290,27 +266,27 @@ INSTANTIATE_TEST_SUITE_P(
                      {"R0000001.ZEP", header("R.TXT", 4, 2, 100) + kB},
                      {"R0000003.ZEP", header("R.TXT", 4, 3, 49) + kC}},
                     0,
-                    main_lines("R.TXT") + chunk_line("R0000000.ZEP", 100) +
-                        chunk_line("R0000001.ZEP", 100) + chunk_line("R0000003.ZEP", 49),
+                    main_lines("R.TXT") + paste_line("R0000000.ZEP", 100) +
+                        paste_line("R0000001.ZEP", 100) + paste_line("R0000003.ZEP", 49),
                     "",
                     kA + kB + kC},
         CraftedCase{"ChunkZeroNumberedOne",
                     {{"R0000000.ZEP", header("R.TXT", 2, 1, 100) + kA}},
                     255,
-                    chunk_line("R0000000.ZEP", 100),
+                    paste_line("R0000000.ZEP", 100),
                     "\nORIGPTR.TELLP():\t-1\tActual:\t81\n\tError in WRITING",
-                    "<none>"},
+                    std::nullopt},
         CraftedCase{"ShortChunkFile",
                     {{"R0000000.ZEP", header("R.TXT", 2, 0, 100).substr(0, 10)}},
                     255,
                     "",
                     "\n\tError in READING",
-                    "<none>"},
+                    std::nullopt},
         CraftedCase{"NumberGoesBack",
                     {{"R0000000.ZEP", header("R.TXT", 3, 0, 100) + kA},
                      {"R0000001.ZEP", header("R.TXT", 3, 0, 100) + kB}},
                     255,
-                    main_lines("R.TXT") + chunk_line("R0000000.ZEP", 100),
+                    main_lines("R.TXT") + paste_line("R0000000.ZEP", 100),
                     "\nCHUNK OUT OF SEQUENCE!!!",
                     kA},
         CraftedCase{"NegativeNumber",
@@ -318,13 +294,13 @@ INSTANTIATE_TEST_SUITE_P(
                     255,
                     "",
                     "\nCHUNK OUT OF SEQUENCE!!!",
-                    "<none>"},
+                    std::nullopt},
         CraftedCase{
             "NumbersPastNinetyNine",
             {{"R0000000.ZEP", header("R.TXT", 127, 0, 100) + kA},
              {"R0000001.ZEP", header("R.TXT", 127, 99, 100) + kB}},
             255,
-            main_lines("R.TXT") + chunk_line("R0000000.ZEP", 100) + chunk_line("R0000001.ZEP", 100),
+            main_lines("R.TXT") + paste_line("R0000000.ZEP", 100) + paste_line("R0000001.ZEP", 100),
             "\n Yer NUTS!!! TOOO MANY CHOPS!!! ",
             kA + kB},
         CraftedCase{"SeparatorInName",
@@ -332,33 +308,33 @@ INSTANTIATE_TEST_SUITE_P(
                     255,
                     main_lines("../R.TXT"),
                     "\nUNSAFE FILE NAME IN HEADER!!!",
-                    "<none>"},
+                    std::nullopt},
         CraftedCase{"BackslashInName",
                     {{"R0000000.ZEP", header("A\\R.TXT", 1, 0, 100) + kA}},
                     255,
                     main_lines("A\\R.TXT"),
                     "\nUNSAFE FILE NAME IN HEADER!!!",
-                    "<none>"},
+                    std::nullopt},
         CraftedCase{"NameWithoutTerminatorIsThirteenBytes",
                     {{"R0000000.ZEP",
                       std::string("R.TXT/REBUILT") + header("", 1, 0, 100).substr(13) + kA}},
                     255,
                     main_lines("R.TXT/REBUILT"),
                     "\nUNSAFE FILE NAME IN HEADER!!!",
-                    "<none>"},
+                    std::nullopt},
         CraftedCase{"ChunkNamedAsRebuiltFile",
                     {{"R0000000.ZEP", header("R0000001.ZEP", 2, 0, 100) + kA},
                      {"R0000001.ZEP", header("R0000001.ZEP", 2, 1, 100) + kB}},
                     255,
                     main_lines("R0000001.ZEP"),
                     "\nWOULD OVERWRITE A CHUNK FILE!!!",
-                    "<none>"},
+                    std::nullopt},
         CraftedCase{"RebuiltFileIsTheChunkBeingRead",
                     {{"R0000000.ZEP", header("R0000000.ZEP", 0, 0, 100) + kA}},
                     255,
                     main_lines("R0000000.ZEP"),
                     "\nWOULD OVERWRITE A CHUNK FILE!!!",
-                    "<none>"}),
+                    std::nullopt}),
     zep::test::RowName());
 
 TEST(Paste, RebuiltNameNamingADirectory) {
@@ -368,9 +344,9 @@ TEST(Paste, RebuiltNameNamingADirectory) {
         ::mkdir((dir / "SUBDIR").c_str(), 0755);
         const Result r = run_zep(dir.path(), {"p", "R.TXT"}, with_input(keys));
         EXPECT_EQ(r.status, 255);
-        const std::string asked = main_lines("SUBDIR") + kReplace + keys[0] + "\b";
+        const std::string asked = main_lines("SUBDIR") + kAskRebuilt + keys[0] + "\b";
         if (keys[0] == 'y') {
-            EXPECT_EQ(r.out, asked + chunk_line("R0000000.ZEP", 100));
+            EXPECT_EQ(r.out, asked + paste_line("R0000000.ZEP", 100));
             EXPECT_EQ(r.err,
                       "\nORIGPTR.TELLP():\t-1\tActual:\t81\n\tError in WRITING" + kPasteFailed);
         } else {
@@ -400,7 +376,7 @@ TEST(Paste, ControlBytesInTheNameShowAsQuestionMarksOnATerminal) {
     PtySession session(dir.path(), {"p", "R.TXT"});
     EXPECT_EQ(session.finish(), 0);
     EXPECT_EQ(session.output(),
-              on_terminal(main_lines("a?[2Jb") + chunk_line("R0000000.ZEP", 100) + success(true)));
+              on_terminal(main_lines("a?[2Jb") + paste_line("R0000000.ZEP", 100) + success(true)));
     // The file itself keeps the name the header gives.
     EXPECT_EQ(read_file(dir / name), kA);
 }

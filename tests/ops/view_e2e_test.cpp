@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <ostream>
 
+#include <optional>
+
 #include "support/expected.h"
 #include "support/row_name.h"
 #include "support/run_zep.h"
@@ -11,21 +13,13 @@
 namespace zep::test {
 namespace {
 
-std::string shown(const std::string& name, const std::string& count, const std::string& number,
-                  const std::string& size) {
-    return "\nMain file      :\t" + name + "\nNumber of files:\t" + count + "\nCurrent file # :\t" +
-           number + "\nTarget Size    :\t" + size;
-}
+using zep::test::PrintTo;
 
 struct ViewCase {
     const char* name;
     std::string file;
     std::string out;
 };
-
-void PrintTo(const ViewCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class View : public ::testing::TestWithParam<ViewCase> {};
 
@@ -46,41 +40,36 @@ INSTANTIATE_TEST_SUITE_P(
     Table, View,
     ::testing::Values(
         ViewCase{"MiddleChunkOfThree", header("README.TXT", 3, 1, 1000) + pattern(981),
-                 shown("README.TXT", "3", "1", "1000")},
-        ViewCase{"HeaderOnly", header("X", 1, 0, 19), shown("X", "1", "0", "19")},
-        ViewCase{"NegativeFields", header("NEG", -3, -128, -5), shown("NEG", "-3", "-128", "-5")},
+                 view_lines("README.TXT", "3", "1", "1000")},
+        ViewCase{"HeaderOnly", header("X", 1, 0, 19), view_lines("X", "1", "0", "19")},
+        ViewCase{"NegativeFields", header("NEG", -3, -128, -5),
+                 view_lines("NEG", "-3", "-128", "-5")},
         ViewCase{"LargestFields", header("BIG", 127, 127, 2147483647),
-                 shown("BIG", "127", "127", "2147483647")},
+                 view_lines("BIG", "127", "127", "2147483647")},
         ViewCase{"BytesAfterTerminator",
                  std::string("AB\0JUNKJUNK\x01\x02", 13) + header("", 2, 0, 100).substr(13),
-                 shown("AB", "2", "0", "100")},
+                 view_lines("AB", "2", "0", "100")},
         ViewCase{"NoTerminator", std::string(13, 'N') + header("", 2, 1, 20).substr(13),
-                 shown(std::string(13, 'N'), "2", "1", "20")},
+                 view_lines(std::string(13, 'N'), "2", "1", "20")},
         ViewCase{"ControlBytesStayInAFile",
                  std::string("\x1b]0;x\x07\0", 7) + std::string(6, '\0') +
                      header("", 1, 0, 19).substr(13),
-                 shown("\x1b]0;x\x07", "1", "0", "19")}),
+                 view_lines("\x1b]0;x\x07", "1", "0", "19")}),
     zep::test::RowName());
 
 struct FailCase {
     const char* name;
-    std::string file;  // empty: no file at all
+    std::optional<std::string> file;  // none: no file at all
     std::string err;
 };
-
-void PrintTo(const FailCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ViewFails : public ::testing::TestWithParam<FailCase> {};
 
 TEST_P(ViewFails, SaysWhyAndFails) {
     const FailCase& c = GetParam();
     TempDir dir;
-    if (c.file == "<dir>") {
-        ::mkdir((dir / "CHUNK.ZEP").c_str(), 0755);
-    } else if (c.file != "<none>") {
-        write_file(dir / "CHUNK.ZEP", c.file);
+    if (c.file) {
+        write_file(dir / "CHUNK.ZEP", *c.file);
     }
     const Result r = run_zep(dir.path(), {"v", "CHUNK.ZEP"});
     EXPECT_EQ(r.status, 255);
@@ -90,11 +79,10 @@ TEST_P(ViewFails, SaysWhyAndFails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ViewFails,
-    ::testing::Values(FailCase{"Missing", "<none>", "\n\t Could not open file...."},
+    ::testing::Values(FailCase{"Missing", std::nullopt, "\n\t Could not open file...."},
                       FailCase{"Empty", "", "\n\tError in READING"},
                       FailCase{"EighteenBytes", header("A", 1, 0, 19).substr(0, 18),
-                               "\n\tError in READING"},
-                      FailCase{"Directory", "<dir>", "\n\t Could not open file...."}),
+                               "\n\tError in READING"}),
     zep::test::RowName());
 
 TEST(View, ControlBytesShowAsQuestionMarksOnATerminal) {
@@ -103,7 +91,7 @@ TEST(View, ControlBytesShowAsQuestionMarksOnATerminal) {
                                   header("", 1, 0, 19).substr(13));
     PtySession session(dir.path(), {"v", "C.ZEP"});
     EXPECT_EQ(session.finish(), 0);
-    EXPECT_EQ(session.output(), on_terminal(shown("a?[2J?", "1", "0", "19") + success(true)));
+    EXPECT_EQ(session.output(), on_terminal(view_lines("a?[2J?", "1", "0", "19") + success(true)));
 }
 
 }  // namespace

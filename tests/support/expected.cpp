@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace zep::test {
 
@@ -15,6 +16,39 @@ std::string header(const std::string& name, int num_files, int file_num, long ta
         h[static_cast<std::size_t>(15 + i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
     }
     return h;
+}
+
+std::string two(int k) {
+    return std::string(1, static_cast<char>('0' + k / 10)) + static_cast<char>('0' + k % 10);
+}
+
+std::string main_lines(const std::string& name) {
+    return "\nMain file:\t" + name + "\nSizeof HEADER:\t19";
+}
+
+std::string cut_line(const std::string& chunk, long size, bool fresh) {
+    return "\nOUTFILENAME:\t" + chunk + "\tTARGETSIZE:\t" + std::to_string(size) +
+           (fresh ? "\tGOOD OPENNING...." : "");
+}
+
+std::string paste_line(const std::string& chunk, long size) {
+    return "\nOUTFILENAME:\t" + chunk + "\tTARGETSIZE:\t" + std::to_string(size) +
+           "\tGood Openning...";
+}
+
+std::string missing(const std::string& path) {
+    return "\n" + path + " doesn't seem to be present. [R]etry,[A]bort:";
+}
+
+std::string diagnostic(const char* label, long reported, long expected) {
+    return "\n" + std::string(label) + ".TELLP():\t" + std::to_string(reported) + "\tActual:\t" +
+           std::to_string(expected) + "\n\tError in WRITING";
+}
+
+std::string view_lines(const std::string& name, const std::string& count, const std::string& number,
+                       const std::string& size) {
+    return "\nMain file      :\t" + name + "\nNumber of files:\t" + count + "\nCurrent file # :\t" +
+           number + "\nTarget Size    :\t" + size;
 }
 
 }  // namespace zep::test

@@ -1,12 +1,22 @@
-// Names the rows of a parameterised table by their `name` field, so that a
-// failing row is listed by what it tests.
+// Every table row has a `name`: it names the row's test, and it is what a
+// failure prints of the row. A test file brings the printer into its own
+// namespace with `using zep::test::PrintTo;`, where the framework finds it.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace zep::test {
+
+template <class Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
 
 struct RowName {
     template <class Row>

@@ -19,16 +19,16 @@ struct Result {
 };
 
 struct RunOptions {
-    std::string input;                      // bytes on standard input, then its end
-    bool combined = false;                  // both streams into one pipe
-    std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE for the child
+    std::string input{};                      // bytes on standard input, then its end
+    bool combined = false;                    // both streams into one pipe
+    std::optional<rlim_t> file_size_limit{};  // RLIMIT_FSIZE for the child
     // Standard descriptors (0, 1, 2) the child starts without, as after
     // `<&-`; a closed output captures nothing.
-    std::vector<int> closed;
-    std::string out_file;          // standard output into this file instead
-    bool in_on_terminal = false;   // standard input a pseudo-terminal (no keys)
-    bool out_on_terminal = false;  // standard output a pseudo-terminal
-    std::vector<std::string> env;  // extra NAME=VALUE for the child
+    std::vector<int> closed{};
+    std::string out_file{};          // standard output into this file instead
+    bool in_on_terminal = false;     // standard input a pseudo-terminal (no keys)
+    bool out_on_terminal = false;    // standard output a pseudo-terminal
+    std::vector<std::string> env{};  // extra NAME=VALUE for the child
     // A program still running then is killed, and shows as 128 + SIGKILL.
     std::chrono::milliseconds deadline = std::chrono::seconds(30);
 };

@@ -1,23 +1,19 @@
 #include "support/temp_dir.h"
 
-#include <dirent.h>
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace zep::test {
 
+namespace fs = std::filesystem;
+
 TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base != nullptr ? base : "/tmp") + "/zep-test-XXXXXX";
+    std::string templ = (fs::temp_directory_path() / "zep-test-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) {
         std::perror("mkdtemp");
         std::abort();
@@ -26,10 +22,8 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-    ::nftw(
-        path_.c_str(),
-        [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
 }
 
 std::string read_file(const std::string& path) {
@@ -45,8 +39,8 @@ void write_file(const std::string& path, const std::string& bytes) {
 }
 
 bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(path, ignored));
 }
 
 std::string pattern(std::size_t size, std::uint32_t seed) {
@@ -62,40 +56,23 @@ std::string pattern(std::size_t size, std::uint32_t seed) {
 }
 
 std::string list_dir(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..") {
-                names.push_back(n);
-            }
-        }
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
     std::string joined;
-    for (const auto& n : names) {
-        joined += (joined.empty() ? "" : " ") + n;
+    for (const auto& [name, what] : snapshot(dir)) {
+        joined += (joined.empty() ? "" : " ") + name;
     }
     return joined;
 }
 
 std::map<std::string, std::string> snapshot(const std::string& dir) {
     std::map<std::string, std::string> found;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            const std::string n = e->d_name;
-            if (n == "." || n == "..") {
-                continue;
-            }
-            struct stat st {};
-            ::lstat((dir + "/" + n).c_str(), &st);
-            found[n] = S_ISREG(st.st_mode)   ? read_file(dir + "/" + n)
-                       : S_ISLNK(st.st_mode) ? "<link>"
-                       : S_ISDIR(st.st_mode) ? "<dir>"
-                                             : "<other>";
-        }
-        ::closedir(d);
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(dir, ignored)) {
+        const std::string name = entry.path().filename().string();
+        const fs::file_status st = entry.symlink_status(ignored);
+        found[name] = fs::is_regular_file(st) ? read_file(entry.path().string())
+                      : fs::is_symlink(st)    ? "<link>"
+                      : fs::is_directory(st)  ? "<dir>"
+                                              : "<other>";
     }
     return found;
 }

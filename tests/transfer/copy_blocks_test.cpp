@@ -11,11 +11,14 @@
 
 #include <memory>
 
+#include "support/capture.h"
 #include "support/row_name.h"
 #include "support/temp_dir.h"
 
 namespace zep {
 namespace {
+
+using zep::test::PrintTo;
 
 using test::read_file;
 using test::TempDir;
@@ -43,18 +46,16 @@ Copy run_copy(const std::string& input, std::int64_t count, std::int64_t expecte
         EXPECT_EQ(out.open_truncate(output).status, Reopen::opened);
     }
     out.write(prefix.data(), prefix.size());
-    const std::string said_path = dir / "said";
-    int said = ::open(said_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    test::Capture said;
     auto array = std::make_unique<TransferBuffer>();
     Copy copy;
     {
-        Console con(-1, said, said);
+        Console con(-1, said.fd(), said.fd());
         copy.result = COPYBLOCKS(in, out, count, expected_end, label, *array, con);
     }
-    ::close(said);
     out.close();
     copy.written = read_file(dir / "out");
-    copy.said = read_file(said_path);
+    copy.said = said.text();
     return copy;
 }
 
@@ -66,10 +67,6 @@ struct CopyCase {
     std::size_t written;  // data bytes that reached the output
     const char* said;
 };
-
-void PrintTo(const CopyCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class CopyBlocks : public ::testing::TestWithParam<CopyCase> {};
 
@@ -115,7 +112,8 @@ TEST(CopyBlocks, FileSizeLimitStopsAtTheBlockThatCrossesIt) {
     TempDir dir;
     const std::string input = test::pattern(100000);
     write_file(dir / "in", input);
-    const std::string said_path = dir / "said";
+    // Made before the fork: the child writes into it, the parent reads it.
+    const test::Capture said;
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
@@ -127,8 +125,7 @@ TEST(CopyBlocks, FileSizeLimitStopsAtTheBlockThatCrossesIt) {
         in.open_read((dir / "in").c_str());
         out.open_create_new((dir / "out").c_str());
         TransferBuffer array;
-        int said = ::open(said_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        Console con(-1, said, said);
+        Console con(-1, said.fd(), said.fd());
         const int result = COPYBLOCKS(in, out, 100000, 100000, "OUTPTR", array, con);
         con.flush();
         ::_exit(result == -1 ? 0 : 1);
@@ -136,7 +133,7 @@ TEST(CopyBlocks, FileSizeLimitStopsAtTheBlockThatCrossesIt) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(read_file(said_path), "\nOUTPTR.TELLP():\t-1\tActual:\t65534\n\tError in WRITING");
+    EXPECT_EQ(said.text(), "\nOUTPTR.TELLP():\t-1\tActual:\t65534\n\tError in WRITING");
     // What was written before the limit stays, and it is the input's start.
     const std::string written = read_file(dir / "out");
     EXPECT_EQ(written, input.substr(0, written.size()));

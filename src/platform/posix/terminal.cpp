@@ -57,9 +57,8 @@ namespace {
 // Signals whose default action ends the process while it waits for a key
 // (SIGXFSZ excepted: it is ignored for the whole run). The handler must put
 // the terminal back, since the guard's destructor will not run.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
-                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPIPE,
-                                  SIGXCPU, SIGIO,   SIGSYS};
+constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGPIPE, SIGXCPU, SIGIO,   SIGSYS};
 constexpr std::size_t kSignalCount = std::size(kEndingSignals);
 
 volatile sig_atomic_t g_raw_fd = -1;
