@@ -1,6 +1,5 @@
 // The verified block copy alone, between two files on tmpfs, so that the
 // figure is the copy loop's own cost and not the disk's.
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "transfer/copy_blocks.h"
 

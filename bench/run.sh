@@ -7,6 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 dir=${1:-$PWD}
 shift || true
+# shellcheck source=scripts/ensure-packages.sh
 . "$here/../scripts/ensure-packages.sh"
 ensure_packages cmake make g++ gcc python3 gnuplot-nox coreutils time
 cd "$here/.."

@@ -15,7 +15,7 @@ _zep_chunk_zero() {
 }
 
 _zep_originals() {
-    local cur=$1 dir= chunk name
+    local cur=$1 dir='' chunk name
     [[ $cur == */* ]] && dir=${cur%/*}/
     for chunk in "$dir"*00.ZEP; do
         [[ -f $chunk ]] || continue

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the other scripts: installs the Debian packages named as
 # arguments that are not installed yet (apt-get, through sudo when not root).
 ensure_packages() {

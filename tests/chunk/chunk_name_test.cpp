@@ -1,8 +1,8 @@
 #include "chunk/chunk_name.h"
 
-#include <gtest/gtest.h>
-
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 namespace zep {
 namespace {

@@ -1,12 +1,13 @@
 #include "console/console.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include <gtest/gtest.h>
 
 #include "support/capture.h"
 #include "support/temp_dir.h"

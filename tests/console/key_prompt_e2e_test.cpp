@@ -1,11 +1,12 @@
 // The question on a real pseudo-terminal: raw keys while it waits, and the
 // user's exact settings back afterwards, however the wait ends.
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
 
 #include <cstring>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "support/expected.h"
 #include "support/run_zep.h"

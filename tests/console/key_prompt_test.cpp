@@ -1,10 +1,11 @@
 #include "console/key_prompt.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
-
 #include <unistd.h>
+
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 #include "support/capture.h"
 #include "support/row_name.h"

@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 #include "support/expected.h"
 #include "support/row_name.h"

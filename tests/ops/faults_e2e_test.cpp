@@ -2,10 +2,11 @@
 // files larger than 2 GiB. Each shows the exact messages and that nothing
 // the program was given is lost.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "support/expected.h"
 #include "support/run_zep.h"

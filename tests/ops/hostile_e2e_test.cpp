@@ -4,7 +4,6 @@
 // not wait forever, destroy what it was given, or report a failure as
 // success.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,6 +13,8 @@
 #include <algorithm>
 #include <functional>
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 #include "support/expected.h"
 #include "support/row_name.h"

@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <optional>
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 #include "support/expected.h"
 #include "support/row_name.h"

@@ -1,8 +1,8 @@
 // Cut then paste, for a seeded random table of sizes and target sizes: from
 // empty files to several blocks per chunk, and up to 100 chunks.
-#include <gtest/gtest.h>
-
 #include <random>
+
+#include <gtest/gtest.h>
 
 #include "support/run_zep.h"
 #include "support/temp_dir.h"

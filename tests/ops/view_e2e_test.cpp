@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
-#include <ostream>
 
 #include <optional>
+#include <ostream>
+
+#include <gtest/gtest.h>
 
 #include "support/expected.h"
 #include "support/row_name.h"

@@ -41,8 +41,16 @@ std::string missing(const std::string& path) {
 }
 
 std::string diagnostic(const char* label, long reported, long expected) {
-    return "\n" + std::string(label) + ".TELLP():\t" + std::to_string(reported) + "\tActual:\t" +
-           std::to_string(expected) + "\n\tError in WRITING";
+    // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) wrongly about
+    // a chain of + on a temporary here.
+    std::string text = "\n";
+    text += label;
+    text += ".TELLP():\t";
+    text += std::to_string(reported);
+    text += "\tActual:\t";
+    text += std::to_string(expected);
+    text += "\n\tError in WRITING";
+    return text;
 }
 
 std::string view_lines(const std::string& name, const std::string& count, const std::string& number,

@@ -3,10 +3,10 @@
 // namespace with `using zep::test::PrintTo;`, where the framework finds it.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace zep::test {
 

@@ -1,15 +1,15 @@
 #include "transfer/copy_blocks.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <ostream>
 
 #include <memory>
+#include <ostream>
+
+#include <gtest/gtest.h>
 
 #include "support/capture.h"
 #include "support/row_name.h"

@@ -19,8 +19,7 @@ bool prepare_process() {
             return false;
         }
     }
-    ::signal(SIGXFSZ, SIG_IGN);
-    return true;
+    return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
 }
 
 }  // namespace zep

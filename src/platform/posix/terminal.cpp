@@ -70,8 +70,8 @@ extern "C" void restore_and_die(int sig) {
     if (g_raw_fd >= 0) {
         (void)::tcsetattr(g_raw_fd, TCSANOW, &g_saved_mode);
     }
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
+    (void)::signal(sig, SIG_DFL);
+    (void)::raise(sig);
 }
 
 }  // namespace
