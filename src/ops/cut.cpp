@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -102,7 +103,7 @@ int CUTME(char* const* argv, Console& con) {
         return all || key == 'y' || key == 'Y';
     };
 
-    TransferBuffer array;
+    const auto array = std::make_unique<TransferBuffer>();
     for (std::int64_t file_num = 0; file_num < num_files; ++file_num) {
         if (file_num >= MAX_CHUNKS) {
             con.err("\n Yer NUTS!!! TOOO MANY CHOPS!!! ");
@@ -129,7 +130,7 @@ int CUTME(char* const* argv, Console& con) {
             protect.add_chunk(*outptr.id());
         }
         write_header(outptr, curhead);
-        if (COPYBLOCKS(srcptr, outptr, data, HEADER_SIZE + data, "OUTPTR", array, con) != 0) {
+        if (COPYBLOCKS(srcptr, outptr, data, HEADER_SIZE + data, "OUTPTR", *array, con) != 0) {
             return -1;
         }
         if (!outptr.close()) {

@@ -9,6 +9,7 @@
 // - an existing chunk file of the set is never replaced by the rebuilt file.
 // Sizes and positions are 64-bit, so sets beyond 2 GiB rebuild correctly.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -83,7 +84,7 @@ int PASTEME(char* const* argv, Console& con) {
     curhead.num_files = kFirstBound;
     std::int64_t place_in_orig = 0;
     BinaryFile origptr;
-    TransferBuffer array;
+    const auto array = std::make_unique<TransferBuffer>();
 
     int number = 0;
     while (number < curhead.num_files) {
@@ -118,7 +119,7 @@ int PASTEME(char* const* argv, Console& con) {
         con.out("\tGood Openning...");
 
         const std::int64_t data_left = curhead.target_size - HEADER_SIZE;
-        if (COPYBLOCKS(srcptr, origptr, data_left, place_in_orig + data_left, "ORIGPTR", array,
+        if (COPYBLOCKS(srcptr, origptr, data_left, place_in_orig + data_left, "ORIGPTR", *array,
                        con) != 0) {
             return -1;
         }

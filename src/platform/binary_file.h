@@ -89,6 +89,14 @@ class BinaryFile {
     std::optional<FileId> id() const;
     bool is_regular() const;
 
+    // For a copy that must leave exactly what a slower one would have left:
+    // where the file stands, failed or not (-1 when it is closed or cannot
+    // be sought); moving to an absolute position, which clears an input's
+    // end and failure as a reread would need; cutting an output to a size.
+    std::int64_t offset() const;
+    bool seek_to(std::int64_t position);
+    bool truncate_to(std::int64_t size);
+
   private:
     bool adopt(std::intptr_t handle);
 

@@ -124,9 +124,9 @@ TEST(CopyBlocks, FileSizeLimitStopsAtTheBlockThatCrossesIt) {
         BinaryFile in, out;
         in.open_read((dir / "in").c_str());
         out.open_create_new((dir / "out").c_str());
-        TransferBuffer array;
+        const auto array = std::make_unique<TransferBuffer>();
         Console con(-1, said.fd(), said.fd());
-        const int result = COPYBLOCKS(in, out, 100000, 100000, "OUTPTR", array, con);
+        const int result = COPYBLOCKS(in, out, 100000, 100000, "OUTPTR", *array, con);
         con.flush();
         ::_exit(result == -1 ? 0 : 1);
     }

@@ -189,4 +189,20 @@ bool BinaryFile::is_regular() const {
     return handle_ >= 0 && ::fstat(as_fd(handle_), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::int64_t BinaryFile::offset() const {
+    return handle_ < 0 ? -1 : ::lseek(as_fd(handle_), 0, SEEK_CUR);
+}
+
+bool BinaryFile::seek_to(std::int64_t position) {
+    if (handle_ < 0 || ::lseek(as_fd(handle_), position, SEEK_SET) != position) {
+        return false;
+    }
+    failed_ = false;
+    return true;
+}
+
+bool BinaryFile::truncate_to(std::int64_t size) {
+    return handle_ >= 0 && ::ftruncate(as_fd(handle_), size) == 0;
+}
+
 }  // namespace zep

@@ -1,0 +1,169 @@
+// The copy in large requests against the block-by-block rule it stands for:
+// over a seeded table of sizes, output offsets, file-size limits and inputs
+// cut short, both must say the same, return the same, leave the same bytes
+// and leave the input at the same position.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/capture.h"
+#include "support/temp_dir.h"
+#include "transfer/copy_blocks.h"
+
+namespace zep {
+namespace {
+
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+struct DiffCase {
+    std::string name;
+    std::int64_t in_at;           // where the copy's data starts in the input (a chunk's 19)
+    std::int64_t count;           // bytes to copy
+    std::int64_t available;       // data bytes the input holds from `in_at`
+    std::int64_t out_at;          // bytes the output holds before the copy
+    std::optional<rlim_t> limit;  // RLIMIT_FSIZE, in bytes of the output
+};
+
+void PrintTo(const DiffCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+struct Outcome {
+    int result = 0;
+    std::string said;
+    std::string written;
+    std::int64_t in_offset = 0;
+    bool in_failed = false;
+};
+
+using CopyFunction = int (*)(BinaryFile&, BinaryFile&, std::int64_t, std::int64_t, std::string_view,
+                             TransferBuffer&, Console&);
+
+Outcome run_copy(CopyFunction copy, const DiffCase& c, const TempDir& dir,
+                 const std::string& out_name) {
+    const test::Capture said, report;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        BinaryFile in, out;
+        in.open_read((dir / "in").c_str());
+        in.seek_to(c.in_at);
+        out.open_create_new((dir / out_name).c_str());
+        const std::string prefix = test::pattern(static_cast<std::size_t>(c.out_at), 99);
+        out.write(prefix.data(), prefix.size());
+        if (c.limit) {
+            struct rlimit limit {
+                *c.limit, *c.limit
+            };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        const auto array = std::make_unique<TransferBuffer>();
+        int result;
+        {
+            Console con(-1, said.fd(), said.fd());
+            result = copy(in, out, c.count, c.out_at + c.count, "ORIGPTR", *array, con);
+        }
+        const std::string facts = std::to_string(result) + " " + std::to_string(in.offset()) + " " +
+                                  (in.failed() ? "1" : "0");
+        (void)!::write(report.fd(), facts.data(), facts.size());
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    Outcome outcome;
+    long long offset = 0;
+    int failed = 0;
+    std::sscanf(report.text().c_str(), "%d %lld %d", &outcome.result, &offset, &failed);
+    outcome.in_offset = offset;
+    outcome.in_failed = failed != 0;
+    outcome.said = said.text();
+    outcome.written = read_file(dir / out_name);
+    return outcome;
+}
+
+class CopyDifferential : public ::testing::TestWithParam<DiffCase> {};
+
+TEST_P(CopyDifferential, LeavesWhatTheBlockByBlockLoopLeaves) {
+    const DiffCase& c = GetParam();
+    TempDir dir;
+    const std::string input = test::pattern(static_cast<std::size_t>(c.in_at + c.available), 7);
+    write_file(dir / "in", input);
+    const Outcome large = run_copy(COPYBLOCKS, c, dir, "large");
+    const Outcome rule = run_copy(copy_block_by_block, c, dir, "rule");
+    EXPECT_EQ(large.result, rule.result);
+    EXPECT_EQ(large.said, rule.said);
+    EXPECT_EQ(large.written.size(), rule.written.size());
+    EXPECT_TRUE(large.written == rule.written) << "the output files differ";
+    EXPECT_EQ(large.in_offset, rule.in_offset);
+    EXPECT_EQ(large.in_failed, rule.in_failed);
+}
+
+// Offsets on and off the logical blocks and the pages, and at random.
+std::vector<DiffCase> make_cases() {
+    std::mt19937_64 random(20261222);
+    const auto pick = [&](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+    };
+    const std::int64_t counts[] = {
+        1,     81,    4077,    4096,          32766,         32767,     32768,
+        65534, 65535, 1 << 20, (1 << 20) + 1, 3 * 32767 + 5, 2'500'000, 3 * (1 << 20) - 19};
+    const std::int64_t out_ats[] = {0, 19, 4095, 4096, 32767};
+    // Where a fault falls, as data bytes from the copy's start.
+    const auto fault_at = [&](std::int64_t count) {
+        switch (pick(0, 5)) {
+            case 0:
+                return pick(0, 20) * BLOCK_SIZE % (count + 1);
+            case 1:
+                return (pick(0, 20) * BLOCK_SIZE + pick(-1, 1) + count + 1) % (count + 1);
+            case 2:
+                return pick(0, 700) * PAGE_SIZE % (count + 1);
+            case 3:
+                return (pick(0, 700) * PAGE_SIZE + pick(-1, 1) + count + 1) % (count + 1);
+            case 4:
+                return pick(0, count);
+            default:
+                return count > 0 ? count - 1 : 0;
+        }
+    };
+    std::vector<DiffCase> cases;
+    for (int i = 0; i < 320; ++i) {
+        DiffCase c;
+        c.count = i < 40 ? counts[static_cast<std::size_t>(i) % std::size(counts)] : pick(1, 3'200'000);
+        c.in_at = pick(0, 1) != 0 ? 19 : pick(0, 70000);
+        c.out_at = pick(0, 2) != 0 ? out_ats[static_cast<std::size_t>(pick(0, 4))] : pick(0, 70000);
+        c.available = c.count;
+        const int kind = i % 4;  // whole, input short, size limit, both
+        if (kind == 1 || kind == 3) {
+            c.available = fault_at(c.count);
+        }
+        if (kind == 2 || kind == 3) {
+            c.limit = static_cast<rlim_t>(c.out_at + fault_at(c.count) + 1);
+        }
+        c.name = "Case" + std::to_string(i) + "_count" + std::to_string(c.count) + "_in" +
+                 std::to_string(c.in_at) + "_out" + std::to_string(c.out_at) + "_has" +
+                 std::to_string(c.available) +
+                 (c.limit ? "_limit" + std::to_string(*c.limit) : std::string());
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeded, CopyDifferential, ::testing::ValuesIn(make_cases()),
+                         [](const auto& row) { return row.param.name; });
+
+}  // namespace
+}  // namespace zep
