@@ -83,6 +83,12 @@ class Case:
     def median(self, tool, field):
         return statistics.median(s[field] for s in self.samples[tool])
 
+    def ratio(self, tool, other):
+        """Median of the round-by-round wall-time ratios: the tools of one
+        round ran back to back, so a drift of the machine's speed cancels."""
+        return statistics.median(a[0] / b[0] for a, b in
+                                 zip(self.samples[tool], self.samples[other]))
+
 
 def bench_size(root, zep, floor, size, runs, cases):
     src_dir = fresh(os.path.join(root, "src"))
@@ -155,7 +161,9 @@ def filesystem_of(path):
 def report(cases, label, fs, docs):
     lines = [
         f"Machine: {os.cpu_count()} cores, {platform.machine()}; filesystem under test: {fs}.",
-        "Median of the measured runs; wall and CPU in seconds, peak RSS in KiB.",
+        "Median of the measured runs; wall and CPU in seconds, peak RSS in KiB; the ratios are"
+        " medians of the round-by-round ratios. The floor is the old copy rule in C: one read,"
+        " one write and one position query per 32,767-byte block.",
         "",
         "| size | operation | ZEP wall | peer wall | ZEP/peer | floor wall | ZEP/floor |"
         " ZEP CPU | peer CPU | ZEP RSS | peer RSS |",
@@ -165,8 +173,8 @@ def report(cases, label, fs, docs):
         zw, pw, fw = (c.median(t, 0) for t in ("zep", "peer", "floor"))
         peer = "split" if c.label.startswith("cut") else "cat"
         lines.append(
-            f"| {c.size // MiB} MiB | {c.label} (vs {peer}) | {zw:.3f} | {pw:.3f} | {zw / pw:.2f} |"
-            f" {fw:.3f} | {zw / fw:.2f} | {c.median('zep', 1):.3f} | {c.median('peer', 1):.3f} |"
+            f"| {c.size // MiB} MiB | {c.label} (vs {peer}) | {zw:.3f} | {pw:.3f} |"
+            f" {c.ratio('zep', 'peer'):.2f} | {fw:.3f} | {c.ratio('zep', 'floor'):.2f} | {c.median('zep', 1):.3f} | {c.median('peer', 1):.3f} |"
             f" {int(c.median('zep', 2))} | {int(c.median('peer', 2))} |")
     sizes = sorted({c.size for c in cases})
     lines.append("")

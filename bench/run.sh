@@ -13,4 +13,5 @@ ensure_packages cmake make g++ gcc python3 gnuplot-nox coreutils time
 cd "$here/.."
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
-exec python3 "$here/bench.py" --dir "$dir" --zep build/bench/ZEP --floor build/bench/bench/floor "$@"
+exec python3 "$here/bench.py" --dir "$dir" --zep "$PWD/build/bench/ZEP" \
+    --floor "$PWD/build/bench/bench/floor" "$@"

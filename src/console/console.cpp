@@ -1,7 +1,10 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "console/utf8.h"
@@ -23,13 +26,19 @@ Console::Console(int in_fd, int out_fd, int err_fd)
       out_fd_(out_fd),
       err_fd_(err_fd),
       flush_each_(is_character_device(out_fd)),
-      out_is_terminal_(is_terminal(out_fd)) {}
+      out_is_terminal_(is_terminal(out_fd)),
+      err_is_terminal_(is_terminal(err_fd)),
+      width_(out_is_terminal_ ? terminal_width(out_fd) : 0) {}
 
 Console::~Console() {
+    copy_finished();
     flush();
 }
 
 void Console::out(std::string_view text) {
+    if (progress_shown_) {
+        erase_progress();
+    }
     if (held_ + text.size() > buffer_.size()) {
         flush();
     }
@@ -50,9 +59,15 @@ void Console::out(std::int64_t number) {
 }
 
 void Console::err(std::string_view text) {
+    if (progress_shown_) {
+        erase_progress();
+    }
     flush();
     // Standard error is the last resort: a failure there has nowhere to go.
     (void)write_all(err_fd_, text.data(), text.size());
+    if (err_is_terminal_) {
+        follow(text);
+    }
 }
 
 void Console::err(std::int64_t number) {
@@ -97,6 +112,116 @@ void Console::write_out(const char* data, std::size_t size) {
         return;
     }
     out_error_ = write_all(out_fd_, data, size);
+    if (out_is_terminal_) {
+        follow(std::string_view(data, size));
+    }
+}
+
+void Console::follow(std::string_view text) {
+    constexpr int kTab = 8;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n' || c == '\r') {
+            column_ = 0;
+        } else if (c == '\b') {
+            column_ = column_ > 0 ? column_ - 1 - (width_ > 0 && column_ == width_ ? 1 : 0) : 0;
+        } else if (c == '\t') {
+            column_ = column_ / kTab * kTab + kTab;
+            if (width_ > 0 && column_ >= width_) {
+                column_ = width_ - 1;
+            }
+        } else if (byte >= 0x20 && byte != 0x7F && (byte & 0xC0) != 0x80) {
+            // A character (a UTF-8 lead byte counts, its continuations do
+            // not): it wraps to the next row when the row is full.
+            column_ = width_ > 0 && column_ >= width_ ? 1 : column_ + 1;
+        }
+    }
+}
+
+void Console::copy_started(std::int64_t total) {
+    copy_total_ = total;
+    copy_start_ = std::chrono::steady_clock::now();
+    if (out_is_terminal_) {
+        width_ = terminal_width(out_fd_);
+    }
+}
+
+void Console::copy_advanced(std::int64_t done) {
+    if (!out_is_terminal_ || width_ <= 0 || out_error_ != 0) {
+        return;
+    }
+    using namespace std::chrono_literals;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - copy_start_ < 1s || (progress_shown_ && now - last_draw_ < 250ms)) {
+        return;
+    }
+    draw_progress(done, now);
+}
+
+void Console::copy_finished() {
+    if (progress_shown_) {
+        erase_progress();
+    }
+    cleanup_.reset();
+}
+
+namespace {
+
+// 1536 -> "1.5 KiB"
+std::string amount(double bytes) {
+    const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+    std::size_t unit = 0;
+    while (bytes >= 1024 && unit + 1 < std::size(units)) {
+        bytes /= 1024;
+        ++unit;
+    }
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
+    return text.data();
+}
+
+}  // namespace
+
+void Console::draw_progress(std::int64_t done, std::chrono::steady_clock::time_point now) {
+    const double seconds = std::chrono::duration<double>(now - copy_start_).count();
+    const int percent = copy_total_ > 0 ? static_cast<int>(done * 100 / copy_total_) : 100;
+    std::array<char, 16> share{};
+    std::snprintf(share.data(), share.size(), "%3d%%", percent);
+    std::string line = std::string(share.data()) + "  " + amount(static_cast<double>(done)) +
+                       " of " + amount(static_cast<double>(copy_total_)) + "  " +
+                       amount(static_cast<double>(done) / seconds) + "/s";
+    // Narrower than the terminal, so that it never wraps.
+    line.resize(std::min(line.size(), static_cast<std::size_t>(width_ - 1)));
+
+    // The first time on a new line below; later over itself.
+    const std::string draw = (progress_shown_ ? "\r" : "\n") + line + "\x1b[K";
+    if (!progress_shown_) {
+        // Relative moves only: back up one row and forward to where the
+        // cursor stood. Saving and restoring it fails on the bottom row,
+        // where the new line scrolls the screen.
+        erase_ = "\r\x1b[K\x1b[A";
+        const int back_to = std::min(column_, width_ - 1);
+        if (back_to > 0) {
+            erase_ += "\x1b[" + std::to_string(back_to) + "C";
+        }
+        if (!cleanup_) {
+            cleanup_ = std::make_unique<SignalCleanup>(out_fd_);
+        }
+    }
+    if (write_all(out_fd_, draw.data(), draw.size()) != 0) {
+        return;
+    }
+    progress_shown_ = true;
+    last_draw_ = now;
+    cleanup_->set(erase_);
+}
+
+void Console::erase_progress() {
+    progress_shown_ = false;
+    if (cleanup_) {
+        cleanup_->clear();
+    }
+    (void)write_all(out_fd_, erase_.data(), erase_.size());
 }
 
 }  // namespace zep

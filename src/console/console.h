@@ -9,11 +9,16 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace zep {
+
+class SignalCleanup;
 
 class Console {
   public:
@@ -43,11 +48,24 @@ class Console {
     // would mislead.
     int out_error() const { return out_error_; }
 
+    // Progress of one copy, shown on a terminal only: once the copy has
+    // lasted a second, a line below the current one shows the share done,
+    // the bytes and the rate, a few times a second. It is erased before
+    // anything else is written, when the copy ends, and when a signal ends
+    // the program, so that the screen is what it would be without it.
+    void copy_started(std::int64_t total);
+    void copy_advanced(std::int64_t done);
+    void copy_finished();
+
     int in_fd() const { return in_fd_; }
     bool out_is_terminal() const { return out_is_terminal_; }
 
   private:
     void write_out(const char* data, std::size_t size);
+    // Follows the cursor's column through text written to the terminal.
+    void follow(std::string_view text);
+    void draw_progress(std::int64_t done, std::chrono::steady_clock::time_point now);
+    void erase_progress();
 
     int in_fd_;
     int out_fd_;
@@ -57,6 +75,16 @@ class Console {
     int out_error_ = 0;
     std::size_t held_ = 0;
     std::array<char, 4096> buffer_{};
+
+    bool err_is_terminal_;
+    int width_ = 0;   // the terminal's columns, 0 when unknown
+    int column_ = 0;  // cells written on the cursor's row; width_ when a wrap is pending
+    std::int64_t copy_total_ = 0;
+    std::chrono::steady_clock::time_point copy_start_{};
+    std::chrono::steady_clock::time_point last_draw_{};
+    bool progress_shown_ = false;
+    std::string erase_;  // what takes the progress line away again
+    std::unique_ptr<SignalCleanup> cleanup_;
 };
 
 }  // namespace zep

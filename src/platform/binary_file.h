@@ -97,6 +97,21 @@ class BinaryFile {
     bool seek_to(std::int64_t position);
     bool truncate_to(std::int64_t size);
 
+    // Copies up to `count` bytes from where `in` stands to where this file
+    // stands, inside the system and without a buffer, moving both. Fewer
+    // bytes than asked are no fault; 0 means the input has ended.
+    struct Copied {
+        enum Status {
+            copied,
+            unsupported,  // the system cannot do it for these files: copy by hand
+            failed,       // an error on either side: the outcome is not known
+        } status;
+        std::int64_t bytes;
+    };
+    Copied copy_from(BinaryFile& in, std::int64_t count);
+    // Whether copy_from is the faster way into this file.
+    bool prefers_system_copy() const;
+
   private:
     bool adopt(std::intptr_t handle);
 

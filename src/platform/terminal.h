@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace zep {
 
@@ -14,6 +15,9 @@ bool is_character_device(int fd);
 // Writes all of `size` bytes, retrying interrupted and partial writes.
 // Returns 0, or the error that stopped it.
 int write_all(int fd, const void* data, std::size_t size);
+
+// Columns of the terminal `fd`, or 0 when it does not say.
+int terminal_width(int fd);
 
 // One byte from `fd`, never read ahead: what follows an answer belongs to
 // the next question. -1 at the end of the input or on an error.
@@ -33,6 +37,24 @@ class RawKeyMode {
 
   private:
     int fd_ = -1;
+};
+
+// While the guard lives, a signal that ends the process first writes the
+// bytes last `set` to `fd` (to erase a progress line, say), then ends it as
+// it would have. Safe to use beside RawKeyMode.
+class SignalCleanup {
+  public:
+    explicit SignalCleanup(int fd);
+    ~SignalCleanup();
+    SignalCleanup(const SignalCleanup&) = delete;
+    SignalCleanup& operator=(const SignalCleanup&) = delete;
+
+    // At most 64 bytes.
+    void set(std::string_view bytes);
+    void clear();
+
+  private:
+    int fd_;
 };
 
 }  // namespace zep

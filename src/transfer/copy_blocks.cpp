@@ -45,6 +45,25 @@ class LargeCopy {
           con_(con) {}
 
     int run() {
+        while (done_ < left_ && system_copy_) {
+            const BinaryFile::Copied copied =
+                out_.copy_from(in_, std::min(left_ - done_, REQUEST_SIZE));
+            if (copied.status == BinaryFile::Copied::copied && copied.bytes > 0 &&
+                out_.offset() == out_at_ + done_ + copied.bytes) {
+                done_ += copied.bytes;
+                con_.copy_advanced(done_);
+                continue;
+            }
+            // The input's end, a fault, or no such copy here: the outcome
+            // follows from the requests below, from the last logical
+            // boundary on, with what the system copy wrote past it taken away.
+            system_copy_ = false;
+            done_ = block_start(done_);
+            if (!out_.truncate_to(out_at_ + done_) || !out_.seek_to(out_at_ + done_) ||
+                !in_.seek_to(in_at_ + done_)) {
+                return redo_from(done_);
+            }
+        }
         while (done_ < left_) {
             // Up to the output's next page boundary first, then whole pages.
             const std::int64_t misalignment = (out_at_ + done_) % PAGE_SIZE;
@@ -58,6 +77,8 @@ class LargeCopy {
             if (const int result = write(got); result != 0) {
                 return result;
             }
+            // The clock is read once a request, not once a logical block.
+            con_.copy_advanced(done_);
         }
         return 0;
     }
@@ -148,6 +169,19 @@ class LargeCopy {
     TransferBuffer& array_;
     Console& con_;
     std::int64_t done_ = 0;
+    bool system_copy_ = out_.prefers_system_copy();
+};
+
+// Progress is shown for one copy at a time, and taken away on every way out.
+class ProgressScope {
+  public:
+    ProgressScope(Console& con, std::int64_t total) : con_(con) { con_.copy_started(total); }
+    ~ProgressScope() { con_.copy_finished(); }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+  private:
+    Console& con_;
 };
 
 }  // namespace
@@ -155,6 +189,7 @@ class LargeCopy {
 int copy_block_by_block(BinaryFile& in, BinaryFile& out, std::int64_t left,
                         std::int64_t expected_end, std::string_view label, TransferBuffer& array,
                         Console& con) {
+    const std::int64_t total = left;
     // The test comes after the pass: a count of 0 still checks the position.
     do {
         // A full block, or the rest; a negative rest reads nothing and so
@@ -171,6 +206,7 @@ int copy_block_by_block(BinaryFile& in, BinaryFile& out, std::int64_t left,
         if (position != expected_end - left) {
             return report_position(con, label, position, expected_end - left);
         }
+        con.copy_advanced(total - left);
     } while (left > 0);
     return 0;
 }
@@ -180,6 +216,7 @@ int COPYBLOCKS(BinaryFile& in, BinaryFile& out, std::int64_t left, std::int64_t 
     // Large requests only where every outcome can be derived: an ordinary
     // file standing where it must, and an input that can be sought.
     const std::int64_t out_at = expected_end - left;
+    const ProgressScope progress(con, left);
     const std::int64_t in_at = in.failed() ? -1 : in.offset();
     if (left <= 0 || in_at < 0 || !out.is_regular() || out.tell() != out_at) {
         return copy_block_by_block(in, out, left, expected_end, label, array, con);

@@ -77,7 +77,7 @@ TEST(IgnoredAtStart, StaysIgnoredAtTheQuestion) {
     TempDir dir;
     write_file(dir / "README.TXT", pattern(2000));
     write_file(dir / "README00.ZEP", "old chunk");
-    PtySession session(dir.path(), {"c", "README.TXT", "1000"}, {SIGHUP});
+    PtySession session(dir.path(), {"c", "README.TXT", "1000"}, {.ignored = {SIGHUP}});
     ASSERT_TRUE(session.wait_for_question("[Y/A/Q] :"));
     session.signal(SIGHUP);
     session.send("q\r");

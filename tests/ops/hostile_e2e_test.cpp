@@ -436,11 +436,10 @@ TEST_P(FailedClose, IsAWriteError) {
     const CloseCase& c = GetParam();
     TempDir dir;
     c.setup(dir);
-    const Result r =
-        run_zep(dir.path(), c.args,
-                {.env = {"LD_PRELOAD=" ZEP_CLOSE_SHIM, "ZEP_TEST_FAIL_CLOSE=" + c.failing,
-                         // A sanitized build must accept a library loaded before it.
-                         "ASAN_OPTIONS=verify_asan_link_order=0"}});
+    const Result r = run_zep(dir.path(), c.args,
+                             {.env = {"LD_PRELOAD=" ZEP_IO_SHIM, "ZEP_TEST_FAIL_CLOSE=" + c.failing,
+                                      // A sanitized build must accept a library loaded before it.
+                                      "ASAN_OPTIONS=verify_asan_link_order=0"}});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err,

@@ -164,7 +164,7 @@ Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
 }
 
 PtySession::PtySession(const std::string& cwd, const std::vector<std::string>& args,
-                       const std::vector<int>& ignored) {
+                       const PtyOptions& options) {
     auto argv = argv_for(args);
     // Start from a known mode, so that "restored" has something to mean.
     int m = -1, sl = -1;
@@ -173,14 +173,20 @@ PtySession::PtySession(const std::string& cwd, const std::vector<std::string>& a
     }
     ::close(m);
     ::close(sl);
-    pid_ = ::forkpty(&master_, nullptr, &initial_, nullptr);
+    struct winsize size {};
+    size.ws_row = options.rows;
+    size.ws_col = options.columns;
+    pid_ = ::forkpty(&master_, nullptr, &initial_, &size);
     if (pid_ < 0) {
         std::perror("forkpty");
         std::abort();
     }
     if (pid_ == 0) {
-        for (int sig : ignored) {
+        for (int sig : options.ignored) {
             ::signal(sig, SIG_IGN);
+        }
+        for (const auto& assignment : options.env) {
+            ::putenv(const_cast<char*>(assignment.c_str()));
         }
         exec_zep(cwd, argv);
     }
@@ -243,6 +249,16 @@ void PtySession::send(const std::string& keys) {
 
 void PtySession::signal(int sig) {
     ::kill(pid_, sig);
+}
+
+void PtySession::stop_for(std::chrono::milliseconds pause) {
+    ::kill(pid_, SIGSTOP);
+    // Keep reading meanwhile, as a terminal would.
+    const auto until = std::chrono::steady_clock::now() + pause;
+    while (std::chrono::steady_clock::now() < until) {
+        drain(std::chrono::milliseconds(10));
+    }
+    ::kill(pid_, SIGCONT);
 }
 
 int PtySession::finish(std::chrono::milliseconds timeout) {

@@ -42,13 +42,19 @@ inline RunOptions with_input(std::string input) {
 Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
                const RunOptions& options = {});
 
+struct PtyOptions {
+    std::vector<int> ignored{};  // signals the program inherits as ignored, as under nohup
+    unsigned short rows = 24;
+    unsigned short columns = 80;
+    std::vector<std::string> env{};  // extra NAME=VALUE for the program
+};
+
 // ZEP on a pseudo-terminal: standard input, output and error all the
 // terminal, as at an interactive console.
 class PtySession {
   public:
-    // `ignored`: signals the program inherits as ignored, as under nohup.
     PtySession(const std::string& cwd, const std::vector<std::string>& args,
-               const std::vector<int>& ignored = {});
+               const PtyOptions& options = {});
     ~PtySession();
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
@@ -62,6 +68,9 @@ class PtySession {
                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void send(const std::string& keys);
     void signal(int sig);
+    // Stops the program for `pause`, then lets it go on, as Ctrl-Z and fg
+    // would: a copy then lasts longer than it takes.
+    void stop_for(std::chrono::milliseconds pause);
     // Waits for the end; returns the exit status as Result::status does.
     // A program still running after `timeout` is killed.
     int finish(std::chrono::milliseconds timeout = std::chrono::seconds(30));

@@ -12,8 +12,10 @@ namespace zep::test {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    std::string templ = (fs::temp_directory_path() / "zep-test-XXXXXX").string();
+TempDir::TempDir() : TempDir(fs::temp_directory_path().string()) {}
+
+TempDir::TempDir(const std::string& base) {
+    std::string templ = (fs::path(base) / "zep-test-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) {
         std::perror("mkdtemp");
         std::abort();

@@ -11,6 +11,8 @@ namespace zep::test {
 class TempDir {
   public:
     TempDir();
+    // Inside `base` instead of the system's temporary directory.
+    explicit TempDir(const std::string& base);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

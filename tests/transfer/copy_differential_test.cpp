@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <random>
@@ -35,6 +36,7 @@ struct DiffCase {
     std::int64_t available;       // data bytes the input holds from `in_at`
     std::int64_t out_at;          // bytes the output holds before the copy
     std::optional<rlim_t> limit;  // RLIMIT_FSIZE, in bytes of the output
+    bool on_tmpfs = false;        // where the copy goes inside the system
 };
 
 void PrintTo(const DiffCase& c, std::ostream* os) {
@@ -99,7 +101,10 @@ class CopyDifferential : public ::testing::TestWithParam<DiffCase> {};
 
 TEST_P(CopyDifferential, LeavesWhatTheBlockByBlockLoopLeaves) {
     const DiffCase& c = GetParam();
-    TempDir dir;
+    if (c.on_tmpfs && !std::filesystem::is_directory("/dev/shm")) {
+        GTEST_SKIP() << "no /dev/shm";
+    }
+    const TempDir dir = c.on_tmpfs ? TempDir("/dev/shm") : TempDir();
     const std::string input = test::pattern(static_cast<std::size_t>(c.in_at + c.available), 7);
     write_file(dir / "in", input);
     const Outcome large = run_copy(COPYBLOCKS, c, dir, "large");
@@ -142,11 +147,13 @@ std::vector<DiffCase> make_cases() {
     std::vector<DiffCase> cases;
     for (int i = 0; i < 320; ++i) {
         DiffCase c;
-        c.count = i < 40 ? counts[static_cast<std::size_t>(i) % std::size(counts)] : pick(1, 3'200'000);
+        c.count =
+            i < 40 ? counts[static_cast<std::size_t>(i) % std::size(counts)] : pick(1, 3'200'000);
         c.in_at = pick(0, 1) != 0 ? 19 : pick(0, 70000);
         c.out_at = pick(0, 2) != 0 ? out_ats[static_cast<std::size_t>(pick(0, 4))] : pick(0, 70000);
         c.available = c.count;
         const int kind = i % 4;  // whole, input short, size limit, both
+        c.on_tmpfs = i % 8 >= 4;
         if (kind == 1 || kind == 3) {
             c.available = fault_at(c.count);
         }
@@ -156,7 +163,8 @@ std::vector<DiffCase> make_cases() {
         c.name = "Case" + std::to_string(i) + "_count" + std::to_string(c.count) + "_in" +
                  std::to_string(c.in_at) + "_out" + std::to_string(c.out_at) + "_has" +
                  std::to_string(c.available) +
-                 (c.limit ? "_limit" + std::to_string(*c.limit) : std::string());
+                 (c.limit ? "_limit" + std::to_string(*c.limit) : std::string()) +
+                 (c.on_tmpfs ? "_tmpfs" : "");
         cases.push_back(c);
     }
     return cases;

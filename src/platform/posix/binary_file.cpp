@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,11 @@ constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 FileId id_of(const struct stat& st) {
     return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
 }
+
+// tmpfs, where copy_file_range measured 0.92 x read and write (1 GiB
+// pastes, medians of paired runs); on ext4 it measured no better, and the
+// plain requests stay there.
+constexpr decltype(statfs::f_type) kTmpfsMagic = 0x01021994;
 
 int as_fd(std::intptr_t handle) {
     return static_cast<int>(handle);
@@ -203,6 +209,31 @@ bool BinaryFile::seek_to(std::int64_t position) {
 
 bool BinaryFile::truncate_to(std::int64_t size) {
     return handle_ >= 0 && ::ftruncate(as_fd(handle_), size) == 0;
+}
+
+BinaryFile::Copied BinaryFile::copy_from(BinaryFile& in, std::int64_t count) {
+    if (handle_ < 0 || in.handle_ < 0) {
+        return {Copied::failed, 0};
+    }
+    for (;;) {
+        const ssize_t n = ::copy_file_range(as_fd(in.handle_), nullptr, as_fd(handle_), nullptr,
+                                            static_cast<std::size_t>(count), 0);
+        if (n >= 0) {
+            return {Copied::copied, n};
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+            return {Copied::unsupported, 0};
+        }
+        return {Copied::failed, 0};
+    }
+}
+
+bool BinaryFile::prefers_system_copy() const {
+    struct statfs fs {};
+    return handle_ >= 0 && ::fstatfs(as_fd(handle_), &fs) == 0 && fs.f_type == kTmpfsMagic;
 }
 
 }  // namespace zep

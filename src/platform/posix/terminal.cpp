@@ -1,10 +1,12 @@
 #include "platform/terminal.h"
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
 
@@ -54,19 +56,27 @@ int read_byte(int fd) {
 
 namespace {
 
-// Signals whose default action ends the process while it waits for a key
-// (SIGXFSZ excepted: it is ignored for the whole run). The handler must put
-// the terminal back, since the guard's destructor will not run.
+// Signals whose default action ends the process (SIGXFSZ excepted: it is
+// ignored for the whole run). While the terminal is raw, or shows a
+// progress line, the handler must put it back, since no destructor will run.
 constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
                                   SIGVTALRM, SIGPROF, SIGPIPE, SIGXCPU, SIGIO,   SIGSYS};
 constexpr std::size_t kSignalCount = std::size(kEndingSignals);
 
 volatile sig_atomic_t g_raw_fd = -1;
 struct termios g_saved_mode;
+volatile sig_atomic_t g_cleanup_fd = -1;
+char g_cleanup[64];
+volatile sig_atomic_t g_cleanup_size = 0;
+
 struct sigaction g_previous[kSignalCount];
 bool g_installed[kSignalCount];
+int g_users = 0;
 
 extern "C" void restore_and_die(int sig) {
+    if (g_cleanup_fd >= 0 && g_cleanup_size > 0) {
+        (void)!::write(g_cleanup_fd, g_cleanup, static_cast<std::size_t>(g_cleanup_size));
+    }
     if (g_raw_fd >= 0) {
         (void)::tcsetattr(g_raw_fd, TCSANOW, &g_saved_mode);
     }
@@ -74,14 +84,11 @@ extern "C" void restore_and_die(int sig) {
     (void)::raise(sig);
 }
 
-}  // namespace
-
-RawKeyMode::RawKeyMode(int fd) {
-    struct termios mode;
-    if (::isatty(fd) != 1 || ::tcgetattr(fd, &mode) != 0) {
+// The handlers are in place while anyone needs them.
+void need_handlers() {
+    if (g_users++ > 0) {
         return;
     }
-    g_saved_mode = mode;
     struct sigaction action {};
     action.sa_handler = restore_and_die;
     // One restore at a time: a second signal waits for the first.
@@ -95,6 +102,56 @@ RawKeyMode::RawKeyMode(int fd) {
             ::sigaction(kEndingSignals[i], &action, nullptr);
         }
     }
+}
+
+void release_handlers() {
+    if (--g_users > 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+        if (g_installed[i]) {
+            ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+        }
+    }
+}
+
+}  // namespace
+
+int terminal_width(int fd) {
+    struct winsize size {};
+    return ::ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+SignalCleanup::SignalCleanup(int fd) : fd_(fd) {
+    need_handlers();
+}
+
+SignalCleanup::~SignalCleanup() {
+    g_cleanup_size = 0;
+    g_cleanup_fd = -1;
+    release_handlers();
+}
+
+void SignalCleanup::set(std::string_view bytes) {
+    // The handler must never see a half-written text: off while it changes.
+    g_cleanup_size = 0;
+    const std::size_t size = std::min(bytes.size(), sizeof g_cleanup);
+    std::copy_n(bytes.data(), size, g_cleanup);
+    g_cleanup_fd = fd_;
+    g_cleanup_size = static_cast<sig_atomic_t>(size);
+}
+
+void SignalCleanup::clear() {
+    g_cleanup_size = 0;
+}
+
+RawKeyMode::RawKeyMode(int fd) {
+    struct termios mode;
+    if (::isatty(fd) != 1 || ::tcgetattr(fd, &mode) != 0) {
+        return;
+    }
+    g_saved_mode = mode;
+    need_handlers();
     g_raw_fd = fd;
     fd_ = fd;
     // No line editing, echo or signal keys, no flow control, and Enter
@@ -112,11 +169,7 @@ RawKeyMode::~RawKeyMode() {
     }
     (void)::tcsetattr(fd_, TCSANOW, &g_saved_mode);
     g_raw_fd = -1;
-    for (std::size_t i = 0; i < kSignalCount; ++i) {
-        if (g_installed[i]) {
-            ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
-        }
-    }
+    release_handlers();
 }
 
 }  // namespace zep

@@ -1,0 +1,187 @@
+// Progress of a long copy on a terminal: it must show while the copy lasts,
+// and leave the screen exactly as the same run leaves it without progress.
+// A copy is made long by stopping the program for a while, as Ctrl-Z would.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/expected.h"
+#include "support/row_name.h"
+#include "support/run_zep.h"
+#include "support/screen.h"
+#include "support/temp_dir.h"
+
+namespace zep::test {
+namespace {
+
+using zep::test::PrintTo;
+using namespace std::chrono_literals;
+
+// Two chunks of a sparse file, read slowly enough (5 ms a request) that the
+// first copy is sure to be under way when ZEP is stopped.
+constexpr off_t kSourceSize = 160 << 20;
+const std::vector<std::string> kCut = {"c", "BIG.IMG", "100000000"};
+const std::vector<std::string> kSlowReads = {"LD_PRELOAD=" ZEP_IO_SHIM, "ZEP_TEST_SLOW_READS=5",
+                                             "ASAN_OPTIONS=verify_asan_link_order=0"};
+
+void make_source(const TempDir& dir) {
+    const int fd = ::open((dir / "BIG.IMG").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, kSourceSize), 0);
+    ::close(fd);
+}
+
+// Waits until the first chunk's data has begun to arrive: the copy is then
+// under way, and a stop makes it last.
+bool copy_under_way(const TempDir& dir) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    struct stat st {};
+    while (::stat((dir / "BIG00000.ZEP").c_str(), &st) != 0 || st.st_size <= 19) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+void remove_chunks(const TempDir& dir) {
+    for (const char* name : {"BIG00000.ZEP", "BIG00001.ZEP"}) {
+        ::unlink((dir / name).c_str());
+    }
+}
+
+// What a terminal shows of output written to a file: its line feeds made
+// CR LF, and the banner's beta as on a terminal.
+std::string as_on_terminal(std::string out) {
+    const std::size_t beta = out.find('\xE1');
+    if (beta != std::string::npos) {
+        out.replace(beta, 1, "\xCE\xB2");
+    }
+    return on_terminal(out);
+}
+
+struct ProgressCase {
+    const char* name;
+    unsigned short columns;
+    int cursor_row;  // where the cursor stands when ZEP starts, of 24 rows
+};
+
+class Progress : public ::testing::TestWithParam<ProgressCase> {};
+
+TEST_P(Progress, ShowsDuringALongCopyAndLeavesTheScreenAsItWas) {
+    const ProgressCase& c = GetParam();
+    TempDir dir;
+    make_source(dir);
+    PtySession session(dir.path(), kCut, {.columns = c.columns, .env = kSlowReads});
+    ASSERT_TRUE(copy_under_way(dir));
+    session.stop_for(1200ms);
+    ASSERT_EQ(session.finish(), 0);
+    // Drawn below the chunk's line, then taken away again.
+    EXPECT_NE(session.output().find("/s\x1b[K"), std::string::npos) << session.output();
+    EXPECT_NE(session.output().find("\r\x1b[K\x1b[A"), std::string::npos);
+
+    remove_chunks(dir);
+    const Result plain = run_zep(dir.path(), kCut);
+    ASSERT_EQ(plain.status, 0);
+    Screen with_progress(24, c.columns, c.cursor_row), without(24, c.columns, c.cursor_row);
+    with_progress.feed(session.output());
+    without.feed(as_on_terminal(plain.out));
+    EXPECT_EQ(with_progress.text(), without.text());
+    EXPECT_EQ(with_progress.row(), without.row());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Progress,
+                         ::testing::Values(ProgressCase{"EightyColumnsOnTheBottomRow", 80, 23},
+                                           ProgressCase{"WideOnTheTopRow", 132, 0},
+                                           ProgressCase{"NarrowWrapsTheChunkLine", 50, 23}),
+                         RowName());
+
+// A signal that ends ZEP during a copy takes the progress line away first.
+TEST(Progress, ErasedWhenASignalEndsTheCopy) {
+    TempDir dir;
+    make_source(dir);
+    PtySession session(dir.path(), kCut, {.env = kSlowReads});
+    ASSERT_TRUE(copy_under_way(dir));
+    session.stop_for(1200ms);
+    ASSERT_TRUE(session.wait_for("/s\x1b[K"));
+    session.signal(SIGTERM);
+    EXPECT_EQ(session.finish(), 128 + SIGTERM);
+    // Nothing after the last progress line but what erases it.
+    const std::string& out = session.output();
+    const std::string tail = out.substr(out.rfind("/s\x1b[K") + 5);
+    EXPECT_TRUE(tail.starts_with("\r\x1b[K\x1b[A")) << out;
+    EXPECT_EQ(tail.find_first_of("\nO"), std::string::npos) << out;
+}
+
+// The screen model, checked once against a real terminal emulator.
+std::string shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) {
+            out.append(buf, n);
+        }
+        ::pclose(p);
+    }
+    return out;
+}
+
+TEST(Progress, ScreenModelAgreesWithTmux) {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    TempDir dir;
+    make_source(dir);
+    const std::string tmux = "tmux -L zep-test-" + std::to_string(::getpid()) + " ";
+    // Thirty lines first, so that ZEP starts on the bottom row; then ZEP,
+    // and a pause in which the pane is read.
+    const std::string script =
+        "sleep 0.5; i=0; while [ $i -lt 30 ]; do echo line $i; i=$((i+1)); "
+        "done; env LD_PRELOAD=" ZEP_IO_SHIM
+        " ZEP_TEST_SLOW_READS=5 "
+        "ASAN_OPTIONS=verify_asan_link_order=0 " ZEP_BINARY " c BIG.IMG 100000000; sleep 30";
+    ASSERT_EQ(std::system((tmux + "new-session -d -x 80 -y 24 -s zep -c " + dir.path() + " '" +
+                           script + "'")
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system((tmux + "pipe-pane -t zep -o 'cat >> " + dir / "raw" + "'").c_str()), 0);
+    const auto pane = [&] { return shell(tmux + "capture-pane -p -t zep"); };
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    ASSERT_TRUE(copy_under_way(dir));
+    const std::string shell_pid = shell(tmux + "display -p -t zep '#{pane_pid}'");
+    const std::string zep_pid = shell("pgrep -P " + shell_pid);
+    ASSERT_FALSE(zep_pid.empty());
+    ::kill(std::stoi(zep_pid), SIGSTOP);
+    std::this_thread::sleep_for(1200ms);
+    ::kill(std::stoi(zep_pid), SIGCONT);
+    while (pane().find("byte for byte.") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    std::this_thread::sleep_for(200ms);
+    const std::string shown = pane();
+    std::system((tmux + "kill-server").c_str());
+    const std::string raw = read_file(dir / "raw");
+    EXPECT_NE(raw.find("MiB/s"), std::string::npos) << "no progress was drawn";
+    Screen model(24, 80);
+    model.feed(raw);
+    // capture-pane prints every row; the model drops trailing empty ones.
+    std::string trimmed = shown;
+    while (trimmed.ends_with("\n\n")) {
+        trimmed.pop_back();
+    }
+    EXPECT_EQ(model.text(), trimmed);
+}
+
+}  // namespace
+}  // namespace zep::test
