@@ -3,8 +3,10 @@
 # originals whose chunk 00 is present (named by that chunk's header); for a
 # view, chunk files.
 
-# The chunk-00 name that ZEP derives from an original's base name.
+# The chunk-00 name that ZEP derives from an original's base name. ZEP
+# counts bytes, so this runs in the C locale, where bash does too.
 _zep_chunk_zero() {
+    local LC_ALL=C
     local base=$1 prefix
     prefix=${base%%.*}
     prefix=${prefix:0:6}

@@ -6,8 +6,8 @@ cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
 ensure_packages cmake make g++
 
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZEP_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" >/dev/null
+cmake --preset release -DZEP_TESTS=OFF >/dev/null
+cmake --build --preset release -j "$(nproc)" >/dev/null
 zep=$PWD/build/release/ZEP
 
 work=$(mktemp -d)
@@ -25,3 +25,10 @@ printf '\n\n$ ZEP p SAMPLE.BIN\n'
 "$zep" p SAMPLE.BIN
 printf '\n\n$ cmp SAMPLE.BIN original.bin\n'
 cmp SAMPLE.BIN original.bin && echo "identical"
+cat <<EOT
+
+ZEP is built at $zep
+Try it on a file of your own, in a directory of your choice:
+    $zep c YOURFILE 1000000     # chunks of at most 1,000,000 bytes, here
+    $zep p YOURFILE             # paste them back (it asks before replacing)
+EOT

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds ZEP and runs every test: formatting, clang-tidy and shellcheck; the
-# suite with warnings as errors; the install and the package; a Release build
-# and the benchmarks' build; the suite again under AddressSanitizer and
+# Builds ZEP and runs every test: formatting, clang-tidy and shellcheck; a
+# plain build without GoogleTest; the suite with warnings as errors; the
+# install and the package (lintian); a Release build and the benchmarks'
+# build; the suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer; and each fuzzer for a bounded time
 # (ZEP_FUZZ_SECONDS, 60 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
 ensure_packages cmake make g++ libgtest-dev libbenchmark-dev clang clang-tidy libclang-rt-14-dev \
-    dpkg-dev file mandoc groff-base man-db clang-format shellcheck
+    dpkg-dev file mandoc groff-base man-db clang-format shellcheck zsh tmux lintian
 
 jobs=$(nproc)
 step() { printf '\n== %s\n' "$*"; }
@@ -19,6 +20,11 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 step "shellcheck"
 shellcheck -x scripts/*.sh bench/run.sh fuzz/run.sh tests/packaging/*.sh \
     packaging/zep-completion.bash .ci/run
+
+step "plain build on a machine without GoogleTest"
+cmake -S . -B build/plain -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >/dev/null
+cmake --build build/plain -j "$jobs"
+[ -x build/plain/ZEP ] && [ ! -d build/plain/tests ]
 
 step "build with warnings as errors"
 cmake --preset dev >/dev/null
@@ -34,7 +40,7 @@ step "install, manual page, completion and package"
 bash scripts/package-check.sh build/check
 
 step "Release build and benchmarks build"
-cmake --preset release -DZEP_WERROR=ON >/dev/null
+cmake --preset release -DZEP_WERROR=ON -DZEP_TESTS=ON >/dev/null
 cmake --build --preset release -j "$jobs"
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$jobs"

@@ -84,6 +84,15 @@ constexpr ProcessType kProcessTypes[] = {
 
 int ZEP_main(int argc, char* const* argv, Console& con) {
     const std::string_view type = argc > 1 ? argv[1] : "";
+    // What every GNU tool answers; the one exception to the usage error.
+    if (argc == 2 && type == "--help") {
+        con.out(kUsage);
+        return 0;
+    }
+    if (argc == 2 && type == "--version") {
+        con.out("ZEP 0.963\n");
+        return 0;
+    }
     if (argc != 3 && argc != 4 && (argc < 2 || !is_type(type, 'd'))) {
         return usage(con);
     }

@@ -41,8 +41,28 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"CutWithoutSize", {"c", "README.TXT"}},
                       UsageCase{"PasteWithSize", {"p", "README.TXT", "1000"}},
                       UsageCase{"ViewWithSize", {"V", "README.TXT", "1000"}},
-                      UsageCase{"EmptyType", {"", "README.TXT"}}),
+                      UsageCase{"EmptyType", {"", "README.TXT"}},
+                      UsageCase{"HelpWithAnArgument", {"--help", "README.TXT"}},
+                      UsageCase{"VersionWithAnArgument", {"--version", "x"}},
+                      UsageCase{"ShortHelp", {"-h"}}, UsageCase{"OtherOption", {"--verbose"}}),
     zep::test::RowName());
+
+// The two answers every GNU tool gives, each alone on the command line.
+TEST(Options, HelpIsTheUsageTextAndSucceeds) {
+    TempDir dir;
+    const Result r = run_zep(dir.path(), {"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kUsage);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Options, VersionIsOneLine) {
+    TempDir dir;
+    const Result r = run_zep(dir.path(), {"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "ZEP 0.963\n");
+    EXPECT_EQ(r.err, "");
+}
 
 class Disclaimer : public ::testing::TestWithParam<std::vector<std::string>> {};
 

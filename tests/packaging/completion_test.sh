@@ -6,6 +6,8 @@ completion=$1
 zep=$2
 # shellcheck source=/dev/null
 source "$completion"
+# A user's locale, in which bash counts characters rather than bytes.
+export LC_ALL=C.UTF-8
 failures=0
 passes=0
 
@@ -40,12 +42,18 @@ head -c 2000 /dev/urandom > SUB/LETTERS
 (cd SUB && "$zep" c LETTERS 1000 >/dev/null)
 rm REPORT.PDF SUB/LETTERS
 touch NOTES.TXT
+# A name that is not ASCII: its prefix is six bytes, not six characters.
+head -c 500 /dev/urandom > 'Ωμέγα'
+"$zep" c 'Ωμέγα' 200 >/dev/null
+rm 'Ωμέγα'
+
 # A chunk 00 whose header names something else is not offered.
 printf 'OTHER.BIN\0\0\0\0\001\0\023\0\0\0' > STRAY000.ZEP
 
 expect "type letters" "c d p v" ZEP ""
 expect "type letter prefix" "p" zep p
-expect "paste offers originals with chunk 00" "REPORT.PDF SUB" ZEP p ""
+expect "paste offers originals with chunk 00" "REPORT.PDF SUB Ωμέγα" ZEP p ""
+expect "paste of a UTF-8 name" "Ωμέγα" ZEP p Ω
 expect "paste by prefix" "REPORT.PDF" ZEP P RE
 expect "paste in a subdirectory" "SUB/LETTERS" ZEP p SUB/
 expect "paste with no match" "" ZEP p NOTES
