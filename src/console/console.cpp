@@ -176,7 +176,8 @@ std::string amount(double bytes) {
         ++unit;
     }
     std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
+    (void)std::snprintf(text.data(), text.size(), unit == 0 ? "%.0f %s" : "%.1f %s", bytes,
+                        units[unit]);
     return text.data();
 }
 
@@ -186,7 +187,7 @@ void Console::draw_progress(std::int64_t done, std::chrono::steady_clock::time_p
     const double seconds = std::chrono::duration<double>(now - copy_start_).count();
     const int percent = copy_total_ > 0 ? static_cast<int>(done * 100 / copy_total_) : 100;
     std::array<char, 16> share{};
-    std::snprintf(share.data(), share.size(), "%3d%%", percent);
+    (void)std::snprintf(share.data(), share.size(), "%3d%%", percent);
     std::string line = std::string(share.data()) + "  " + amount(static_cast<double>(done)) +
                        " of " + amount(static_cast<double>(copy_total_)) + "  " +
                        amount(static_cast<double>(done) / seconds) + "/s";
