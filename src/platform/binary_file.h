@@ -52,6 +52,17 @@ struct ReopenResult {
     FileId reached;  // what the name led to, when it was opened at all
 };
 
+// How a copy inside the system ended.
+struct SystemCopy {
+    enum class Status {
+        copied,
+        unsupported,  // the system cannot do it for these files: copy by hand
+        failed,       // an error on either side: the outcome is not known
+    };
+    Status status;
+    std::int64_t bytes;
+};
+
 class BinaryFile {
   public:
     BinaryFile() = default;
@@ -100,15 +111,7 @@ class BinaryFile {
     // Copies up to `count` bytes from where `in` stands to where this file
     // stands, inside the system and without a buffer, moving both. Fewer
     // bytes than asked are no fault; 0 means the input has ended.
-    struct Copied {
-        enum Status {
-            copied,
-            unsupported,  // the system cannot do it for these files: copy by hand
-            failed,       // an error on either side: the outcome is not known
-        } status;
-        std::int64_t bytes;
-    };
-    Copied copy_from(BinaryFile& in, std::int64_t count);
+    SystemCopy copy_from(BinaryFile& in, std::int64_t count);
     // Whether copy_from is the faster way into this file.
     bool prefers_system_copy() const;
 

@@ -46,9 +46,8 @@ class LargeCopy {
 
     int run() {
         while (done_ < left_ && system_copy_) {
-            const BinaryFile::Copied copied =
-                out_.copy_from(in_, std::min(left_ - done_, REQUEST_SIZE));
-            if (copied.status == BinaryFile::Copied::copied && copied.bytes > 0 &&
+            const SystemCopy copied = out_.copy_from(in_, std::min(left_ - done_, REQUEST_SIZE));
+            if (copied.status == SystemCopy::Status::copied && copied.bytes > 0 &&
                 out_.offset() == out_at_ + done_ + copied.bytes) {
                 done_ += copied.bytes;
                 con_.copy_advanced(done_);

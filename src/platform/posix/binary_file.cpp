@@ -211,23 +211,23 @@ bool BinaryFile::truncate_to(std::int64_t size) {
     return handle_ >= 0 && ::ftruncate(as_fd(handle_), size) == 0;
 }
 
-BinaryFile::Copied BinaryFile::copy_from(BinaryFile& in, std::int64_t count) {
+SystemCopy BinaryFile::copy_from(BinaryFile& in, std::int64_t count) {
     if (handle_ < 0 || in.handle_ < 0) {
-        return {Copied::failed, 0};
+        return {SystemCopy::Status::failed, 0};
     }
     for (;;) {
         const ssize_t n = ::copy_file_range(as_fd(in.handle_), nullptr, as_fd(handle_), nullptr,
                                             static_cast<std::size_t>(count), 0);
         if (n >= 0) {
-            return {Copied::copied, n};
+            return {SystemCopy::Status::copied, n};
         }
         if (errno == EINTR) {
             continue;
         }
         if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-            return {Copied::unsupported, 0};
+            return {SystemCopy::Status::unsupported, 0};
         }
-        return {Copied::failed, 0};
+        return {SystemCopy::Status::failed, 0};
     }
 }
 
