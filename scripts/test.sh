@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Builds ZEP and runs every test: formatting, clang-tidy and shellcheck; a
 # plain build without GoogleTest; the suite with warnings as errors; the
-# install and the package (lintian); a Release build and the benchmarks'
-# build; the suite again under AddressSanitizer and
+# install and the package (lintian); ZEP.EXE with mingw-w64, its zip, and
+# its tests under wine; a Release build and the benchmarks' build; the suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer; and each fuzzer for a bounded time
 # (ZEP_FUZZ_SECONDS, 60 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
 ensure_packages cmake make g++ libgtest-dev libbenchmark-dev clang clang-tidy libclang-rt-14-dev \
-    dpkg-dev file mandoc groff-base man-db clang-format shellcheck zsh tmux lintian
+    dpkg-dev file mandoc groff-base man-db clang-format shellcheck zsh tmux lintian \
+    g++-mingw-w64-x86-64-posix wine64
 
 jobs=$(nproc)
 step() { printf '\n== %s\n' "$*"; }
@@ -26,8 +27,26 @@ cmake -S . -B build/plain -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >/dev/null
 cmake --build build/plain -j "$jobs"
 [ -x build/plain/ZEP ] && [ ! -d build/plain/tests ]
 
-step "build with warnings as errors"
-cmake --preset dev >/dev/null
+step "Windows build (mingw-w64), its zip, and its own tests under wine"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+rm -f build/windows/ZEP-*.zip
+(cd build/windows && cpack -G ZIP >/dev/null)
+zip=$(ls build/windows/ZEP-*.zip)
+contents=$(cmake -E tar tf "$zip")
+for f in ZEP.EXE README.TXT LICENSE.TXT; do
+    grep -qx "$f" <<<"$contents" || { echo "the zip lacks $f" >&2; exit 1; }
+done
+# One wine server for the whole run: a start costs 0.5 s, a run then 0.05.
+# The first run also makes wine's prefix, which it announces on stderr.
+export WINEDEBUG=-all
+wineserver -p
+/usr/lib/wine/wine64 build/windows/ZEP.EXE --version >/dev/null 2>&1 </dev/null
+trap 'wineserver -k 2>/dev/null || true' EXIT
+timeout 600 ctest --test-dir build/windows -j "$jobs" --output-on-failure
+
+step "build with warnings as errors (and the Windows tables under wine)"
+cmake --preset dev -DZEP_WINDOWS_BINARY="$PWD/build/windows/ZEP.EXE" >/dev/null
 cmake --build --preset dev -j "$jobs"
 
 step "clang-tidy"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/names.h"
+
 namespace zep {
 
 namespace {
@@ -21,7 +23,7 @@ std::string prefix_and_extension(std::string_view base) {
 }  // namespace
 
 std::size_t base_offset(std::string_view path) {
-    const std::size_t last = path.find_last_of("\\/");
+    const std::size_t last = path.find_last_of(path_separators());
     return last == std::string_view::npos ? 0 : last + 1;
 }
 

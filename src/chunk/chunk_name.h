@@ -12,7 +12,8 @@ namespace zep {
 
 inline constexpr int MAX_CHUNKS = 100;
 
-// Index where the base name of `path` starts: after its last '\' or '/'.
+// Index where the base name of `path` starts: after its last '\' or '/'
+// (or a drive's ':' on Windows).
 std::size_t base_offset(std::string_view path);
 
 // A chunk name, either bare (the cut writes into the current directory) or

@@ -1,16 +1,25 @@
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/dispatcher.h"
 #include "console/console.h"
+#include "platform/names.h"
 #include "platform/startup.h"
 
 int main(int argc, char** argv) {
     if (!zep::prepare_process()) {
         return -1;
     }
+    std::vector<std::string> args = zep::arguments(argc, argv);
+    std::vector<char*> argv_utf8;
+    for (auto& arg : args) {
+        argv_utf8.push_back(arg.data());
+    }
+    argv_utf8.push_back(nullptr);
     zep::Console con(0, 1, 2);
-    int status = zep::ZEP_main(argc, argv, con);
+    int status = zep::ZEP_main(static_cast<int>(args.size()), argv_utf8.data(), con);
     // Like cat and split: output that was lost makes the run a failure,
     // however the operation itself ended; the files are done by now.
     con.flush();

@@ -20,6 +20,7 @@
 #include "ops/progress_lines.h"
 #include "ops/replace.h"
 #include "platform/binary_file.h"
+#include "platform/names.h"
 #include "transfer/copy_blocks.h"
 
 namespace zep {
@@ -62,7 +63,7 @@ ProtectedFiles existing_chunks(const std::string& path) {
 // means the paste stops here.
 bool open_rebuilt(BinaryFile& origptr, const std::string& origfile, const std::string& path,
                   Console& con) {
-    if (origfile.find_first_of("/\\") != std::string::npos) {
+    if (is_unsafe_file_name(origfile)) {
         con.err("\nUNSAFE FILE NAME IN HEADER!!!");
         return false;
     }

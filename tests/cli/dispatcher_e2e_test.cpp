@@ -108,6 +108,7 @@ TEST(Dispatcher, DisclaimerIsTheSameInBothCases) {
 }
 
 TEST(Dispatcher, BannerShowsBetaAsUtf8OnATerminal) {
+    ZEP_POSIX_BUILD_ONLY();
     TempDir dir;
     PtySession session(dir.path(), {"d"});
     EXPECT_EQ(session.finish(), 0);

@@ -244,6 +244,7 @@ TEST(Cut, LongNameIsStoredShortAndSaid) {
 // Names that are not UTF-8 (Latin-1 from an old disk) are cut at 12 bytes,
 // and the set they give pastes back under the stored name.
 TEST(Cut, LongNameThatIsNotUtf8KeepsTwelveBytes) {
+    ZEP_POSIX_BUILD_ONLY();
     for (const std::string& name : {std::string(13, '\xA9'), std::string("ABCDEFGHIJKL\xB0.txt")}) {
         TempDir dir;
         const std::string source = pattern(300);
@@ -358,6 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
     zep::test::RowName());
 
 TEST(Cut, ReplaceQuestionOnATerminal) {
+    ZEP_POSIX_BUILD_ONLY();
     TempDir dir;
     write_file(dir / "README.TXT", pattern(2000));
     write_file(dir / "README00.ZEP", "old");

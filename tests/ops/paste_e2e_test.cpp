@@ -153,6 +153,7 @@ TEST(Paste, MissingChunkAbortedKeepsThePartialFile) {
 }
 
 TEST(Paste, MissingChunkRetriedOnATerminalAfterItIsPutBack) {
+    ZEP_POSIX_BUILD_ONLY();
     TempDir dir;
     const std::string source = pattern(2000);
     cut(dir, "README.TXT", source, 1000);
@@ -371,6 +372,7 @@ TEST(Paste, ChunkSymlinkedAsRebuiltFileIsProtected) {
 }
 
 TEST(Paste, ControlBytesInTheNameShowAsQuestionMarksOnATerminal) {
+    ZEP_POSIX_BUILD_ONLY();
     TempDir dir;
     const std::string name = "a\x1b[2Jb";
     write_file(dir / "R0000000.ZEP", header(name, 1, 0, 100) + kA);

@@ -86,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
     zep::test::RowName());
 
 TEST(View, ControlBytesShowAsQuestionMarksOnATerminal) {
+    ZEP_POSIX_BUILD_ONLY();
     TempDir dir;
     write_file(dir / "C.ZEP", std::string("a\x1b[2J\x7f", 6) + std::string(7, '\0') +
                                   header("", 1, 0, 19).substr(13));

@@ -17,6 +17,9 @@ namespace {
 
 std::vector<char*> argv_for(const std::vector<std::string>& args) {
     std::vector<char*> argv;
+#ifdef ZEP_RUNNER
+    argv.push_back(const_cast<char*>(ZEP_RUNNER));
+#endif
     argv.push_back(const_cast<char*>(ZEP_BINARY));
     for (const auto& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -43,6 +46,14 @@ int decode_status(int raw) {
 }
 
 }  // namespace
+
+bool under_runner() {
+#ifdef ZEP_RUNNER
+    return true;
+#else
+    return false;
+#endif
+}
 
 Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
                const RunOptions& options) {

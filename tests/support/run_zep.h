@@ -42,6 +42,19 @@ inline RunOptions with_input(std::string input) {
 Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
                const RunOptions& options = {});
 
+// True when the program under test is the Windows build, run through wine:
+// what needs a pseudo-terminal, rlimits, POSIX signals or POSIX file kinds
+// is then the POSIX build's test only.
+bool under_runner();
+
+#define ZEP_POSIX_BUILD_ONLY()                                                  \
+    do {                                                                        \
+        if (::zep::test::under_runner()) {                                      \
+            GTEST_SKIP() << "needs a terminal, rlimits, signals or file kinds " \
+                            "that only the POSIX build has";                    \
+        }                                                                       \
+    } while (false)
+
 struct PtyOptions {
     std::vector<int> ignored{};  // signals the program inherits as ignored, as under nohup
     unsigned short rows = 24;

@@ -1,0 +1,47 @@
+#include "platform/startup.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace zep {
+
+namespace {
+
+HANDLE g_console_output = INVALID_HANDLE_VALUE;
+DWORD g_console_mode = 0;
+
+void restore_console_output() {
+    ::SetConsoleMode(g_console_output, g_console_mode);
+}
+
+}  // namespace
+
+bool prepare_process() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::_get_osfhandle(fd) == -1 || ::_get_osfhandle(fd) == -2) {
+            // The lowest free number is this one, since those below are open.
+            const int null = ::_open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+            if (null != fd && (null < 0 || ::_dup2(null, fd) != 0)) {
+                return false;
+            }
+        }
+        // Bytes stay bytes: "\n" is written as it is, as on Linux.
+        ::_setmode(fd, _O_BINARY);
+    }
+    // Escape sequences for the progress line, for this run only.
+    const HANDLE output = reinterpret_cast<HANDLE>(::_get_osfhandle(1));
+    DWORD mode = 0;
+    if (::GetConsoleMode(output, &mode)) {
+        g_console_output = output;
+        g_console_mode = mode;
+        if (::SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+            std::atexit(restore_console_output);
+        }
+    }
+    return true;
+}
+
+}  // namespace zep

@@ -1,0 +1,164 @@
+#include "platform/terminal.h"
+
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "platform/windows/text.h"
+
+namespace zep {
+
+namespace {
+
+HANDLE handle_of(int fd) {
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+bool is_console(HANDLE handle) {
+    DWORD mode = 0;
+    return ::GetConsoleMode(handle, &mode) != 0;
+}
+
+int error_number() {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC
+           : error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA      ? EPIPE
+                                                                       : EIO;
+}
+
+}  // namespace
+
+bool is_terminal(int fd) {
+    return is_console(handle_of(fd));
+}
+
+bool is_character_device(int fd) {
+    return ::GetFileType(handle_of(fd)) == FILE_TYPE_CHAR;
+}
+
+int write_all(int fd, const void* data, std::size_t size) {
+    const HANDLE handle = handle_of(fd);
+    if (is_console(handle)) {
+        // UTF-8 becomes UTF-16 for the console, so that names and the beta
+        // show as themselves whatever the console's code page.
+        const std::wstring wide = widen(std::string_view(static_cast<const char*>(data), size));
+        for (std::size_t done = 0; done < wide.size();) {
+            DWORD n = 0;
+            if (!::WriteConsoleW(handle, wide.data() + done, static_cast<DWORD>(wide.size() - done),
+                                 &n, nullptr) ||
+                n == 0) {
+                return error_number();
+            }
+            done += n;
+        }
+        return 0;
+    }
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        DWORD n = 0;
+        if (!::WriteFile(handle, p, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &n,
+                         nullptr) ||
+            n == 0) {
+            return error_number();
+        }
+        p += n;
+        size -= n;
+    }
+    return 0;
+}
+
+int read_byte(int fd) {
+    unsigned char byte;
+    DWORD n = 0;
+    if (!::ReadFile(handle_of(fd), &byte, 1, &n, nullptr) || n != 1) {
+        return -1;
+    }
+    return byte;
+}
+
+int terminal_width(int fd) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    const HANDLE handle = handle_of(fd);
+    DWORD mode = 0;
+    // Progress moves the cursor with escape sequences; a console that cannot
+    // read them gets none.
+    if (!::GetConsoleMode(handle, &mode) || (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0 ||
+        !::GetConsoleScreenBufferInfo(handle, &info)) {
+        return 0;
+    }
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+namespace {
+
+HANDLE g_raw_input = INVALID_HANDLE_VALUE;
+DWORD g_saved_mode = 0;
+HANDLE g_cleanup_output = INVALID_HANDLE_VALUE;
+char g_cleanup[64];
+volatile LONG g_cleanup_size = 0;
+
+// Ctrl-Break and closing the window end the program on another thread:
+// the console's mode and the screen are put back first.
+BOOL WINAPI restore_console(DWORD) {
+    if (g_cleanup_size > 0 && g_cleanup_output != INVALID_HANDLE_VALUE) {
+        DWORD n = 0;
+        ::WriteFile(g_cleanup_output, g_cleanup, static_cast<DWORD>(g_cleanup_size), &n, nullptr);
+    }
+    if (g_raw_input != INVALID_HANDLE_VALUE) {
+        ::SetConsoleMode(g_raw_input, g_saved_mode);
+    }
+    return FALSE;  // and then the default: the process ends
+}
+
+}  // namespace
+
+SignalCleanup::SignalCleanup(int fd) : fd_(fd) {
+    g_cleanup_output = handle_of(fd);
+    ::SetConsoleCtrlHandler(restore_console, TRUE);
+}
+
+SignalCleanup::~SignalCleanup() {
+    g_cleanup_size = 0;
+    ::SetConsoleCtrlHandler(restore_console, FALSE);
+}
+
+void SignalCleanup::set(std::string_view bytes) {
+    g_cleanup_size = 0;
+    const std::size_t size = std::min(bytes.size(), sizeof g_cleanup);
+    std::copy_n(bytes.data(), size, g_cleanup);
+    g_cleanup_output = handle_of(fd_);
+    g_cleanup_size = static_cast<LONG>(size);
+}
+
+void SignalCleanup::clear() {
+    g_cleanup_size = 0;
+}
+
+RawKeyMode::RawKeyMode(int fd) {
+    const HANDLE input = handle_of(fd);
+    DWORD mode = 0;
+    if (!::GetConsoleMode(input, &mode)) {
+        return;
+    }
+    g_saved_mode = mode;
+    g_raw_input = input;
+    ::SetConsoleCtrlHandler(restore_console, TRUE);
+    // No line input, echo or processed input: Ctrl-C is a key, Enter is 13.
+    ::SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                                       ENABLE_PROCESSED_INPUT));
+    fd_ = fd;
+}
+
+RawKeyMode::~RawKeyMode() {
+    if (fd_ < 0) {
+        return;
+    }
+    ::SetConsoleMode(g_raw_input, g_saved_mode);
+    g_raw_input = INVALID_HANDLE_VALUE;
+    ::SetConsoleCtrlHandler(restore_console, FALSE);
+}
+
+}  // namespace zep

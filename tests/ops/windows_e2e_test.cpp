@@ -1,0 +1,140 @@
+// ZEP.EXE under wine: chunk sets that cross between the two builds, names
+// outside any single-byte code page, and the names Windows keeps for itself.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/expected.h"
+#include "support/row_name.h"
+#include "support/run_zep.h"
+#include "support/temp_dir.h"
+
+namespace zep::test {
+namespace {
+
+using zep::test::PrintTo;
+
+// Wine hands the command line over in the locale's character set.
+const RunOptions kUtf8{.env = {"LC_ALL=C.UTF-8"}};
+
+// The Linux build, for the sets that cross.
+int run_native(const TempDir& dir, const std::string& args) {
+    return std::system(("cd '" + dir.path() + "' && '" ZEP_NATIVE_BINARY "' " + args +
+                        " >/dev/null 2>&1 </dev/null")
+                           .c_str());
+}
+
+TEST(Windows, CutOnLinuxPastedHere) {
+    TempDir dir;
+    const std::string source = pattern(70000, 5);
+    write_file(dir / "REPORT.PDF", source);
+    ASSERT_EQ(run_native(dir, "c REPORT.PDF 32785"), 0);
+    ASSERT_EQ(::unlink((dir / "REPORT.PDF").c_str()), 0);
+    const Result r = run_zep(dir.path(), {"p", "REPORT.PDF"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, main_lines("REPORT.PDF") + paste_line("REPORT00.ZEP", 32785) +
+                         paste_line("REPORT01.ZEP", 32785) + paste_line("REPORT02.ZEP", 4487) +
+                         success());
+    EXPECT_TRUE(read_file(dir / "REPORT.PDF") == source);
+}
+
+TEST(Windows, CutHerePastedOnLinux) {
+    TempDir dir;
+    const std::string source = pattern(70000, 6);
+    write_file(dir / "REPORT.PDF", source);
+    const Result r = run_zep(dir.path(), {"c", "REPORT.PDF", "32785"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    TempDir linux_dir;
+    for (const char* chunk : {"REPORT00.ZEP", "REPORT01.ZEP", "REPORT02.ZEP"}) {
+        write_file(linux_dir / chunk, read_file(dir / chunk));
+    }
+    ASSERT_EQ(run_native(linux_dir, "p REPORT.PDF"), 0);
+    EXPECT_TRUE(read_file(linux_dir / "REPORT.PDF") == source);
+}
+
+TEST(Windows, NameOutsideCodePage1252IsStoredAsUtf8) {
+    TempDir dir;
+    const std::string name = "Ωμέγα.txt";  // 14 bytes: stored as its first 12
+    write_file(dir / name, pattern(300));
+    const Result r = run_zep(dir.path(), {"c", name, "200"}, kUtf8);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, main_lines(name) + "\nLong name stored as:\tΩμέγα.t" +
+                         cut_line("Ωμέ00.ZEP", 200) + cut_line("Ωμέ01.ZEP", 138) + success());
+    EXPECT_EQ(read_file(dir / "Ωμέ00.ZEP").substr(0, 19), header("Ωμέγα.t", 2, 0, 200));
+}
+
+// A header from a DOS machine names its file in code page 437.
+TEST(Windows, NameThatIsNotUtf8IsReadAsCodePage437) {
+    TempDir dir;
+    write_file(dir / "R0000000.ZEP", header("\x80"
+                                            "BC.TXT",
+                                            1, 0, 100) +
+                                         pattern(81));
+    const Result r = run_zep(dir.path(), {"p", "R.TXT"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "\xC3\x87"
+                              "BC.TXT"),
+              pattern(81));  // Ç
+}
+
+TEST(Windows, DrivePrefixBelongsToTheDirectory) {
+    TempDir dir;
+    write_file(dir / "README.TXT", pattern(500));
+    const Result r = run_zep(dir.path(), {"c", "Z:README.TXT", "1000"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, main_lines("README.TXT") + cut_line("README00.ZEP", 519) + success());
+}
+
+TEST(Windows, PathsLongerThanMaxPath) {
+    TempDir dir;
+    std::string sub;
+    while (dir.path().size() + sub.size() < 300) {
+        sub += "directory-with-a-long-name/";
+        ASSERT_EQ(::mkdir((dir / sub).c_str(), 0755), 0);
+    }
+    const std::string source = pattern(2000);
+    const std::string path = dir.path() + "/" + sub + "README.TXT";
+    write_file(path, source);
+    const Result cut = run_zep(dir.path(), {"c", path, "1000"});
+    ASSERT_EQ(cut.status, 0) << cut.err;
+    // The paste finds the chunks beside the long name.
+    for (const char* chunk : {"README00.ZEP", "README01.ZEP", "README02.ZEP"}) {
+        ASSERT_EQ(::rename((dir / chunk).c_str(), (dir / (sub + chunk)).c_str()), 0);
+    }
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    const Result paste = run_zep(dir.path(), {"p", path});
+    EXPECT_EQ(paste.status, 0) << paste.err;
+    EXPECT_EQ(read_file(dir / "README.TXT"), source);
+}
+
+struct UnsafeCase {
+    const char* name;
+    std::string stored;
+};
+
+class WindowsUnsafeNames : public ::testing::TestWithParam<UnsafeCase> {};
+
+TEST_P(WindowsUnsafeNames, AreRefusedAndCreateNothing) {
+    TempDir dir;
+    write_file(dir / "R0000000.ZEP", header(GetParam().stored, 1, 0, 100) + pattern(81));
+    const Result r = run_zep(dir.path(), {"p", "R.TXT"}, with_input("y\n"));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, main_lines(GetParam().stored));
+    EXPECT_EQ(r.err, "\nUNSAFE FILE NAME IN HEADER!!!" + kPasteFailed);
+    EXPECT_EQ(list_dir(dir.path()), "R0000000.ZEP");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowsUnsafeNames,
+    ::testing::Values(UnsafeCase{"Console", "CON"}, UnsafeCase{"NullWithExtension", "nul.txt"},
+                      UnsafeCase{"SerialPort", "COM1"}, UnsafeCase{"PrinterPort", "LPT9.DAT"},
+                      UnsafeCase{"Auxiliary", "Aux"}, UnsafeCase{"DriveOrStream", "A:B"},
+                      UnsafeCase{"TrailingDot", "NAME."}, UnsafeCase{"TrailingSpace", "NAME "}),
+    RowName());
+
+}  // namespace
+}  // namespace zep::test

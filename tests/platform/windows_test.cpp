@@ -1,0 +1,83 @@
+// The Windows layer alone, built with mingw-w64 and run under wine.
+#include <windows.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "chunk/chunk_name.h"
+#include "platform/binary_file.h"
+#include "platform/names.h"
+#include "platform/windows/text.h"
+
+namespace zep {
+namespace {
+
+TEST(WindowsNames, DevicesDrivesStreamsAndTrailingDotsAreUnsafe) {
+    for (const char* name :
+         {"CON", "con", "PRN", "AUX", "NUL", "nul.txt", "COM1", "com9.log", "LPT1", "LPT9.DAT",
+          "A:B", "FILE:stream", "NAME.", "NAME ", "a/b", "a\\b"}) {
+        EXPECT_TRUE(is_unsafe_file_name(name)) << name;
+    }
+    for (const char* name : {"README.TXT", "CONSOLE", "COM", "COM10", "LPT0", "NULL.TXT", "A.B",
+                             ".hidden", "name.txt"}) {
+        EXPECT_FALSE(is_unsafe_file_name(name)) << name;
+    }
+}
+
+TEST(WindowsNames, DrivePrefixBelongsToTheDirectory) {
+    EXPECT_EQ(ChunkName::bare("A:FILE.TXT").str(), "FILE0000.ZEP");
+    EXPECT_EQ(ChunkName::in_path("C:\\DATA\\MY.DOC").str(), "C:\\DATA\\MY000000.ZEP");
+    EXPECT_EQ(ChunkName::in_path("C:MY.DOC").str(), "C:MY000000.ZEP");
+}
+
+TEST(WindowsText, Utf8RoundTripsAndDosNamesAreCodePage437) {
+    EXPECT_EQ(widen("\xCE\xA9\xCE\xBC"), L"\x03A9\x03BC");
+    EXPECT_EQ(narrow(widen("\xCE\xA9\xCE\xBC\xCE\xAD")), "\xCE\xA9\xCE\xBC\xCE\xAD");
+    EXPECT_EQ(widen("\x80"
+                    "BC"),
+              L"\x00C7"
+              L"BC");                     // not UTF-8: Ç from code page 437
+    EXPECT_EQ(widen("\xE1"), L"\x00DF");  // the banner's byte: a sharp s
+}
+
+TEST(WindowsText, LongPathsGetTheExtendedPrefix) {
+    EXPECT_EQ(native_path("short/name.txt"), L"short/name.txt");
+    const std::string longer = "C:/" + std::string(300, 'x') + "/f";
+    const std::wstring native = native_path(longer.c_str());
+    EXPECT_EQ(native.rfind(L"\\\\?\\C:\\", 0), 0u);
+    EXPECT_EQ(native.find(L'/'), std::wstring::npos);
+}
+
+TEST(WindowsFiles, IdentityFollowsTheFileAndUnknownNeverMatches) {
+    wchar_t dir[MAX_PATH];
+    ASSERT_NE(::GetTempPathW(MAX_PATH, dir), 0u);
+    const std::string path = narrow(dir) + "zep-windows-test.bin";
+    ::DeleteFileW(widen(path).c_str());
+    BinaryFile out;
+    ASSERT_TRUE(out.open_create_new(path.c_str()));
+    out.write("abc", 3);
+    EXPECT_EQ(out.tell(), 3);
+    const auto written = out.id();
+    ASSERT_TRUE(out.close());
+    EXPECT_FALSE(BinaryFile().open_create_new(path.c_str()));
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(identify(path.c_str()), written);
+
+    BinaryFile in;
+    ASSERT_TRUE(in.open_read(path.c_str()));
+    EXPECT_EQ(in.size(), 3);
+    EXPECT_EQ(in.id(), written);
+    const FileId protect[] = {*written};
+    BinaryFile again;
+    EXPECT_EQ(again.open_truncate(path.c_str(), protect).status, Reopen::protected_file);
+    in.close();
+    ::DeleteFileW(widen(path).c_str());
+
+    const FileId unknown{written->volume, 0, 0};
+    EXPECT_FALSE(unknown == unknown);
+    EXPECT_FALSE(BinaryFile().open_read(narrow(dir).c_str()));  // a directory
+}
+
+}  // namespace
+}  // namespace zep
