@@ -1,7 +1,8 @@
 #include "platform/names.h"
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,8 @@
 #include "platform/terminal.h"
 
-#include <io.h>
 #include <windows.h>
+
+#include <io.h>
 
 #include <algorithm>
 #include <cerrno>
