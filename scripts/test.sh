@@ -40,7 +40,7 @@ done
 # One wine server for the whole run: a start costs 0.5 s, a run then 0.05.
 # The first run also makes wine's prefix, which it announces on stderr.
 export WINEDEBUG=-all
-wineserver -p
+wineserver -p || true  # 2 when one is running already
 /usr/lib/wine/wine64 build/windows/ZEP.EXE --version >/dev/null 2>&1 </dev/null
 trap 'wineserver -k 2>/dev/null || true' EXIT
 timeout 600 ctest --test-dir build/windows -j "$jobs" --output-on-failure

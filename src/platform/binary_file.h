@@ -117,6 +117,8 @@ class BinaryFile {
 
   private:
     bool adopt(std::intptr_t handle);
+    // One read request: the bytes it gave, or 0 at the end or on an error.
+    std::size_t read_some(void* buffer, std::size_t size);
 
     // A descriptor, or the system's handle where files are not numbered.
     std::intptr_t handle_ = -1;

@@ -23,17 +23,26 @@ int terminal_width(int fd);
 // the next question. -1 at the end of the input or on an error.
 int read_byte(int fd);
 
+// A guard over a state of the terminal: one object, one state, never copied.
+class TerminalGuard {
+  public:
+    TerminalGuard(const TerminalGuard&) = delete;
+    TerminalGuard& operator=(const TerminalGuard&) = delete;
+
+  protected:
+    TerminalGuard() = default;
+    ~TerminalGuard() = default;
+};
+
 // Unechoed single-key mode on the terminal `fd` for the lifetime of the
 // guard: no line editing, no echo, no signal keys (Ctrl-C is a key), Enter
 // arrives as 13. The exact previous settings come back on every way out,
 // including a signal that ends the process while a key is awaited. Does
 // nothing when `fd` is not a terminal. One guard at a time.
-class RawKeyMode {
+class RawKeyMode : TerminalGuard {
   public:
     explicit RawKeyMode(int fd);
     ~RawKeyMode();
-    RawKeyMode(const RawKeyMode&) = delete;
-    RawKeyMode& operator=(const RawKeyMode&) = delete;
 
   private:
     int fd_ = -1;
@@ -42,12 +51,10 @@ class RawKeyMode {
 // While the guard lives, a signal that ends the process first writes the
 // bytes last `set` to `fd` (to erase a progress line, say), then ends it as
 // it would have. Safe to use beside RawKeyMode.
-class SignalCleanup {
+class SignalCleanup : TerminalGuard {
   public:
     explicit SignalCleanup(int fd);
     ~SignalCleanup();
-    SignalCleanup(const SignalCleanup&) = delete;
-    SignalCleanup& operator=(const SignalCleanup&) = delete;
 
     // At most 64 bytes.
     void set(std::string_view bytes);

@@ -58,10 +58,6 @@ std::optional<FileId> identify(const char* path) {
     return id_of(st);
 }
 
-BinaryFile::~BinaryFile() {
-    (void)close();
-}
-
 bool BinaryFile::close() {
     if (handle_ < 0) {
         return true;
@@ -70,13 +66,6 @@ bool BinaryFile::close() {
     handle_ = -1;
     // Linux releases the descriptor even when close is interrupted.
     return ::close(fd) == 0 || errno == EINTR;
-}
-
-bool BinaryFile::adopt(std::intptr_t handle) {
-    (void)close();
-    handle_ = handle;
-    failed_ = handle < 0;
-    return !failed_;
 }
 
 bool BinaryFile::open_read(const char* path) {
@@ -135,25 +124,14 @@ ReopenResult BinaryFile::open_truncate(const char* path, std::span<const FileId>
     return {Reopen::opened, reached};
 }
 
-std::size_t BinaryFile::read(void* buffer, std::size_t size) {
-    if (handle_ < 0 || failed_) {
-        return 0;
-    }
-    char* p = static_cast<char*>(buffer);
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(as_fd(handle_), p + got, size - got);
+std::size_t BinaryFile::read_some(void* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(as_fd(handle_), buffer, size);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
-            // The end, or an error, which counts as the end.
-            failed_ = true;
-            break;
-        }
-        got += static_cast<std::size_t>(n);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
-    return got;
 }
 
 void BinaryFile::write(const void* buffer, std::size_t size) {

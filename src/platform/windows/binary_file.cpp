@@ -63,10 +63,6 @@ std::optional<FileId> identify(const char* path) {
     return id;
 }
 
-BinaryFile::~BinaryFile() {
-    (void)close();
-}
-
 bool BinaryFile::close() {
     if (handle_ < 0) {
         return true;
@@ -74,13 +70,6 @@ bool BinaryFile::close() {
     const HANDLE handle = as_handle(handle_);
     handle_ = -1;
     return ::CloseHandle(handle) != 0;
-}
-
-bool BinaryFile::adopt(std::intptr_t handle) {
-    (void)close();
-    handle_ = handle;
-    failed_ = handle < 0;
-    return !failed_;
 }
 
 bool BinaryFile::open_read(const char* path) {
@@ -125,23 +114,10 @@ ReopenResult BinaryFile::open_truncate(const char* path, std::span<const FileId>
     return {Reopen::opened, reached};
 }
 
-std::size_t BinaryFile::read(void* buffer, std::size_t size) {
-    if (handle_ < 0 || failed_) {
-        return 0;
-    }
-    char* p = static_cast<char*>(buffer);
-    std::size_t got = 0;
-    while (got < size) {
-        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 30));
-        DWORD n = 0;
-        if (!::ReadFile(as_handle(handle_), p + got, ask, &n, nullptr) || n == 0) {
-            // The end, or an error, which counts as the end.
-            failed_ = true;
-            break;
-        }
-        got += n;
-    }
-    return got;
+std::size_t BinaryFile::read_some(void* buffer, std::size_t size) {
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD n = 0;
+    return ::ReadFile(as_handle(handle_), buffer, ask, &n, nullptr) ? n : 0;
 }
 
 void BinaryFile::write(const void* buffer, std::size_t size) {
