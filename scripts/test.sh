@@ -28,6 +28,13 @@ cmake --build build/plain -j "$jobs"
 [ -x build/plain/ZEP ] && [ ! -d build/plain/tests ]
 
 step "Windows build (mingw-w64), its zip, and its own tests under wine"
+# One wine server for the whole run: a start costs 0.5 s, a run then 0.05.
+# The first run also makes wine's prefix, which it announces on stderr: it
+# is made here, before any test (or test discovery) runs a program.
+export WINEDEBUG=-all
+/usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
+wineserver -p || true  # 2 when one is running already
+trap 'wineserver -k 2>/dev/null || true' EXIT
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 rm -f build/windows/ZEP-*.zip
@@ -37,12 +44,6 @@ contents=$(cmake -E tar tf "$zip")
 for f in ZEP.EXE README.TXT LICENSE.TXT; do
     grep -qx "$f" <<<"$contents" || { echo "the zip lacks $f" >&2; exit 1; }
 done
-# One wine server for the whole run: a start costs 0.5 s, a run then 0.05.
-# The first run also makes wine's prefix, which it announces on stderr.
-export WINEDEBUG=-all
-wineserver -p || true  # 2 when one is running already
-/usr/lib/wine/wine64 build/windows/ZEP.EXE --version >/dev/null 2>&1 </dev/null
-trap 'wineserver -k 2>/dev/null || true' EXIT
 timeout 600 ctest --test-dir build/windows -j "$jobs" --output-on-failure
 
 step "build with warnings as errors (and the Windows tables under wine)"
