@@ -51,7 +51,8 @@ cmake --preset dev -DZEP_WINDOWS_BINARY="$PWD/build/windows/ZEP.EXE" >/dev/null
 cmake --build --preset dev -j "$jobs"
 
 step "clang-tidy"
-git ls-files 'src/*.cpp' | xargs -P "$jobs" -n 2 clang-tidy -p build/check --quiet
+# The Windows layer is not in this build's compile commands.
+git ls-files 'src/*.cpp' ':!src/platform/windows/*' | xargs -P "$jobs" -n 2 clang-tidy -p build/check --quiet
 
 step "test suite"
 ctest --preset dev -j "$jobs"

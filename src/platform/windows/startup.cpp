@@ -39,7 +39,7 @@ bool prepare_process() {
         g_console_output = output;
         g_console_mode = mode;
         if (::SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
-            std::atexit(restore_console_output);
+            (void)std::atexit(restore_console_output);
         }
     }
     return true;
