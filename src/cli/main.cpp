@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> args = zep::arguments(argc, argv);
     std::vector<char*> argv_utf8;
+    argv_utf8.reserve(args.size() + 1);
     for (auto& arg : args) {
         argv_utf8.push_back(arg.data());
     }
