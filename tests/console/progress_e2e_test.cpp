@@ -26,12 +26,16 @@ namespace {
 using zep::test::PrintTo;
 using namespace std::chrono_literals;
 
-// Two chunks of a sparse file, read slowly enough (5 ms a request) that the
-// first copy is sure to be under way when ZEP is stopped.
+// Two chunks of a sparse file, read slowly enough (10 ms a request, about a
+// second for the first chunk) that its copy is sure to be under way when
+// ZEP is stopped, even on a loaded machine.
 constexpr off_t kSourceSize = 160 << 20;
 const std::vector<std::string> kCut = {"c", "BIG.IMG", "100000000"};
-const std::vector<std::string> kSlowReads = {"LD_PRELOAD=" ZEP_IO_SHIM, "ZEP_TEST_SLOW_READS=5",
+const std::vector<std::string> kSlowReads = {"LD_PRELOAD=" ZEP_IO_SHIM, "ZEP_TEST_SLOW_READS=10",
                                              "ASAN_OPTIONS=verify_asan_link_order=0"};
+// Slower still where the test must act while the copy goes on.
+const std::vector<std::string> kSlowerReads = {"LD_PRELOAD=" ZEP_IO_SHIM, "ZEP_TEST_SLOW_READS=25",
+                                               "ASAN_OPTIONS=verify_asan_link_order=0"};
 
 void make_source(const TempDir& dir) {
     const int fd = ::open((dir / "BIG.IMG").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -110,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Progress,
 TEST(Progress, ErasedWhenASignalEndsTheCopy) {
     TempDir dir;
     make_source(dir);
-    PtySession session(dir.path(), kCut, {.env = kSlowReads});
+    PtySession session(dir.path(), kCut, {.env = kSlowerReads});
     ASSERT_TRUE(copy_under_way(dir));
     session.stop_for(1200ms);
     ASSERT_TRUE(session.wait_for("/s\x1b[K"));
@@ -148,7 +152,7 @@ TEST(Progress, ScreenModelAgreesWithTmux) {
     const std::string script =
         "sleep 0.5; i=0; while [ $i -lt 30 ]; do echo line $i; i=$((i+1)); "
         "done; env LD_PRELOAD=" ZEP_IO_SHIM
-        " ZEP_TEST_SLOW_READS=5 "
+        " ZEP_TEST_SLOW_READS=10 "
         "ASAN_OPTIONS=verify_asan_link_order=0 " ZEP_BINARY " c BIG.IMG 100000000; sleep 30";
     ASSERT_EQ(std::system((tmux + "new-session -d -x 80 -y 24 -s zep -c " + dir.path() + " '" +
                            script + "'")
