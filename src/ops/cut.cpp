@@ -40,17 +40,23 @@ std::int64_t read_target_size(const char* text) {
     return std::strtoll(text, nullptr, 10);
 }
 
-// The source and its size, or nothing when it cannot be read from start to
-// end.
-std::optional<std::int64_t> open_source(BinaryFile& srcptr, const char* path) {
+struct Source {
+    std::int64_t size;
+    FileId id;
+};
+
+// The source's size and identity, or nothing when it cannot be read from
+// start to end.
+std::optional<Source> open_source(BinaryFile& srcptr, const char* path) {
     if (!srcptr.open_read(path)) {
         return std::nullopt;
     }
     const std::int64_t size = srcptr.size();
-    if (size < 0 || !srcptr.id()) {
+    const std::optional<FileId> id = srcptr.id();
+    if (size < 0 || !id) {
         return std::nullopt;
     }
-    return size;
+    return Source{size, *id};
 }
 
 }  // namespace
@@ -67,15 +73,16 @@ int CUTME(char* const* argv, Console& con) {
     }
 
     BinaryFile srcptr;
-    const std::optional<std::int64_t> srcsize = open_source(srcptr, argv[2]);
-    if (!srcsize) {
+    const std::optional<Source> source = open_source(srcptr, argv[2]);
+    if (!source) {
         con.err("\nERROR OPENNING SOURCE FILE!!!");
         return -1;
     }
 
     const std::int64_t siz_of_src_per_file = targsize - HEADER_SIZE;
-    const std::int64_t num_files = (*srcsize + siz_of_src_per_file - 1) / siz_of_src_per_file;
-    const std::int64_t ldatasize = *srcsize - (num_files - 1) * siz_of_src_per_file;
+    const std::int64_t srcsize = source->size;
+    const std::int64_t num_files = (srcsize + siz_of_src_per_file - 1) / siz_of_src_per_file;
+    const std::int64_t ldatasize = srcsize - (num_files - 1) * siz_of_src_per_file;
 
     const std::string_view path = argv[2];
     const std::string_view base = path.substr(base_offset(path));
@@ -91,7 +98,7 @@ int CUTME(char* const* argv, Console& con) {
     }
 
     ProtectedFiles protect;
-    protect.add_source(*srcptr.id());
+    protect.add_source(source->id);
     bool all = false;
     const auto ask = [&] {
         if (all) {
@@ -117,7 +124,9 @@ int CUTME(char* const* argv, Console& con) {
         print_chunk_line(con, outfilename.str(), curhead.target_size);
 
         BinaryFile outptr;
-        const Opened opened = open_for_writing(outptr, outfilename.c_str(), protect, ask, con);
+        const Opened opened = open_for_writing(
+            outptr, outfilename.c_str(), [&]() -> const ProtectedFiles& { return protect; }, ask,
+            con);
         if (opened == Opened::stopped) {
             return -1;
         }

@@ -10,6 +10,7 @@
 // Sizes and positions are 64-bit, so sets beyond 2 GiB rebuild correctly.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,8 +73,14 @@ bool open_rebuilt(BinaryFile& origptr, const std::string& origfile, const std::s
         const int key = ASKKEY(con, "yYqQ");
         return key == 'y' || key == 'Y';
     };
-    return open_for_writing(origptr, origfile.c_str(), existing_chunks(path), ask, con) !=
-           Opened::stopped;
+    std::optional<ProtectedFiles> chunks;
+    const auto protect = [&]() -> const ProtectedFiles& {
+        if (!chunks) {
+            chunks = existing_chunks(path);
+        }
+        return *chunks;
+    };
+    return open_for_writing(origptr, origfile.c_str(), protect, ask, con) != Opened::stopped;
 }
 
 }  // namespace

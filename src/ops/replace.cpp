@@ -23,11 +23,13 @@ std::string_view ProtectedFiles::refusal(const FileId& id) const {
     return {};
 }
 
-Opened open_for_writing(BinaryFile& out, const char* name, const ProtectedFiles& protect,
+Opened open_for_writing(BinaryFile& out, const char* name,
+                        const std::function<const ProtectedFiles&()>& protected_files,
                         const std::function<bool()>& ask, Console& con) {
     if (out.open_create_new(name)) {
         return Opened::created;
     }
+    const ProtectedFiles& protect = protected_files();
     const auto refused = [&](const FileId& reached) {
         const std::string_view message = protect.refusal(reached);
         if (!message.empty()) {

@@ -36,8 +36,10 @@ enum class Opened {
 };
 
 // Opens `name` for writing: creates it, or, when something of that name
-// exists, asks with `ask` and then reopens it truncating.
-Opened open_for_writing(BinaryFile& out, const char* name, const ProtectedFiles& protect,
+// exists, asks with `ask` and then reopens it truncating. The protected
+// files are asked for only then, since finding them can take a scan.
+Opened open_for_writing(BinaryFile& out, const char* name,
+                        const std::function<const ProtectedFiles&()>& protected_files,
                         const std::function<bool()>& ask, Console& con);
 
 }  // namespace zep

@@ -35,7 +35,11 @@ int decode_status(int raw) {
     return 128 + WTERMSIG(raw);
 }
 
-[[noreturn]] void exec_zep(const std::string& cwd, std::vector<char*>& argv) {
+[[noreturn]] void exec_zep(const std::string& cwd, std::vector<char*>& argv,
+                           const std::vector<std::string>& env) {
+    for (const auto& assignment : env) {
+        ::putenv(const_cast<char*>(assignment.c_str()));
+    }
     if (::chdir(cwd.c_str()) != 0) {
         std::perror("chdir");
         ::_exit(120);
@@ -87,16 +91,13 @@ Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
         for (int fd : options.closed) {
             ::close(fd);
         }
-        for (const auto& assignment : options.env) {
-            ::putenv(const_cast<char*>(assignment.c_str()));
-        }
         if (options.file_size_limit) {
             struct rlimit limit {
                 *options.file_size_limit, *options.file_size_limit
             };
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        exec_zep(cwd, argv);
+        exec_zep(cwd, argv, options.env);
     }
     ::close(in[0]);
     ::close(out[1]);
@@ -196,10 +197,7 @@ PtySession::PtySession(const std::string& cwd, const std::vector<std::string>& a
         for (int sig : options.ignored) {
             ::signal(sig, SIG_IGN);
         }
-        for (const auto& assignment : options.env) {
-            ::putenv(const_cast<char*>(assignment.c_str()));
-        }
-        exec_zep(cwd, argv);
+        exec_zep(cwd, argv, options.env);
     }
 }
 

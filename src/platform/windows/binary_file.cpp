@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/windows/io.h"
 #include "platform/windows/text.h"
 
 namespace zep {
@@ -121,20 +122,8 @@ std::size_t BinaryFile::read_some(void* buffer, std::size_t size) {
 }
 
 void BinaryFile::write(const void* buffer, std::size_t size) {
-    if (handle_ < 0 || failed_) {
+    if (handle_ < 0 || failed_ || write_handle(as_handle(handle_), buffer, size) != 0) {
         failed_ = true;
-        return;
-    }
-    const char* p = static_cast<const char*>(buffer);
-    while (size > 0) {
-        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-        DWORD n = 0;
-        if (!::WriteFile(as_handle(handle_), p, ask, &n, nullptr) || n == 0) {
-            failed_ = true;
-            return;
-        }
-        p += n;
-        size -= n;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/windows/io.h"
 #include "platform/windows/text.h"
 
 namespace zep {
@@ -57,6 +58,10 @@ int write_all(int fd, const void* data, std::size_t size) {
         }
         return 0;
     }
+    return write_handle(handle, data, size);
+}
+
+int write_handle(HANDLE handle, const void* data, std::size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
         DWORD n = 0;
