@@ -28,13 +28,16 @@ cmake --build build/plain -j "$jobs"
 [ -x build/plain/ZEP ] && [ ! -d build/plain/tests ]
 
 step "Windows build (mingw-w64), its zip, and its own tests under wine"
-# One wine server for the whole run: a start costs 0.5 s, a run then 0.05.
-# The first run also makes wine's prefix, which it announces on stderr: it
-# is made here, before any test (or test discovery) runs a program.
+# One persistent wine server for the whole run: a start costs 0.5 s, a run
+# then 0.05. It is started first, in place of any server that would exit
+# while the tests run; the first run then makes wine's prefix, which it
+# announces on stderr, before any test (or test discovery) runs a program.
 export WINEDEBUG=-all
-/usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
-wineserver -p || true  # 2 when one is running already
+wineserver -k 2>/dev/null || true
+mkdir -p "${WINEPREFIX:-$HOME/.wine}"
+wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+/usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 rm -f build/windows/ZEP-*.zip
