@@ -11,6 +11,7 @@
 // - A chunk name that reaches the source, or a chunk this run wrote, is
 //   never replaced.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -33,11 +34,46 @@ namespace {
 constexpr std::int64_t kMinTargetSize = 100;
 constexpr std::int64_t kMaxTargetSize = INT32_MAX;
 
+// The factor of a size suffix that makes up the whole rest of the
+// argument, in any case; 1 for anything else, which is ignored as before.
+std::int64_t suffix_factor(std::string_view rest) {
+    struct Suffix {
+        std::string_view text;
+        std::int64_t factor;
+    };
+    static constexpr Suffix kSuffixes[] = {
+        {"K", 1LL << 10},   {"M", 1LL << 20},    {"G", 1LL << 30},
+        {"KiB", 1LL << 10}, {"MiB", 1LL << 20},  {"GiB", 1LL << 30},
+        {"KB", 1000},       {"MB", 1000 * 1000}, {"GB", 1000 * 1000 * 1000},
+    };
+    const auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    for (const Suffix& suffix : kSuffixes) {
+        if (same(rest, suffix.text)) {
+            return suffix.factor;
+        }
+    }
+    return 1;
+}
+
 // Leading white space, one optional sign, then digits up to the first
-// non-digit; no digits reads as 0. strtoll saturates instead of
-// overflowing, and the program never leaves the C locale.
+// non-digit; no digits reads as 0. A size suffix (1440K, 25M, 2GB) that is
+// all the rest multiplies. Both steps saturate instead of overflowing, and
+// the program never leaves the C locale.
 std::int64_t read_target_size(const char* text) {
-    return std::strtoll(text, nullptr, 10);
+    char* end = nullptr;
+    const std::int64_t digits = std::strtoll(text, &end, 10);
+    const std::int64_t factor = end == text ? 1 : suffix_factor(end);
+    std::int64_t size = 0;
+    if (__builtin_mul_overflow(digits, factor, &size)) {
+        return digits < 0 ? INT64_MIN : INT64_MAX;
+    }
+    return size;
 }
 
 struct Source {

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -84,6 +85,62 @@ TEST(IgnoredAtStart, StaysIgnoredAtTheQuestion) {
     EXPECT_EQ(session.finish(), 255);
     expect_same_mode(session.mode(), session.initial_mode());
     EXPECT_EQ(read_file(dir / "README00.ZEP"), "old chunk");
+}
+
+// Up, Alt+a, F1 (xterm and the Linux console) and ESC ESC [ A, each with
+// Enter: sequences that end in letters the questions accept.
+const std::string kSequencesThenEnter =
+    "\x1b[A\r\x1b"
+    "a\r\x1bOP\r\x1b[[A\r\x1b\x1b[A\r";
+
+// Each is one key that answers nothing and shows nothing: the question
+// still waits, and the next accepted key answers it.
+TEST(EscapeSequences, AnswerNoneOfTheThreeQuestions) {
+    TempDir dir;
+    write_file(dir / "README.TXT", pattern(2000));
+    write_file(dir / "README00.ZEP", "old chunk 0");
+    write_file(dir / "README01.ZEP", "old chunk 1");
+    {
+        PtySession cut(dir.path(), {"c", "README.TXT", "1000"});
+        ASSERT_TRUE(cut.wait_for_question("[Y/A/Q] :"));
+        cut.send(kSequencesThenEnter);
+        cut.send("y\r");
+        // Y, not A: the next existing chunk is asked about again.
+        ASSERT_TRUE(cut.wait_for("y\b" + on_terminal(cut_line("README01.ZEP", 1000, false)) +
+                                 on_terminal(kAskChunk)))
+            << cut.output();
+        cut.send(kSequencesThenEnter);
+        cut.send("q\r");
+        EXPECT_EQ(cut.finish(), 255);
+        EXPECT_TRUE(cut.output().ends_with(on_terminal(kAskChunk + "q\b" + kCutFailed)))
+            << cut.output();
+    }
+    EXPECT_EQ(read_file(dir / "README00.ZEP").substr(0, 19), header("README.TXT", 3, 0, 1000));
+    EXPECT_EQ(read_file(dir / "README01.ZEP"), "old chunk 1");
+}
+
+TEST(EscapeSequences, AnswerNeitherPasteQuestion) {
+    TempDir dir;
+    const std::string source = pattern(2000);
+    write_file(dir / "README.TXT", source);
+    ASSERT_EQ(run_zep(dir.path(), {"c", "README.TXT", "1000"}).status, 0);
+    ASSERT_EQ(::rename((dir / "README01.ZEP").c_str(), (dir / "KEPT").c_str()), 0);
+    PtySession paste(dir.path(), {"p", "README.TXT"});
+    ASSERT_TRUE(paste.wait_for_question("[Y/Q] :"));
+    paste.send(kSequencesThenEnter);
+    paste.send("y\r");
+    ASSERT_TRUE(paste.wait_for_question("[R]etry,[A]bort:")) << paste.output();
+    paste.send(kSequencesThenEnter);
+    ASSERT_EQ(::rename((dir / "KEPT").c_str(), (dir / "README01.ZEP").c_str()), 0);
+    paste.send("r\r");
+    EXPECT_EQ(paste.finish(), 0) << paste.output();
+    EXPECT_TRUE(paste.output().find(on_terminal(
+                    kAskRebuilt + "y\b" + paste_line("README00.ZEP", 1000))) != std::string::npos)
+        << paste.output();
+    EXPECT_TRUE(paste.output().find(on_terminal(
+                    "[R]etry,[A]bort:r\b" + paste_line("README01.ZEP", 1000))) != std::string::npos)
+        << paste.output();
+    EXPECT_EQ(read_file(dir / "README.TXT"), source);
 }
 
 }  // namespace

@@ -68,6 +68,28 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"EndedAfterIgnoredEnterIsNoAnswer", "x\r", NO_ANSWER, "x\b"}),
     zep::test::RowName());
 
+// Cursor and function keys send escape sequences that end in letters: each
+// is one key, never an answer, and nothing of it is echoed.
+INSTANTIATE_TEST_SUITE_P(
+    EscapeSequences, ReadAnswer,
+    ::testing::Values(KeyCase{"UpIsNotReplaceAll", "\x1b[A\ry\r", 'y', "y\b"},
+                      KeyCase{"AltAIsNotReplaceAll",
+                              "\x1b"
+                              "a\ry\r",
+                              'y', "y\b"},
+                      KeyCase{"XtermF1", "\x1bOP\ry\r", 'y', "y\b"},
+                      KeyCase{"LinuxConsoleF1", "\x1b[[A\ry\r", 'y', "y\b"},
+                      KeyCase{"EscEscStartsASecondSequence", "\x1b\x1b[A\ry\r", 'y', "y\b"},
+                      KeyCase{"ParametersAndIntermediates", "\x1b[1;5 A\x1b[15~\rq\r", 'q', "q\b"},
+                      KeyCase{"ControlByteEndsASequenceAsItself", "\x1b[1\x03q\r", 'q',
+                              "\x03\bq\b"},
+                      KeyCase{"EnterEndsASequenceAsItself", "\x1bO\ry\r", 'y', "y\b"},
+                      KeyCase{"ByteOutOfRangeBelongsToTheSequence", "\x1b[1\x7fq\r", 'q', "q\b"},
+                      KeyCase{"ParameterAfterIntermediateBelongs", "\x1b[ 1a\r", 'a', "a\b"},
+                      KeyCase{"LetterAfterASequenceAnswers", "\x1b[Ay\rq", 'y', "y\b", "q"},
+                      KeyCase{"EndedInsideASequence", "\x1b[", NO_ANSWER, ""}),
+    zep::test::RowName());
+
 // A pipe or a file: one line, one answer.
 INSTANTIATE_TEST_SUITE_P(
     Lines, ReadAnswer,

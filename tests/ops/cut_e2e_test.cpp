@@ -182,6 +182,54 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"ManyDigits", "99999999999999999999999999999999", kHigh}),
     zep::test::RowName());
 
+struct SuffixCase {
+    const char* name;
+    const char* target;
+    long size;  // what it reads as; 0 when refused as too high
+};
+
+class CutSuffixes : public ::testing::TestWithParam<SuffixCase> {};
+
+// A source that needs two or three chunks at the size, so that each size
+// shows in the chunk lines.
+TEST_P(CutSuffixes, MultiplyWhenTheyAreAllTheRest) {
+    const SuffixCase& c = GetParam();
+    TempDir dir;
+    constexpr long kMost = 3L << 20;
+    const long source = c.size == 0 ? 1000 : std::min(2 * (c.size - 19) - 1, kMost);
+    write_file(dir / "A.B", pattern(static_cast<std::size_t>(source)));
+    const Result r = run_zep(dir.path(), {"c", "A.B", c.target});
+    if (c.size == 0) {
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, kHigh);
+        EXPECT_EQ(list_dir(dir.path()), "A.B");
+        return;
+    }
+    std::vector<long> sizes;
+    for (long left = source; left > 0; left -= c.size - 19) {
+        sizes.push_back(std::min(left, c.size - 19) + 19);
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, cut_out("A.B", "A00000", sizes) + success());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CutSuffixes,
+    ::testing::Values(SuffixCase{"Kibi", "1440K", 1474560}, SuffixCase{"KibiLower", "2k", 2048},
+                      SuffixCase{"KibiLong", "2KiB", 2048},
+                      SuffixCase{"KibiMixedCase", "2kIb", 2048}, SuffixCase{"Kilo", "2KB", 2000},
+                      SuffixCase{"KiloLower", "2kb", 2000}, SuffixCase{"Mebi", "1M", 1048576},
+                      SuffixCase{"MebiLong", "1MiB", 1048576}, SuffixCase{"Mega", "1mb", 1000000},
+                      SuffixCase{"Giga", "2GB", 2000000000}, SuffixCase{"Gibi", "1G", 1073741824},
+                      SuffixCase{"GibiTooHigh", "2G", 0}, SuffixCase{"GibiLongTooHigh", "2GiB", 0},
+                      SuffixCase{"Saturates", "99999999999999999G", 0},
+                      SuffixCase{"SignAndBlanks", " +2K", 2048},
+                      SuffixCase{"MoreAfterTheSuffix", "1000Kx", 1000},
+                      SuffixCase{"BlankAfterTheSuffix", "1000K ", 1000},
+                      SuffixCase{"BlankBeforeTheSuffix", "1000 K", 1000},
+                      SuffixCase{"NotASuffix", "1000T", 1000}, SuffixCase{"Bytes", "1000B", 1000}),
+    zep::test::RowName());
+
 TEST(Cut, LargestTargetIsAccepted) {
     TempDir dir;
     write_file(dir / "A.B", "xyz");

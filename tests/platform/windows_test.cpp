@@ -8,6 +8,7 @@
 #include "chunk/chunk_name.h"
 #include "platform/binary_file.h"
 #include "platform/names.h"
+#include "platform/windows/console_mode.h"
 #include "platform/windows/text.h"
 
 namespace zep {
@@ -29,6 +30,15 @@ TEST(WindowsNames, DrivePrefixBelongsToTheDirectory) {
     EXPECT_EQ(ChunkName::bare("A:FILE.TXT").str(), "FILE0000.ZEP");
     EXPECT_EQ(ChunkName::in_path("C:\\DATA\\MY.DOC").str(), "C:\\DATA\\MY000000.ZEP");
     EXPECT_EQ(ChunkName::in_path("C:MY.DOC").str(), "C:MY000000.ZEP");
+}
+
+TEST(WindowsConsole, SingleKeyModeHasNoLineEchoProcessingOrTerminalInput) {
+    constexpr DWORD kCooked = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
+                              ENABLE_VIRTUAL_TERMINAL_INPUT | ENABLE_MOUSE_INPUT |
+                              ENABLE_WINDOW_INPUT | ENABLE_INSERT_MODE | ENABLE_EXTENDED_FLAGS;
+    EXPECT_EQ(raw_input_mode(kCooked), ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT |
+                                           ENABLE_INSERT_MODE | ENABLE_EXTENDED_FLAGS);
+    EXPECT_EQ(raw_input_mode(ENABLE_VIRTUAL_TERMINAL_INPUT), 0u);
 }
 
 TEST(WindowsText, Utf8RoundTripsAndDosNamesAreCodePage437) {

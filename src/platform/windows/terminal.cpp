@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/windows/console_mode.h"
 #include "platform/windows/io.h"
 #include "platform/windows/text.h"
 
@@ -152,9 +153,7 @@ RawKeyMode::RawKeyMode(int fd) {
     g_saved_mode = mode;
     g_raw_input = input;
     ::SetConsoleCtrlHandler(restore_console, TRUE);
-    // No line input, echo or processed input: Ctrl-C is a key, Enter is 13.
-    ::SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                                       ENABLE_PROCESSED_INPUT));
+    ::SetConsoleMode(input, raw_input_mode(mode));
     fd_ = fd;
 }
 
