@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/utf8.h"
 #include "platform/names.h"
 
 namespace zep {
@@ -11,12 +12,27 @@ namespace {
 constexpr std::size_t kPrefixSize = 6;
 constexpr std::size_t kDigitsAt = 6;
 
-// Prefix and extension with "00" in the digits' place: up to six
-// characters before the base name's first dot, the rest filled with '0'.
-std::string prefix_and_extension(std::string_view base) {
+// How many of the stem's bytes fit in the prefix: six, or fewer when a
+// well-formed UTF-8 character (which starts at most three bytes back)
+// would cross the sixth.
+std::size_t prefix_bytes(std::string_view stem, NameRule rule) {
+    if (stem.size() <= kPrefixSize || rule == NameRule::bytes) {
+        return std::min(stem.size(), kPrefixSize);
+    }
+    for (std::size_t start = kPrefixSize - 1; start + 3 >= kPrefixSize; --start) {
+        if (start + utf8_length_at(stem, start) > kPrefixSize) {
+            return start;
+        }
+    }
+    return kPrefixSize;
+}
+
+// Prefix and extension with "00" in the digits' place: the bytes of the
+// base name before its first dot that fit, the rest filled with '0'.
+std::string prefix_and_extension(std::string_view base, NameRule rule) {
     std::string name = "00000000.ZEP";
-    const std::string_view stem = base.substr(0, std::min(base.find('.'), kPrefixSize));
-    name.replace(0, stem.size(), stem);
+    const std::string_view stem = base.substr(0, base.find('.'));
+    name.replace(0, prefix_bytes(stem, rule), stem.substr(0, prefix_bytes(stem, rule)));
     return name;
 }
 
@@ -27,14 +43,14 @@ std::size_t base_offset(std::string_view path) {
     return last == std::string_view::npos ? 0 : last + 1;
 }
 
-ChunkName ChunkName::bare(std::string_view path) {
-    return ChunkName(prefix_and_extension(path.substr(base_offset(path))), 0);
+ChunkName ChunkName::bare(std::string_view path, NameRule rule) {
+    return ChunkName(prefix_and_extension(path.substr(base_offset(path)), rule), 0);
 }
 
-ChunkName ChunkName::in_path(std::string_view path) {
+ChunkName ChunkName::in_path(std::string_view path, NameRule rule) {
     const std::size_t at = base_offset(path);
     std::string text(path.substr(0, at));
-    text += prefix_and_extension(path.substr(at));
+    text += prefix_and_extension(path.substr(at), rule);
     return ChunkName(std::move(text), at);
 }
 

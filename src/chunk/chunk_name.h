@@ -1,6 +1,11 @@
-// How chunk files are named: six characters of the original's base name
-// (filled with '0' from its first dot or its end on), two digits of the
-// chunk number, ".ZEP". The paste finds chunks by this name alone.
+// How chunk files are named: six bytes of the original's base name (filled
+// with '0' from its first dot or its end on), two digits of the chunk
+// number, ".ZEP". The paste finds chunks by this name alone.
+//
+// The six bytes never end inside a well-formed UTF-8 character: a name cut
+// there is not UTF-8, and Windows, which reads it in its code page, would
+// name the chunk differently. Earlier versions cut at six bytes whatever
+// they held; their sets are still found by that rule.
 #pragma once
 
 #include <cstddef>
@@ -16,19 +21,26 @@ inline constexpr int MAX_CHUNKS = 100;
 // (or a drive's ':' on Windows).
 std::size_t base_offset(std::string_view path);
 
+enum class NameRule {
+    current,  // the prefix stops before a UTF-8 character that would not fit
+    bytes,    // six bytes, as earlier versions cut it
+};
+
 // A chunk name, either bare (the cut writes into the current directory) or
 // in place of the base name inside the whole path (the paste reads from the
 // directory the path names).
 class ChunkName {
   public:
-    static ChunkName bare(std::string_view path);
-    static ChunkName in_path(std::string_view path);
+    static ChunkName bare(std::string_view path, NameRule rule = NameRule::current);
+    static ChunkName in_path(std::string_view path, NameRule rule = NameRule::current);
 
     // Puts the two digits of `number` (0 to 99) into the name.
     void MAKENAME(int number);
 
     const std::string& str() const { return text_; }
     const char* c_str() const { return text_.c_str(); }
+    // The 12-byte name without the directory.
+    std::string_view base() const { return std::string_view(text_).substr(name_at_); }
 
   private:
     ChunkName(std::string text, std::size_t name_at) : text_(std::move(text)), name_at_(name_at) {}

@@ -29,6 +29,12 @@ void HEADER_FOR_CHOP::set_name(std::string_view base) {
     std::copy_n(base.begin(), keep, filename.begin());
 }
 
+bool cut_stores(std::string_view base, std::string_view stored) {
+    HEADER_FOR_CHOP cut;
+    cut.set_name(base);
+    return cut.name() == stored || base.substr(0, FILENAME_SIZE - 1) == stored;
+}
+
 HeaderBytes HEADER_FOR_CHOP::encode() const {
     HeaderBytes bytes{};
     std::memcpy(bytes.data(), filename.data(), FILENAME_SIZE);

@@ -50,6 +50,11 @@ struct HEADER_FOR_CHOP {
     static HEADER_FOR_CHOP decode(const HeaderBytes& bytes);
 };
 
+// Whether a cut of the base name `base` stores `stored` as the header's
+// name: by this version's rule, or as the first 12 bytes, the rule of
+// earlier versions.
+bool cut_stores(std::string_view base, std::string_view stored);
+
 // Reads the next 19 bytes of `file` into `header`. False, with `header`
 // unchanged, when the file holds fewer: there is no header to use.
 bool read_header(BinaryFile& file, HEADER_FOR_CHOP& header);

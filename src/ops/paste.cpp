@@ -6,8 +6,13 @@
 //   (otherwise the loop could go back and run forever);
 // - numbers past 99 have no chunk name and stop the paste;
 // - a chunk too short for its header stops the paste;
-// - an existing chunk file of the set is never replaced by the rebuilt file.
+// - an existing chunk file of the set is never replaced by the rebuilt file,
+//   nor is the rebuilt file given a chunk name of its set, nor read back as
+//   one of its chunks.
+// A long name is stored shortened, so the user's own name is used where the
+// header holds what a cut of it stores.
 // Sizes and positions are 64-bit, so sets beyond 2 GiB rebuild correctly.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,41 +36,150 @@ namespace {
 // Before any header is read the bound only has to let chunk 00 be tried.
 constexpr std::int8_t kFirstBound = 50;
 
+// The set's chunk names in the path's directory, under this version's
+// rule and under the byte rule of earlier versions. The two differ only
+// where six bytes would split a UTF-8 character.
+struct ChunkForms {
+    ChunkName current;
+    ChunkName bytes;
+
+    explicit ChunkForms(std::string_view path)
+        : current(ChunkName::in_path(path, NameRule::current)),
+          bytes(ChunkName::in_path(path, NameRule::bytes)) {}
+
+    bool differ() const { return current.str() != bytes.str(); }
+};
+
+// Whether the chunk 00 that `name` finds is there and belongs to the
+// original the user typed.
+struct FirstChunk {
+    bool present = false;
+    bool typed_set = false;
+};
+
+FirstChunk look_at(const ChunkName& name, std::string_view typed_base) {
+    BinaryFile file;
+    HEADER_FOR_CHOP header;
+    if (!file.open_read(name.c_str())) {
+        return {};
+    }
+    return {true, read_header(file, header) && cut_stores(typed_base, header.name())};
+}
+
+// The form chunk 00 is read under: the old one only where it alone is
+// there, or where both are and only its header belongs to the typed
+// original. Everything else, a missing chunk included, takes the current.
+const ChunkName& first_form(ChunkForms& forms, std::string_view typed_base) {
+    forms.current.MAKENAME(0);
+    forms.bytes.MAKENAME(0);
+    if (!forms.differ()) {
+        return forms.current;
+    }
+    const FirstChunk old = look_at(forms.bytes, typed_base);
+    if (!old.present) {
+        return forms.current;
+    }
+    const FirstChunk now = look_at(forms.current, typed_base);
+    return !now.present || (old.typed_set && !now.typed_set) ? forms.bytes : forms.current;
+}
+
+bool ask_missing(const ChunkName& srcfile, Console& con) {
+    con.err("\n");
+    con.err(srcfile.str());
+    con.err(" doesn't seem to be present. [R]etry,[A]bort:");
+    const int key = ASKKEY(con, "rRaA");
+    return key == 'r' || key == 'R';
+}
+
+// Opens chunk 00 under whichever form finds it, asking (under the current
+// form's name) while neither does; Retry looks for both. Returns the form
+// the set goes on with, or nothing for abort.
+std::optional<ChunkName> open_first_chunk(BinaryFile& srcptr, ChunkForms& forms,
+                                          std::string_view typed_base, Console& con) {
+    for (;;) {
+        const ChunkName& srcfile = first_form(forms, typed_base);
+        if (srcptr.open_read(srcfile.c_str())) {
+            return srcfile;
+        }
+        if (!ask_missing(srcfile, con)) {
+            return std::nullopt;
+        }
+    }
+}
+
 // Opens chunk `srcfile`, asking while it is missing. False means abort.
 bool open_chunk(BinaryFile& srcptr, const ChunkName& srcfile, Console& con) {
     while (!srcptr.open_read(srcfile.c_str())) {
-        con.err("\n");
-        con.err(srcfile.str());
-        con.err(" doesn't seem to be present. [R]etry,[A]bort:");
-        const int key = ASKKEY(con, "rRaA");
-        if (key != 'r' && key != 'R') {
+        if (!ask_missing(srcfile, con)) {
             return false;
         }
     }
     return true;
 }
 
-// Every chunk name 00-99 of the set, not only those below the first
-// header's count: a later header may raise the bound, and a rebuilt file
-// written over a chunk of the set would then be read back as that chunk.
-ProtectedFiles existing_chunks(const std::string& path) {
+bool same_letters(std::string_view a, std::string_view b) {
+    const auto fold = [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+// Whether `name` is one of the set's own chunk names 00-99, in either form
+// and in any case (Windows ignores it, and a copy of the set may go there):
+// a rebuilt file of that name would be read back as a chunk of its own set.
+bool names_a_chunk(std::string_view name, ChunkForms forms) {
+    for (ChunkName* form : {&forms.current, &forms.bytes}) {
+        for (int k = 0; k < MAX_CHUNKS; ++k) {
+            form->MAKENAME(k);
+            if (same_letters(name, form->base())) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Every chunk name 00-99 of the set in both forms, not only those below
+// the first header's count: a later header may raise the bound, and a
+// rebuilt file written over a chunk of the set would then be read back as
+// that chunk.
+ProtectedFiles existing_chunks(ChunkForms forms) {
     ProtectedFiles found;
-    ChunkName name = ChunkName::in_path(path);
-    for (int k = 0; k < MAX_CHUNKS; ++k) {
-        name.MAKENAME(k);
-        if (const auto id = identify(name.c_str())) {
-            found.add_chunk(*id);
+    for (ChunkName* form : {&forms.current, &forms.bytes}) {
+        for (int k = 0; k < MAX_CHUNKS; ++k) {
+            form->MAKENAME(k);
+            if (const auto id = identify(form->c_str())) {
+                found.add_chunk(*id);
+            }
         }
     }
     return found;
 }
 
+// The name the file is rebuilt under: the user's own base name where the
+// header holds what a cut of it stores, since a long name is stored
+// shortened; otherwise the header's.
+struct RebuiltName {
+    std::string name;
+    bool typed;
+};
+
+RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view stored) {
+    const bool typed = typed_base.size() > stored.size() && cut_stores(typed_base, stored);
+    return {rebuilt_name(typed ? typed_base : stored), typed};
+}
+
 // Opens the rebuilt file, asking before an existing one is replaced. False
 // means the paste stops here.
-bool open_rebuilt(BinaryFile& origptr, const std::string& origfile, const std::string& path,
+bool open_rebuilt(BinaryFile& origptr, const std::string& origfile, const ChunkForms& forms,
                   Console& con) {
     if (is_unsafe_file_name(origfile)) {
         con.err("\nUNSAFE FILE NAME IN HEADER!!!");
+        return false;
+    }
+    if (names_a_chunk(origfile, forms)) {
+        con.err("\nWOULD OVERWRITE A CHUNK FILE!!!");
         return false;
     }
     const auto ask = [&] {
@@ -76,18 +190,28 @@ bool open_rebuilt(BinaryFile& origptr, const std::string& origfile, const std::s
     std::optional<ProtectedFiles> chunks;
     const auto protect = [&]() -> const ProtectedFiles& {
         if (!chunks) {
-            chunks = existing_chunks(path);
+            chunks = existing_chunks(forms);
         }
         return *chunks;
     };
     return open_for_writing(origptr, origfile.c_str(), protect, ask, con) != Opened::stopped;
 }
 
+// Whether a chunk just opened is the rebuilt file itself, reached by some
+// other name: the paste would copy the file onto its own end.
+bool is_rebuilt_file(const BinaryFile& srcptr, const BinaryFile& origptr) {
+    const auto chunk = srcptr.id();
+    const auto rebuilt = origptr.id();
+    return chunk && rebuilt && *chunk == *rebuilt;
+}
+
 }  // namespace
 
 int PASTEME(char* const* argv, Console& con) {
     const std::string path = argv[2];
-    ChunkName srcfile = ChunkName::in_path(path);
+    const std::string_view typed_base = std::string_view(path).substr(base_offset(path));
+    ChunkForms forms(path);
+    std::optional<ChunkName> srcfile;
     HEADER_FOR_CHOP curhead;
     curhead.num_files = kFirstBound;
     std::int64_t place_in_orig = 0;
@@ -100,9 +224,20 @@ int PASTEME(char* const* argv, Console& con) {
             con.err("\n Yer NUTS!!! TOOO MANY CHOPS!!! ");
             return -1;
         }
-        srcfile.MAKENAME(number);
         BinaryFile srcptr;
-        if (!open_chunk(srcptr, srcfile, con)) {
+        if (!srcfile) {
+            srcfile = open_first_chunk(srcptr, forms, typed_base, con);
+            if (!srcfile) {
+                return -1;
+            }
+        } else {
+            srcfile->MAKENAME(number);
+            if (!open_chunk(srcptr, *srcfile, con)) {
+                return -1;
+            }
+        }
+        if (is_rebuilt_file(srcptr, origptr)) {
+            con.err("\nWOULD OVERWRITE A CHUNK FILE!!!");
             return -1;
         }
         if (!read_header(srcptr, curhead)) {
@@ -116,14 +251,19 @@ int PASTEME(char* const* argv, Console& con) {
         number = curhead.file_num;
 
         if (number == 0) {
-            const std::string origfile(curhead.name());
-            print_main_lines(con, origfile, NameFrom::header);
-            if (!open_rebuilt(origptr, origfile, path, con)) {
+            const RebuiltName origfile = choose_rebuilt_name(typed_base, curhead.name());
+            print_main_lines(con, origfile.name,
+                             origfile.typed ? NameFrom::command_line : NameFrom::header);
+            if (origfile.typed) {
+                con.out("\nLong name stored as:\t");
+                con.out_name(curhead.name());
+            }
+            if (!open_rebuilt(origptr, origfile.name, forms, con)) {
                 return -1;
             }
         }
 
-        print_chunk_line(con, srcfile.str(), curhead.target_size);
+        print_chunk_line(con, srcfile->str(), curhead.target_size);
         con.out("\tGood Openning...");
 
         const std::int64_t data_left = curhead.target_size - HEADER_SIZE;

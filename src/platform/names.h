@@ -11,10 +11,17 @@ namespace zep {
 // everywhere, and on Windows also the colon of a drive prefix.
 std::string_view path_separators();
 
-// Whether a name read from a chunk header must not be created here: one with
-// a separator everywhere (it would leave the current directory), and on
-// Windows also a drive or stream colon, a device name, or a trailing dot or
-// space.
+// The name a file is rebuilt under. Windows drops trailing dots and spaces
+// from a name, but not from a \\?\ path, where they make a name that
+// ordinary programs cannot open; so on Windows they go here. Elsewhere the
+// name is kept as it is.
+std::string rebuilt_name(std::string_view name);
+
+// Whether a rebuilt name must not be created here: one with a separator
+// everywhere (it would leave the current directory), and on Windows also
+// an empty name, a drive or stream colon, a character Windows refuses
+// (< > " | ? * and control characters), or a device name (CON, NUL.TXT,
+// COM1 .LOG, CONIN$ and the like), judged on the name as Windows reads it.
 bool is_unsafe_file_name(std::string_view name);
 
 // The command line as UTF-8 text, whatever the system hands to main.

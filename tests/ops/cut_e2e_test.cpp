@@ -290,7 +290,8 @@ TEST(Cut, LongNameIsStoredShortAndSaid) {
 }
 
 // Names that are not UTF-8 (Latin-1 from an old disk) are cut at 12 bytes,
-// and the set they give pastes back under the stored name.
+// and a paste of the same name rebuilds it under that whole name, since the
+// header holds what a cut of it stores (it used to rebuild the 12 bytes).
 TEST(Cut, LongNameThatIsNotUtf8KeepsTwelveBytes) {
     ZEP_POSIX_BUILD_ONLY();
     for (const std::string& name : {std::string(13, '\xA9'), std::string("ABCDEFGHIJKL\xB0.txt")}) {
@@ -307,7 +308,9 @@ TEST(Cut, LongNameThatIsNotUtf8KeepsTwelveBytes) {
         ::unlink((dir / name).c_str());
         const Result paste = run_zep(dir.path(), {"p", name});
         EXPECT_EQ(paste.status, 0) << paste.err;
-        EXPECT_EQ(read_file(dir / stored), source);
+        EXPECT_TRUE(paste.out.starts_with(main_lines(name) + "\nLong name stored as:\t" + stored))
+            << paste.out;
+        EXPECT_EQ(read_file(dir / name), source);
     }
 }
 

@@ -6,6 +6,10 @@ std::string_view path_separators() {
     return "\\/";
 }
 
+std::string rebuilt_name(std::string_view name) {
+    return std::string(name);
+}
+
 bool is_unsafe_file_name(std::string_view name) {
     return name.find_first_of("/\\") != std::string_view::npos;
 }
