@@ -111,9 +111,80 @@ TEST(Windows, PathsLongerThanMaxPath) {
     EXPECT_EQ(read_file(dir / "README.TXT"), source);
 }
 
+// Long names with a dot or a space at the 12-byte cut: Windows stores
+// "My Document." and used to refuse its own set; now the typed name comes
+// back whole, and a header's trailing dots and spaces are dropped.
+TEST(Windows, LongNamesCutHereComeBackWhole) {
+    for (const std::string name : {"My Document.pdf", "Photos from trip.zip"}) {
+        TempDir dir;
+        const std::string source = pattern(2500);
+        write_file(dir / name, source);
+        ASSERT_EQ(run_zep(dir.path(), {"c", name, "1000"}).status, 0);
+        ASSERT_EQ(::unlink((dir / name).c_str()), 0);
+        const Result r = run_zep(dir.path(), {"p", name});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(
+            r.out.starts_with(main_lines(name) + "\nLong name stored as:\t" + name.substr(0, 12)))
+            << r.out;
+        EXPECT_EQ(read_file(dir / name), source);
+    }
+}
+
+TEST(Windows, LongNamesCutOnLinuxComeBackWhole) {
+    TempDir dir;
+    const std::string source = pattern(2500);
+    write_file(dir / "My Document.pdf", source);
+    ASSERT_EQ(run_native(dir, "c 'My Document.pdf' 1000"), 0);
+    ASSERT_EQ(::unlink((dir / "My Document.pdf").c_str()), 0);
+    const Result r = run_zep(dir.path(), {"p", "My Document.pdf"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "My Document.pdf"), source);
+}
+
+TEST(Windows, TrailingDotsAndSpacesOfAHeaderAreDropped) {
+    TempDir dir;
+    write_file(dir / "My Doc00.ZEP", header("My Document.", 1, 0, 119) + pattern(100));
+    const Result r = run_zep(dir.path(), {"p", "My Doc"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, main_lines("My Document") + paste_line("My Doc00.ZEP", 119) + success());
+    EXPECT_EQ(list_dir(dir.path()), "My Doc00.ZEP My Document");
+}
+
+// Names whose six bytes would split a character: both builds now name the
+// chunks alike, so a set crosses in both directions.
+class CrossingNames : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CrossingNames, CutOnLinuxPastedHere) {
+    TempDir dir;
+    const std::string name = GetParam();
+    const std::string source = pattern(3000, 7);
+    write_file(dir / name, source);
+    ASSERT_EQ(run_native(dir, "c '" + name + "' 1000"), 0);
+    ASSERT_EQ(::unlink((dir / name).c_str()), 0);
+    const Result r = run_zep(dir.path(), {"p", name}, kUtf8);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / name), source);
+}
+
+TEST_P(CrossingNames, CutHerePastedOnLinux) {
+    TempDir dir;
+    const std::string name = GetParam();
+    const std::string source = pattern(3000, 8);
+    write_file(dir / name, source);
+    ASSERT_EQ(run_zep(dir.path(), {"c", name, "1000"}, kUtf8).status, 0);
+    ASSERT_EQ(::unlink((dir / name).c_str()), 0);
+    ASSERT_EQ(run_native(dir, "p '" + name + "'"), 0);
+    EXPECT_EQ(read_file(dir / name), source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CrossingNames, ::testing::Values("Ann Müller", "aΩμέγα.txt"),
+                         [](const auto& row) { return row.index == 0 ? "Latin" : "Greek"; });
+
 struct UnsafeCase {
     const char* name;
     std::string stored;
+    std::string
+        rebuilt;  // what "Main file" shows: the name after dropping trailing dots and spaces
 };
 
 class WindowsUnsafeNames : public ::testing::TestWithParam<UnsafeCase> {};
@@ -123,17 +194,35 @@ TEST_P(WindowsUnsafeNames, AreRefusedAndCreateNothing) {
     write_file(dir / "R0000000.ZEP", header(GetParam().stored, 1, 0, 100) + pattern(81));
     const Result r = run_zep(dir.path(), {"p", "R.TXT"}, with_input("y\n"));
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, main_lines(GetParam().stored));
+    EXPECT_EQ(r.out, main_lines(GetParam().rebuilt));
     EXPECT_EQ(r.err, "\nUNSAFE FILE NAME IN HEADER!!!" + kPasteFailed);
     EXPECT_EQ(list_dir(dir.path()), "R0000000.ZEP");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WindowsUnsafeNames,
-    ::testing::Values(UnsafeCase{"Console", "CON"}, UnsafeCase{"NullWithExtension", "nul.txt"},
-                      UnsafeCase{"SerialPort", "COM1"}, UnsafeCase{"PrinterPort", "LPT9.DAT"},
-                      UnsafeCase{"Auxiliary", "Aux"}, UnsafeCase{"DriveOrStream", "A:B"},
-                      UnsafeCase{"TrailingDot", "NAME."}, UnsafeCase{"TrailingSpace", "NAME "}),
+    ::testing::Values(
+        UnsafeCase{"Console", "CON", "CON"}, UnsafeCase{"NullWithExtension", "nul.txt", "nul.txt"},
+        UnsafeCase{"DeviceThenSpaces", "NUL .txt", "NUL .txt"},
+        UnsafeCase{"DeviceWithTrailingDots", "AUX. .", "AUX"},
+        UnsafeCase{"SerialPortZero", "COM0", "COM0"}, UnsafeCase{"SerialPort", "COM1", "COM1"},
+        UnsafeCase{"SuperscriptPort", "com\xC2\xB9.log", "com\xC2\xB9.log"},
+        UnsafeCase{"DosSuperscriptPort", "COM\xFD", "COM\xFD"},
+        UnsafeCase{"PrinterPort", "LPT9.DAT", "LPT9.DAT"},
+        UnsafeCase{"ConsoleInput", "conin$", "conin$"},
+        UnsafeCase{"ConsoleOutput", "CONOUT$.TXT", "CONOUT$.TXT"},
+        UnsafeCase{"Auxiliary", "Aux", "Aux"}, UnsafeCase{"DriveOrStream", "A:B", "A:B"},
+        UnsafeCase{"LessThan", "A<B", "A<B"}, UnsafeCase{"Pipe", "A|B", "A|B"},
+        UnsafeCase{"Question", "A?B", "A?B"}, UnsafeCase{"Star", "A*B", "A*B"},
+        UnsafeCase{"Quote", "A\"B", "A\"B"},
+        UnsafeCase{"Control",
+                   "A\x01"
+                   "B",
+                   "A\x01"
+                   "B"},
+        // Used to be refused for the dot; now it is dropped, and only an
+        // empty name is left to refuse.
+        UnsafeCase{"OnlyDotsAndSpaces", ". . ", ""}),
     RowName());
 
 }  // namespace

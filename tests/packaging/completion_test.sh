@@ -46,13 +46,21 @@ touch NOTES.TXT
 head -c 500 /dev/urandom > 'Ωμέγα'
 "$zep" c 'Ωμέγα' 200 >/dev/null
 rm 'Ωμέγα'
+# Six bytes of this name would split the ü: its chunks are Ann M000.ZEP...
+head -c 500 /dev/urandom > 'Ann Müller'
+"$zep" c 'Ann Müller' 200 >/dev/null
+rm 'Ann Müller'
+# ...while an earlier version cut them at six bytes, ü or not.
+printf 'Old M\303\274ller\0\0\001\0\023\0\0\0' > $'Old M\xc3'00.ZEP
 
 # A chunk 00 whose header names something else is not offered.
 printf 'OTHER.BIN\0\0\0\0\001\0\023\0\0\0' > STRAY000.ZEP
 
 expect "type letters" "c d p v" ZEP ""
 expect "type letter prefix" "p" zep p
-expect "paste offers originals with chunk 00" "REPORT.PDF SUB Ωμέγα" ZEP p ""
+expect "paste offers originals with chunk 00" "Ann Müller Old Müller REPORT.PDF SUB Ωμέγα" ZEP p ""
+expect "paste of a name whose prefix stops before a character" "Ann Müller" ZEP p An
+expect "paste of a set cut by bytes" "Old Müller" ZEP p O
 expect "paste of a UTF-8 name" "Ωμέγα" ZEP p Ω
 expect "paste by prefix" "REPORT.PDF" ZEP P RE
 expect "paste in a subdirectory" "SUB/LETTERS" ZEP p SUB/

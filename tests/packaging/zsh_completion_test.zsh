@@ -43,13 +43,19 @@ $zep c REPORT.PDF 1000 >/dev/null
 $zep c 'Ωμέγα' 200 >/dev/null
 (cd SUB && $zep c LETTERS 1000 >/dev/null)
 rm REPORT.PDF SUB/LETTERS 'Ωμέγα'
+# Six bytes of this name would split the ü: its chunks are Ann M000.ZEP...
+head -c 500 /dev/urandom > 'Ann Müller'
+$zep c 'Ann Müller' 200 >/dev/null
+rm 'Ann Müller'
+# ...while an earlier version cut them at six bytes, ü or not.
+printf 'Old M\303\274ller\0\0\001\0\023\0\0\0' > $'Old M\xc3'00.ZEP
 # A chunk 00 whose header names something else is not offered.
 printf 'OTHER.BIN\0\0\0\0\001\0\023\0\0\0' > STRAY000.ZEP
 # A user's locale, in which zsh counts characters rather than bytes.
 export LC_ALL=C.UTF-8
 
 expect "type letters" "c d p v" ZEP ""
-expect "paste offers originals with chunk 00" "<files -/> REPORT.PDF Ωμέγα" ZEP p ""
+expect "paste offers originals with chunk 00" "<files -/> Ann Müller Old Müller REPORT.PDF Ωμέγα" ZEP p ""
 expect "paste in a subdirectory" "<files -/> SUB/LETTERS" zep P SUB/
 expect "view offers chunk files" "<files -g *.ZEP>" ZEP v REP
 expect "cut offers any file" "<files >" ZEP c NO

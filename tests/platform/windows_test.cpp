@@ -14,16 +14,57 @@
 namespace zep {
 namespace {
 
-TEST(WindowsNames, DevicesDrivesStreamsAndTrailingDotsAreUnsafe) {
-    for (const char* name :
-         {"CON", "con", "PRN", "AUX", "NUL", "nul.txt", "COM1", "com9.log", "LPT1", "LPT9.DAT",
-          "A:B", "FILE:stream", "NAME.", "NAME ", "a/b", "a\\b"}) {
+TEST(WindowsNames, DevicesDrivesStreamsAndReservedCharactersAreUnsafe) {
+    for (const char* name : {"",
+                             "CON",
+                             "con",
+                             "PRN",
+                             "AUX",
+                             "NUL",
+                             "nul.txt",
+                             "NUL .txt",
+                             "Aux  .c",
+                             "COM0",
+                             "COM1",
+                             "com9.log",
+                             "LPT0",
+                             "LPT1",
+                             "LPT9.DAT",
+                             "COM\xC2\xB9",
+                             "lpt\xC2\xB3.x",
+                             "COM\xFD",  // code page 437: COM and a superscript two
+                             "CONIN$",
+                             "conout$.txt",
+                             "A:B",
+                             "FILE:stream",
+                             "a/b",
+                             "a\\b",
+                             "a<b",
+                             "a>b",
+                             "a\"b",
+                             "a|b",
+                             "a?b",
+                             "a*b",
+                             "a\x01"
+                             "b",
+                             "tab\there",
+                             "\x1f"}) {
         EXPECT_TRUE(is_unsafe_file_name(name)) << name;
     }
-    for (const char* name : {"README.TXT", "CONSOLE", "COM", "COM10", "LPT0", "NULL.TXT", "A.B",
-                             ".hidden", "name.txt"}) {
+    for (const char* name :
+         {"README.TXT", "CONSOLE", "COM", "COM10", "COMA", "LPT\xC2\xB4", "NULL.TXT", "A.B",
+          ".hidden", "name.txt", "CON_", "x.CON", "NAME.", "\xCE\xA9\xCE\xBC"}) {
         EXPECT_FALSE(is_unsafe_file_name(name)) << name;
     }
+}
+
+TEST(WindowsNames, TrailingDotsAndSpacesAreNotRebuilt) {
+    EXPECT_EQ(rebuilt_name("My Document."), "My Document");
+    EXPECT_EQ(rebuilt_name("Photos from "), "Photos from");
+    EXPECT_EQ(rebuilt_name("a. . .."), "a");
+    EXPECT_EQ(rebuilt_name(". ."), "");
+    EXPECT_EQ(rebuilt_name(".hidden"), ".hidden");
+    EXPECT_EQ(rebuilt_name("A.B"), "A.B");
 }
 
 TEST(WindowsNames, DrivePrefixBelongsToTheDirectory) {
