@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/utf8.h"
+#include "platform/startup.h"
 #include "platform/terminal.h"
 
 namespace zep {
@@ -28,6 +29,8 @@ Console::Console(int in_fd, int out_fd, int err_fd)
       flush_each_(is_character_device(out_fd)),
       out_is_terminal_(is_terminal(out_fd)),
       err_is_terminal_(is_terminal(err_fd)),
+      out_file_(identify_stream(out_fd)),
+      err_file_(identify_stream(err_fd)),
       width_(out_is_terminal_ ? terminal_width(out_fd) : 0) {}
 
 Console::~Console() {
@@ -59,6 +62,11 @@ void Console::out(std::int64_t number) {
 }
 
 void Console::err(std::string_view text) {
+    if (err_to_out_) {
+        out(text);
+        flush();
+        return;
+    }
     if (progress_shown_) {
         erase_progress();
     }
@@ -75,11 +83,11 @@ void Console::err(std::int64_t number) {
     err(format(number, digits));
 }
 
-void Console::out_name(std::string_view name) {
-    if (!out_is_terminal_) {
-        out(name);
-        return;
-    }
+namespace {
+
+// Every control character (C0, DEL, C1) and every byte that is not part of
+// a well-formed UTF-8 character as '?'.
+std::string terminal_safe(std::string_view name) {
     std::string shown;
     shown.reserve(name.size());
     for (std::size_t at = 0; at < name.size();) {
@@ -97,7 +105,45 @@ void Console::out_name(std::string_view name) {
             at += length;
         }
     }
-    out(shown);
+    return shown;
+}
+
+}  // namespace
+
+void Console::out_name(std::string_view name) {
+    if (out_is_terminal_) {
+        out(terminal_safe(name));
+    } else {
+        out(name);
+    }
+}
+
+void Console::err_name(std::string_view name) {
+    if (err_to_out_ ? out_is_terminal_ : err_is_terminal_) {
+        err(terminal_safe(name));
+    } else {
+        err(name);
+    }
+}
+
+void Console::silence_out() {
+    held_ = 0;
+    if (progress_shown_) {
+        erase_progress();
+    }
+    (void)point_at_null(out_fd_);
+    out_silenced_ = true;
+    out_is_terminal_ = false;
+    flush_each_ = false;
+    out_file_.reset();
+    err_to_out_ = false;
+}
+
+void Console::silence_err() {
+    (void)point_at_null(err_fd_);
+    err_is_terminal_ = false;
+    err_file_.reset();
+    err_to_out_ = !out_silenced_;
 }
 
 void Console::flush() {

@@ -13,8 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/binary_file.h"
 
 namespace zep {
 
@@ -40,6 +43,20 @@ class Console {
     // crafted name cannot send escape sequences. Elsewhere the bytes go out
     // as they are.
     void out_name(std::string_view name);
+    // The same rule on standard error.
+    void err_name(std::string_view name);
+
+    // Whether standard output or error writes to the file `id`: a file the
+    // run must not harm with its own messages. Learned when the console was
+    // made, before the first byte of output.
+    bool out_is(const FileId& id) const { return out_file_ && *out_file_ == id; }
+    bool err_is(const FileId& id) const { return err_file_ && *err_file_ == id; }
+    // Ends all writing to standard output: what it holds is dropped unwritten
+    // and its descriptor goes to the null device.
+    void silence_out();
+    // The same for standard error; its messages go to standard output from
+    // then on, unless that is silenced too.
+    void silence_err();
 
     // Writes out whatever standard output still holds.
     void flush();
@@ -77,6 +94,10 @@ class Console {
     std::array<char, 4096> buffer_{};
 
     bool err_is_terminal_;
+    std::optional<FileId> out_file_;
+    std::optional<FileId> err_file_;
+    bool out_silenced_ = false;
+    bool err_to_out_ = false;
     int width_ = 0;   // the terminal's columns, 0 when unknown
     int column_ = 0;  // cells written on the cursor's row; width_ when a wrap is pending
     std::int64_t copy_total_ = 0;

@@ -97,7 +97,25 @@ std::optional<Source> open_source(BinaryFile& srcptr, const char* path) {
 
 }  // namespace
 
+// Whether standard output or error is one of the chunk files the cut will
+// write, under whatever name reaches it.
+bool output_is_a_chunk(Console& con, std::string_view path, std::int64_t num_files) {
+    ChunkName name = ChunkName::bare(path);
+    for (std::int64_t k = 0; k < std::min<std::int64_t>(num_files, MAX_CHUNKS); ++k) {
+        name.MAKENAME(static_cast<int>(k));
+        if (refuse_if_stream(con, identify(name.c_str()), CHUNK_REFUSAL)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int CUTME(char* const* argv, Console& con) {
+    // Before anything is written, even a message about the size: the
+    // messages must not go into the source.
+    if (refuse_if_stream(con, identify(argv[2]), SOURCE_REFUSAL)) {
+        return -1;
+    }
     const std::int64_t targsize = read_target_size(argv[3]);
     if (targsize < kMinTargetSize) {
         con.out("\nGET REAL!! Target size is super low!!!");
@@ -112,6 +130,7 @@ int CUTME(char* const* argv, Console& con) {
     const std::optional<Source> source = open_source(srcptr, argv[2]);
     if (!source) {
         con.err("\nERROR OPENNING SOURCE FILE!!!");
+        print_reason(con, argv[2], srcptr, NameFrom::command_line);
         return -1;
     }
 
@@ -126,6 +145,9 @@ int CUTME(char* const* argv, Console& con) {
     curhead.set_name(base);
     curhead.num_files = static_cast<std::int8_t>(std::min<std::int64_t>(num_files, INT8_MAX));
     ChunkName outfilename = ChunkName::bare(path);
+    if (output_is_a_chunk(con, path, num_files)) {
+        return -1;
+    }
 
     print_main_lines(con, base, NameFrom::command_line);
     if (curhead.name().size() < base.size()) {
@@ -169,17 +191,21 @@ int CUTME(char* const* argv, Console& con) {
         if (opened == Opened::created) {
             con.out("\tGOOD OPENNING....");
         }
-        // Devices such as /dev/null hold nothing that a later name could
-        // destroy; only ordinary files join the protected set.
-        if (outptr.is_regular()) {
+        // Character devices such as /dev/null hold nothing that a later name
+        // could destroy; ordinary files and block devices join the
+        // protected set.
+        if (outptr.holds_bytes()) {
             protect.add_chunk(*outptr.id());
         }
         write_header(outptr, curhead);
         if (COPYBLOCKS(srcptr, outptr, data, HEADER_SIZE + data, "OUTPTR", *array, con) != 0) {
+            print_reason(con, outfilename.str(), outptr, NameFrom::command_line);
+            print_reason(con, path, srcptr, NameFrom::command_line);
             return -1;
         }
         if (!outptr.close()) {
             con.err(WRITE_ERROR);
+            print_reason(con, outfilename.str(), outptr, NameFrom::command_line);
             return -1;
         }
     }

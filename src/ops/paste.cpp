@@ -83,7 +83,8 @@ const ChunkName& first_form(ChunkForms& forms, std::string_view typed_base) {
     return !now.present || (old.typed_set && !now.typed_set) ? forms.bytes : forms.current;
 }
 
-bool ask_missing(const ChunkName& srcfile, Console& con) {
+bool ask_missing(const ChunkName& srcfile, const BinaryFile& srcptr, Console& con) {
+    print_reason(con, srcfile.str(), srcptr, NameFrom::command_line);
     con.err("\n");
     con.err(srcfile.str());
     con.err(" doesn't seem to be present. [R]etry,[A]bort:");
@@ -101,7 +102,7 @@ std::optional<ChunkName> open_first_chunk(BinaryFile& srcptr, ChunkForms& forms,
         if (srcptr.open_read(srcfile.c_str())) {
             return srcfile;
         }
-        if (!ask_missing(srcfile, con)) {
+        if (!ask_missing(srcfile, srcptr, con)) {
             return std::nullopt;
         }
     }
@@ -110,7 +111,7 @@ std::optional<ChunkName> open_first_chunk(BinaryFile& srcptr, ChunkForms& forms,
 // Opens chunk `srcfile`, asking while it is missing. False means abort.
 bool open_chunk(BinaryFile& srcptr, const ChunkName& srcfile, Console& con) {
     while (!srcptr.open_read(srcfile.c_str())) {
-        if (!ask_missing(srcfile, con)) {
+        if (!ask_missing(srcfile, srcptr, con)) {
             return false;
         }
     }
@@ -140,6 +141,20 @@ bool names_a_chunk(std::string_view name, ChunkForms forms) {
     return false;
 }
 
+// Whether standard output or error is a chunk of the set, under either
+// form of its names: the messages would go into a chunk still to be read.
+bool output_is_a_chunk(Console& con, ChunkForms forms) {
+    for (ChunkName* form : {&forms.current, &forms.bytes}) {
+        for (int k = 0; k < MAX_CHUNKS; ++k) {
+            form->MAKENAME(k);
+            if (refuse_if_stream(con, identify(form->c_str()), CHUNK_REFUSAL)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Every chunk name 00-99 of the set in both forms, not only those below
 // the first header's count: a later header may raise the bound, and a
 // rebuilt file written over a chunk of the set would then be read back as
@@ -162,7 +177,7 @@ ProtectedFiles existing_chunks(ChunkForms forms) {
 // shortened; otherwise the header's.
 struct RebuiltName {
     std::string name;
-    bool typed;
+    bool typed = false;
 };
 
 RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view stored) {
@@ -194,7 +209,10 @@ bool open_rebuilt(BinaryFile& origptr, const std::string& origfile, const ChunkF
         }
         return *chunks;
     };
-    return open_for_writing(origptr, origfile.c_str(), protect, ask, con) != Opened::stopped;
+    // The name is the header's: a link there, planted with the set, could
+    // send the rebuilt file anywhere.
+    return open_for_writing(origptr, origfile.c_str(), protect, ask, con, Links::refuse) !=
+           Opened::stopped;
 }
 
 // Whether a chunk just opened is the rebuilt file itself, reached by some
@@ -216,7 +234,11 @@ int PASTEME(char* const* argv, Console& con) {
     curhead.num_files = kFirstBound;
     std::int64_t place_in_orig = 0;
     BinaryFile origptr;
+    RebuiltName origfile;
     const auto array = std::make_unique<TransferBuffer>();
+    if (output_is_a_chunk(con, forms)) {
+        return -1;
+    }
 
     int number = 0;
     while (number < curhead.num_files) {
@@ -251,7 +273,10 @@ int PASTEME(char* const* argv, Console& con) {
         number = curhead.file_num;
 
         if (number == 0) {
-            const RebuiltName origfile = choose_rebuilt_name(typed_base, curhead.name());
+            origfile = choose_rebuilt_name(typed_base, curhead.name());
+            if (refuse_if_stream(con, identify(origfile.name.c_str()), REBUILT_REFUSAL)) {
+                return -1;
+            }
             print_main_lines(con, origfile.name,
                              origfile.typed ? NameFrom::command_line : NameFrom::header);
             if (origfile.typed) {
@@ -269,6 +294,8 @@ int PASTEME(char* const* argv, Console& con) {
         const std::int64_t data_left = curhead.target_size - HEADER_SIZE;
         if (COPYBLOCKS(srcptr, origptr, data_left, place_in_orig + data_left, "ORIGPTR", *array,
                        con) != 0) {
+            print_reason(con, origfile.name, origptr, NameFrom::header);
+            print_reason(con, srcfile->str(), srcptr, NameFrom::command_line);
             return -1;
         }
         place_in_orig += data_left;
@@ -276,6 +303,7 @@ int PASTEME(char* const* argv, Console& con) {
     }
     if (!origptr.close()) {
         con.err(WRITE_ERROR);
+        print_reason(con, origfile.name, origptr, NameFrom::header);
         return -1;
     }
     return 0;

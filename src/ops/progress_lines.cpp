@@ -22,4 +22,19 @@ void print_chunk_line(Console& con, std::string_view chunk, std::int64_t target_
     con.out(target_size);
 }
 
+void print_reason(Console& con, std::string_view name, const BinaryFile& file, NameFrom from) {
+    const int error = file.error();
+    if (error == 0 || is_missing(error)) {
+        return;
+    }
+    con.err("\nZEP: ");
+    if (from == NameFrom::header) {
+        con.err_name(name);
+    } else {
+        con.err(name);
+    }
+    con.err(": ");
+    con.err(error_text(error));
+}
+
 }  // namespace zep

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "platform/binary_file.h"
 
 namespace zep {
 
@@ -16,5 +17,9 @@ enum class NameFrom { command_line, header };
 void print_main_lines(Console& con, std::string_view name, NameFrom from);
 // "\nOUTFILENAME:\t" and the chunk, then "\tTARGETSIZE:\t" and its size.
 void print_chunk_line(Console& con, std::string_view chunk, std::int64_t target_size);
+// Why a system call on `file` failed, on standard error: "\nZEP: ", the
+// name, ": " and the system's text. Nothing where no call failed, or where
+// the file is only missing: that reads as it always did.
+void print_reason(Console& con, std::string_view name, const BinaryFile& file, NameFrom from);
 
 }  // namespace zep

@@ -1,5 +1,6 @@
 // Creating an output file, or replacing an existing one only when the user
-// says so and only when it is not a file the run must keep.
+// says so and only when it is not a file the run must keep; and never
+// letting the run's own messages land on such a file.
 #pragma once
 
 #include <functional>
@@ -12,6 +13,17 @@
 #include "platform/binary_file.h"
 
 namespace zep {
+
+inline constexpr std::string_view SOURCE_REFUSAL = "\nWOULD OVERWRITE THE SOURCE FILE!!!";
+inline constexpr std::string_view CHUNK_REFUSAL = "\nWOULD OVERWRITE A CHUNK FILE!!!";
+inline constexpr std::string_view REBUILT_REFUSAL = "\nWOULD OVERWRITE THE REBUILT FILE!!!";
+inline constexpr std::string_view LINK_REFUSAL = "\nWOULD WRITE THROUGH A LINK!!!";
+
+// Refuses with `message` when standard output or error is the file `id`
+// (a source, a chunk, the rebuilt file): the run's messages would go into
+// it. The stream that is that file is silenced first, so that nothing more
+// reaches it, the refusal included. True when refused.
+bool refuse_if_stream(Console& con, const std::optional<FileId>& id, std::string_view message);
 
 // Files one run must never replace, and what it says when a name reaches
 // one of them.
@@ -32,14 +44,20 @@ enum class Opened {
     created,   // a new file
     replaced,  // an existing file, after a yes; a failed reopen shows at the
                // copy's first position check
+    failed,    // it could not be created, for a reason other than an existing
+               // name: shown at the copy's first position check, without a
+               // question about a file that is not there
     stopped,   // refused (the message is printed) or answered no
 };
 
 // Opens `name` for writing: creates it, or, when something of that name
 // exists, asks with `ask` and then reopens it truncating. The protected
-// files are asked for only then, since finding them can take a scan.
+// files are asked for only then, since finding them can take a scan. With
+// Links::refuse, a link at the name is refused before the question, and
+// the reopen does not follow one planted while it waits.
 Opened open_for_writing(BinaryFile& out, const char* name,
                         const std::function<const ProtectedFiles&()>& protected_files,
-                        const std::function<bool()>& ask, Console& con);
+                        const std::function<bool()>& ask, Console& con,
+                        Links links = Links::follow);
 
 }  // namespace zep

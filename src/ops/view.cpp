@@ -1,14 +1,21 @@
 #include "chunk/header.h"
 #include "ops/ops.h"
+#include "ops/progress_lines.h"
+#include "ops/replace.h"
 #include "platform/binary_file.h"
 #include "transfer/copy_blocks.h"
 
 namespace zep {
 
 int VIEW(char* const* argv, Console& con) {
+    // Its header would be shown into the chunk itself.
+    if (refuse_if_stream(con, identify(argv[2]), CHUNK_REFUSAL)) {
+        return -1;
+    }
     BinaryFile file;
     if (!file.open_read(argv[2])) {
         con.err("\n\t Could not open file....");
+        print_reason(con, argv[2], file, NameFrom::command_line);
         return -1;
     }
     HEADER_FOR_CHOP curhead;

@@ -11,7 +11,20 @@ bool BinaryFile::adopt(std::intptr_t handle) {
     (void)close();
     handle_ = handle;
     failed_ = handle < 0;
+    error_ = 0;
     return !failed_;
+}
+
+bool BinaryFile::fail_open(int code) {
+    adopt(-1);
+    error_ = code;
+    return false;
+}
+
+void BinaryFile::note_error(int code) {
+    if (error_ == 0) {
+        error_ = code;
+    }
 }
 
 std::size_t BinaryFile::read(void* buffer, std::size_t size) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace zep {
 
@@ -29,23 +30,49 @@ struct FileId {
     std::uint64_t volume = 0;
     std::uint64_t file_low = 0;
     std::uint64_t file_high = 0;
+    // The system did not say which volume (wine, for a standard stream it
+    // was handed): the file number alone decides, which can only err
+    // towards a refusal.
+    bool any_volume = false;
 
     bool known() const { return file_low != 0 || file_high != 0; }
     bool operator==(const FileId& other) const {
-        return known() && volume == other.volume && file_low == other.file_low &&
-               file_high == other.file_high;
+        return known() && (volume == other.volume || any_volume || other.any_volume) &&
+               file_low == other.file_low && file_high == other.file_high;
     }
 };
 
 // The identity of whatever `path` names now (following symbolic links).
 std::optional<FileId> identify(const char* path);
+// The identity of what descriptor `fd` writes to, where that is an ordinary
+// file or a block device: what a run could harm by writing its messages
+// there. Nothing for terminals, pipes and other devices.
+std::optional<FileId> identify_stream(int fd);
+// Whether `path` itself is a symbolic link (or, on Windows, any reparse
+// point), whatever it leads to.
+bool is_link(const char* path);
+
+// System error codes as BinaryFile::error() gives them: errno, or
+// GetLastError() on Windows; 0 for none.
+//
+// The system's own words for `code`: strerror's in the C locale, or
+// FormatMessage's without its line end and full stop.
+std::string error_text(int code);
+// Whether `code` says only that the file is not there.
+bool is_missing(int code);
+// Whether `code` says that a create-new open found the name taken.
+bool is_name_taken(int code);
 
 // How a truncating reopen ended.
 enum class Reopen {
     opened,
     failed,
     protected_file,  // it reached one of the protected files; nothing was touched
+    link,            // the name is a link, and links were not to be followed
 };
+
+// Whether a reopen may write through a symbolic link at the name.
+enum class Links { follow, refuse };
 
 struct ReopenResult {
     Reopen status;
@@ -77,15 +104,22 @@ class BinaryFile {
     // any file or directory of that name exists.
     bool open_create_new(const char* path);
     // Opens for writing and cuts an ordinary file to length 0, creating it
-    // when missing. When the file reached is one of `protect`, nothing is
-    // truncated and the file stays closed.
-    ReopenResult open_truncate(const char* path, std::span<const FileId> protect = {});
+    // when missing. When the file reached is one of `protect`, or the name
+    // is a link that `links` refuses, nothing is truncated and the file
+    // stays closed.
+    ReopenResult open_truncate(const char* path, std::span<const FileId> protect = {},
+                               Links links = Links::follow);
     // Closes the file; false when the system reports that data written to
     // it was lost (a delayed write error), so an output must check it.
     bool close();
 
     bool is_open() const { return handle_ >= 0; }
     bool failed() const { return failed_; }
+    // The first system error of the failed operation (see error_text), kept
+    // until an open succeeds; 0 when none failed, or when the file was
+    // refused for its kind (a directory, a pipe, a terminal) by the program
+    // rather than by the system.
+    int error() const { return error_; }
 
     // Reads up to `size` bytes, as many as the file holds; a read error
     // counts as the end of the input and fails the file.
@@ -99,6 +133,8 @@ class BinaryFile {
     std::int64_t size();
     std::optional<FileId> id() const;
     bool is_regular() const;
+    // An ordinary file or a block device: a file whose bytes stay.
+    bool holds_bytes() const;
 
     // For a copy that must leave exactly what a slower one would have left:
     // where the file stands, failed or not (-1 when it is closed or cannot
@@ -117,12 +153,17 @@ class BinaryFile {
 
   private:
     bool adopt(std::intptr_t handle);
+    // Leaves the file closed and failed with `code` as its error.
+    bool fail_open(int code);
+    // Keeps the first error of the operation under way.
+    void note_error(int code);
     // One read request: the bytes it gave, or 0 at the end or on an error.
     std::size_t read_some(void* buffer, std::size_t size);
 
     // A descriptor, or the system's handle where files are not numbered.
     std::intptr_t handle_ = -1;
     bool failed_ = false;
+    int error_ = 0;
 };
 
 }  // namespace zep

@@ -10,4 +10,9 @@ namespace zep {
 // the program half-way through a chunk. False when that cannot be done.
 bool prepare_process();
 
+// Points the output descriptor `fd` at the null device, so that nothing
+// more the program writes there reaches the file it was. False when that
+// cannot be done.
+bool point_at_null(int fd);
+
 }  // namespace zep

@@ -24,7 +24,9 @@ TEST(Faults, CutStopsWhenTheDiskFills) {
     EXPECT_EQ(r.out,
               "\nMain file:\tREADME.TXT\nSizeof HEADER:\t19"
               "\nOUTFILENAME:\tREADME00.ZEP\tTARGETSIZE:\t1000\tGOOD OPENNING....");
-    EXPECT_EQ(r.err, diagnostic("OUTPTR", -1, 1000) + kCutFailed);
+    // The reason follows the copy's own message (it used to be missing).
+    EXPECT_EQ(r.err, diagnostic("OUTPTR", -1, 1000) + "\nZEP: README00.ZEP: File too large" +
+                         kCutFailed);
     // What reached the disk stays, and it is what it should be so far.
     EXPECT_EQ(read_file(dir / "README00.ZEP"),
               (header("README.TXT", 6, 0, 1000) + source).substr(0, 500));
@@ -41,7 +43,8 @@ TEST(Faults, PasteStopsWhenTheDiskFills) {
     const std::string chunk1 = read_file(dir / "README01.ZEP");
     const Result r = run_zep(dir.path(), {"p", "README.TXT"}, {.file_size_limit = 1500});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, diagnostic("ORIGPTR", -1, 1962) + kPasteFailed);
+    EXPECT_EQ(r.err, diagnostic("ORIGPTR", -1, 1962) + "\nZEP: README.TXT: File too large" +
+                         kPasteFailed);
     EXPECT_EQ(read_file(dir / "README.TXT"), source.substr(0, 1500));
     EXPECT_EQ(read_file(dir / "README01.ZEP"), chunk1);
 }
@@ -57,10 +60,14 @@ TEST(Faults, ChunkNameLinkedToAFullDevice) {
               "\nMain file:\tREADME.TXT\nSizeof HEADER:\t19"
               "\nOUTFILENAME:\tREADME00.ZEP\tTARGETSIZE:\t1000"
               "\n File already exists. Replace? [Y/A/Q] :y\b");
-    EXPECT_EQ(r.err, diagnostic("OUTPTR", -1, 1000) + kCutFailed);
+    EXPECT_EQ(r.err, diagnostic("OUTPTR", -1, 1000) +
+                         "\nZEP: README00.ZEP: No space left on device" + kCutFailed);
     EXPECT_EQ(read_file(dir / "README.TXT"), source);
 }
 
+// The paste never writes through a link at the rebuilt name: where it
+// used to fill /dev/full and fail at the first position check, it now
+// refuses before the question.
 TEST(Faults, RebuiltNameLinkedToAFullDevice) {
     TempDir dir;
     write_file(dir / "README.TXT", pattern(2000));
@@ -69,7 +76,8 @@ TEST(Faults, RebuiltNameLinkedToAFullDevice) {
     ::symlink("/dev/full", (dir / "README.TXT").c_str());
     const Result r = run_zep(dir.path(), {"p", "README.TXT"}, with_input("y\r"));
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, diagnostic("ORIGPTR", -1, 981) + kPasteFailed);
+    EXPECT_EQ(r.out, main_lines("README.TXT"));
+    EXPECT_EQ(r.err, "\nWOULD WRITE THROUGH A LINK!!!" + kPasteFailed);
 }
 
 TEST(Faults, EndedInputAtTheMissingChunkQuestionAborts) {

@@ -442,8 +442,9 @@ TEST_P(FailedClose, IsAWriteError) {
                                       "ASAN_OPTIONS=verify_asan_link_order=0"}});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err,
-              "\n\tError in WRITING" + std::string(c.args[0] == "c" ? kCutFailed : kPasteFailed));
+    // The close's reason follows (it used to be missing).
+    EXPECT_EQ(r.err, "\n\tError in WRITING\nZEP: " + c.failing + ": Input/output error" +
+                         std::string(c.args[0] == "c" ? kCutFailed : kPasteFailed));
 }
 
 INSTANTIATE_TEST_SUITE_P(

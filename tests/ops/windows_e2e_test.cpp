@@ -180,6 +180,21 @@ TEST_P(CrossingNames, CutHerePastedOnLinux) {
 INSTANTIATE_TEST_SUITE_P(Table, CrossingNames, ::testing::Values("Ann Müller", "aΩμέγα.txt"),
                          [](const auto& row) { return row.index == 0 ? "Latin" : "Greek"; });
 
+// The system's reason after the operation's own message: Windows' words,
+// without their line end or full stop, which differ between versions.
+TEST(Windows, FailuresSayWhyInTheSystemsWords) {
+    TempDir dir;
+    const Result r = run_zep(dir.path(), {"v", "a<b"});
+    EXPECT_EQ(r.status, 255);
+    const std::string start = "\n\t Could not open file....\nZEP: a<b: ";
+    ASSERT_TRUE(r.err.starts_with(start) && r.err.ends_with(kViewFailed)) << r.err;
+    const std::string text =
+        r.err.substr(start.size(), r.err.size() - start.size() - kViewFailed.size());
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.back(), '.') << text;
+}
+
 struct UnsafeCase {
     const char* name;
     std::string stored;

@@ -9,6 +9,7 @@
 #include "platform/binary_file.h"
 #include "platform/names.h"
 #include "platform/windows/console_mode.h"
+#include "platform/windows/file_rules.h"
 #include "platform/windows/text.h"
 
 namespace zep {
@@ -80,6 +81,37 @@ TEST(WindowsConsole, SingleKeyModeHasNoLineEchoProcessingOrTerminalInput) {
     EXPECT_EQ(raw_input_mode(kCooked), ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT |
                                            ENABLE_INSERT_MODE | ENABLE_EXTENDED_FLAGS);
     EXPECT_EQ(raw_input_mode(ENABLE_VIRTUAL_TERMINAL_INPUT), 0u);
+}
+
+// Wine shows no reparse points, so the refusal is checked on the attributes
+// the system would report.
+TEST(WindowsFiles, ReparsePointsAreLinksToRefuse) {
+    EXPECT_TRUE(is_reparse_point(FILE_ATTRIBUTE_REPARSE_POINT));
+    EXPECT_TRUE(is_reparse_point(FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_TRUE(is_reparse_point(FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_FALSE(is_reparse_point(FILE_ATTRIBUTE_NORMAL));
+    EXPECT_FALSE(is_reparse_point(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(is_reparse_point(INVALID_FILE_ATTRIBUTES));
+}
+
+TEST(WindowsFiles, ADirectoryAtANewNameIsATakenName) {
+    EXPECT_EQ(create_new_error(ERROR_ACCESS_DENIED, FILE_ATTRIBUTE_DIRECTORY), ERROR_FILE_EXISTS);
+    EXPECT_EQ(create_new_error(ERROR_ACCESS_DENIED, INVALID_FILE_ATTRIBUTES), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(create_new_error(ERROR_FILE_EXISTS, FILE_ATTRIBUTE_NORMAL), ERROR_FILE_EXISTS);
+    EXPECT_EQ(create_new_error(ERROR_DISK_FULL, INVALID_FILE_ATTRIBUTES), ERROR_DISK_FULL);
+    EXPECT_TRUE(is_name_taken(ERROR_FILE_EXISTS));
+    EXPECT_TRUE(is_name_taken(ERROR_ALREADY_EXISTS));
+    EXPECT_FALSE(is_name_taken(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(is_missing(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(is_missing(ERROR_PATH_NOT_FOUND));
+    EXPECT_FALSE(is_missing(ERROR_ACCESS_DENIED));
+}
+
+TEST(WindowsFiles, SystemTextsLoseTheirLineEndAndFullStop) {
+    const std::string text = error_text(ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.back(), '.') << text;
 }
 
 TEST(WindowsText, Utf8RoundTripsAndDosNamesAreCodePage437) {

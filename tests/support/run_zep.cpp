@@ -1,6 +1,7 @@
 #include "support/run_zep.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -15,8 +16,12 @@ namespace zep::test {
 
 namespace {
 
-std::vector<char*> argv_for(const std::vector<std::string>& args) {
+std::vector<char*> argv_for(const std::vector<std::string>& args,
+                            const std::vector<std::string>& wrapper = {}) {
     std::vector<char*> argv;
+    for (const auto& word : wrapper) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
 #ifdef ZEP_RUNNER
     argv.push_back(const_cast<char*>(ZEP_RUNNER));
 #endif
@@ -44,7 +49,7 @@ int decode_status(int raw) {
         std::perror("chdir");
         ::_exit(120);
     }
-    ::execv(argv[0], argv.data());
+    ::execvp(argv[0], argv.data());
     std::perror("execv");
     ::_exit(121);
 }
@@ -71,23 +76,35 @@ Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
         ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
         std::abort();
     }
-    auto argv = argv_for(args);
+    auto argv = argv_for(args, options.wrapper);
+    const auto open_output = [](const std::string& path, bool append) {
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0644);
+    };
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(options.in_on_terminal ? slave : in[0], 0);
         if (!options.out_file.empty()) {
-            const int file = ::open(options.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int file = open_output(options.out_file, options.out_append);
             ::dup2(file, 1);
             ::close(file);
         } else {
             ::dup2(options.out_on_terminal ? slave : out[1], 1);
         }
-        ::dup2(options.combined ? 1 : err[1], 2);
+        if (!options.err_file.empty()) {
+            const int file = open_output(options.err_file, options.err_append);
+            ::dup2(file, 2);
+            ::close(file);
+        } else {
+            ::dup2(options.combined ? 1 : err[1], 2);
+        }
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1], master, slave}) {
             if (fd > 2) {
                 ::close(fd);
             }
         }
+        // Nothing of the test's own: the program starts with its three
+        // streams, as from a shell.
+        ::close_range(3, ~0U, 0);
         for (int fd : options.closed) {
             ::close(fd);
         }
@@ -96,6 +113,18 @@ Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
                 *options.file_size_limit, *options.file_size_limit
             };
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.open_files_limit) {
+            struct rlimit limit {
+                *options.open_files_limit, *options.open_files_limit
+            };
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+        if (options.user && ::geteuid() == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 ||
+                ::setuid(*options.user) != 0) {
+                ::_exit(122);
+            }
         }
         exec_zep(cwd, argv, options.env);
     }

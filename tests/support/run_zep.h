@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 #include <termios.h>
 
 #include <chrono>
@@ -25,7 +26,16 @@ struct RunOptions {
     // Standard descriptors (0, 1, 2) the child starts without, as after
     // `<&-`; a closed output captures nothing.
     std::vector<int> closed{};
-    std::string out_file{};          // standard output into this file instead
+    std::string out_file{};   // standard output into this file instead
+    bool out_append = false;  // ... added to its end (>>) rather than emptying it (>)
+    std::string err_file{};   // standard error into this file instead
+    bool err_append = false;
+    std::optional<rlim_t> open_files_limit{};  // RLIMIT_NOFILE for the child
+    // Where the suite runs as root, the child runs as this user instead, so
+    // that access rights apply to it.
+    std::optional<uid_t> user{};
+    // A command that runs the program: its words, then the program's.
+    std::vector<std::string> wrapper{};
     bool in_on_terminal = false;     // standard input a pseudo-terminal (no keys)
     bool out_on_terminal = false;    // standard output a pseudo-terminal
     std::vector<std::string> env{};  // extra NAME=VALUE for the child

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/terminal.h"
 
@@ -34,7 +35,7 @@ int as_fd(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
 
-bool holds_bytes(const struct stat& st) {
+bool keeps_bytes(const struct stat& st) {
     return S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
 }
 
@@ -48,6 +49,12 @@ bool make_blocking(int fd) {
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
+// An error that only says the file is of a kind the program refuses: a
+// directory, or a socket (ENXIO), whose refusal is the program's own.
+int system_error(int code) {
+    return code == EISDIR || code == ENXIO ? 0 : code;
+}
+
 }  // namespace
 
 std::optional<FileId> identify(const char* path) {
@@ -58,6 +65,32 @@ std::optional<FileId> identify(const char* path) {
     return id_of(st);
 }
 
+std::optional<FileId> identify_stream(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !keeps_bytes(st)) {
+        return std::nullopt;
+    }
+    return id_of(st);
+}
+
+bool is_link(const char* path) {
+    struct stat st {};
+    return ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string error_text(int code) {
+    // The program never leaves the C locale, so these are the C texts.
+    return std::strerror(code);
+}
+
+bool is_missing(int code) {
+    return code == ENOENT;
+}
+
+bool is_name_taken(int code) {
+    return code == EEXIST;
+}
+
 bool BinaryFile::close() {
     if (handle_ < 0) {
         return true;
@@ -65,18 +98,27 @@ bool BinaryFile::close() {
     const int fd = as_fd(handle_);
     handle_ = -1;
     // Linux releases the descriptor even when close is interrupted.
-    return ::close(fd) == 0 || errno == EINTR;
+    if (::close(fd) == 0 || errno == EINTR) {
+        return true;
+    }
+    note_error(errno);
+    return false;
 }
 
 bool BinaryFile::open_read(const char* path) {
     const int fd = ::open(path, O_RDONLY | kOpenFlags);
     if (fd < 0) {
-        return adopt(-1);
+        return fail_open(system_error(errno));
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !holds_bytes(st) || !make_blocking(fd)) {
+    if (::fstat(fd, &st) != 0 || !make_blocking(fd)) {
+        const int error = errno;
         ::close(fd);
-        return adopt(-1);
+        return fail_open(error);
+    }
+    if (!keeps_bytes(st)) {
+        ::close(fd);
+        return fail_open(0);
     }
     // Both readers go strictly forward; let the kernel read ahead.
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -85,39 +127,57 @@ bool BinaryFile::open_read(const char* path) {
 
 bool BinaryFile::open_create_new(const char* path) {
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, kCreateMode);
-    if (fd >= 0 && !make_blocking(fd)) {
+    if (fd < 0) {
+        return fail_open(system_error(errno));
+    }
+    if (!make_blocking(fd)) {
+        const int error = errno;
         ::close(fd);
-        return adopt(-1);
+        return fail_open(error);
     }
     return adopt(fd);
 }
 
-ReopenResult BinaryFile::open_truncate(const char* path, std::span<const FileId> protect) {
+ReopenResult BinaryFile::open_truncate(const char* path, std::span<const FileId> protect,
+                                       Links links) {
     // Open without O_TRUNC first: the identity of what was reached must be
     // checked before a single byte of it is lost.
-    const int fd = ::open(path, O_WRONLY | O_CREAT | kOpenFlags, kCreateMode);
+    const int no_follow = links == Links::refuse ? O_NOFOLLOW : 0;
+    const int fd = ::open(path, O_WRONLY | O_CREAT | kOpenFlags | no_follow, kCreateMode);
     if (fd < 0) {
-        adopt(-1);
+        const int error = errno;
+        if (error == ELOOP && links == Links::refuse && is_link(path)) {
+            fail_open(0);
+            return {Reopen::link, {}};
+        }
+        fail_open(system_error(error));
         return {Reopen::failed, {}};
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
+        const int error = errno;
         ::close(fd);
-        adopt(-1);
+        fail_open(error);
         return {Reopen::failed, {}};
     }
     const FileId reached = id_of(st);
     if (std::find(protect.begin(), protect.end(), reached) != protect.end()) {
         ::close(fd);
-        adopt(-1);
+        fail_open(0);
         return {Reopen::protected_file, reached};
     }
-    // A pipe would take the chunk away to whoever reads it; devices such as
-    // /dev/null cannot be truncated, and only ordinary files have a length
-    // to cut.
-    if (is_stream(st) || !make_blocking(fd) || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+    // A pipe would take the chunk away to whoever reads it: refused for its
+    // kind. Devices such as /dev/null cannot be truncated, and only ordinary
+    // files have a length to cut.
+    if (is_stream(st)) {
         ::close(fd);
-        adopt(-1);
+        fail_open(0);
+        return {Reopen::failed, reached};
+    }
+    if (!make_blocking(fd) || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+        const int error = errno;
+        ::close(fd);
+        fail_open(error);
         return {Reopen::failed, reached};
     }
     adopt(fd);
@@ -130,12 +190,20 @@ std::size_t BinaryFile::read_some(void* buffer, std::size_t size) {
         if (n < 0 && errno == EINTR) {
             continue;
         }
+        if (n < 0) {
+            note_error(errno);
+        }
         return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
 }
 
 void BinaryFile::write(const void* buffer, std::size_t size) {
-    if (handle_ < 0 || failed_ || write_all(as_fd(handle_), buffer, size) != 0) {
+    if (handle_ < 0 || failed_) {
+        failed_ = true;
+        return;
+    }
+    if (const int error = write_all(as_fd(handle_), buffer, size); error != 0) {
+        note_error(error);
         failed_ = true;
     }
 }
@@ -171,6 +239,11 @@ std::optional<FileId> BinaryFile::id() const {
 bool BinaryFile::is_regular() const {
     struct stat st {};
     return handle_ >= 0 && ::fstat(as_fd(handle_), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool BinaryFile::holds_bytes() const {
+    struct stat st {};
+    return handle_ >= 0 && ::fstat(as_fd(handle_), &st) == 0 && keeps_bytes(st);
 }
 
 std::int64_t BinaryFile::offset() const {

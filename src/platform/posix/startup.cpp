@@ -22,4 +22,14 @@ bool prepare_process() {
     return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
 }
 
+bool point_at_null(int fd) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) {
+        return false;
+    }
+    const bool moved = ::dup2(null, fd) == fd;
+    ::close(null);
+    return moved;
+}
+
 }  // namespace zep

@@ -2,8 +2,12 @@
 
 #include <windows.h>
 
-#include <algorithm>
+#include <io.h>
 
+#include <algorithm>
+#include <string>
+
+#include "platform/windows/file_rules.h"
 #include "platform/windows/io.h"
 #include "platform/windows/text.h"
 
@@ -51,7 +55,50 @@ bool is_disk_file(HANDLE handle) {
     return ::GetFileType(handle) == FILE_TYPE_DISK && !is_directory(handle);
 }
 
+DWORD attributes_of(const char* path) {
+    return ::GetFileAttributesW(native_path(path).c_str());
+}
+
 }  // namespace
+
+std::optional<FileId> identify_stream(int fd) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE || !is_disk_file(handle)) {
+        return std::nullopt;
+    }
+    auto id = id_of(handle);
+    if (id && id->volume == 0) {
+        id->any_volume = true;
+    }
+    return id;
+}
+
+bool is_link(const char* path) {
+    return is_reparse_point(attributes_of(path));
+}
+
+std::string error_text(int code) {
+    wchar_t* text = nullptr;
+    const DWORD size = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::wstring message(text != nullptr ? text : L"", size);
+    ::LocalFree(text);
+    while (!message.empty() &&
+           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.' ||
+            message.back() == L' ')) {
+        message.pop_back();
+    }
+    return message.empty() ? "error " + std::to_string(code) : narrow(message);
+}
+
+bool is_missing(int code) {
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+bool is_name_taken(int code) {
+    return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+}
 
 std::optional<FileId> identify(const char* path) {
     const HANDLE handle = ::CreateFileW(native_path(path).c_str(), 0, kShare, nullptr,
@@ -70,45 +117,87 @@ bool BinaryFile::close() {
     }
     const HANDLE handle = as_handle(handle_);
     handle_ = -1;
-    return ::CloseHandle(handle) != 0;
+    if (::CloseHandle(handle) != 0) {
+        return true;
+    }
+    note_error(static_cast<int>(::GetLastError()));
+    return false;
 }
 
 bool BinaryFile::open_read(const char* path) {
     const HANDLE handle = ::CreateFileW(native_path(path).c_str(), GENERIC_READ, kShare, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle != INVALID_HANDLE_VALUE && !is_disk_file(handle)) {
+    if (handle == INVALID_HANDLE_VALUE) {
+        // A directory is refused for its kind, not by the system.
+        const DWORD error = ::GetLastError();
+        const DWORD attributes = attributes_of(path);
+        const bool directory =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        return fail_open(directory ? 0 : static_cast<int>(error));
+    }
+    if (!is_disk_file(handle)) {
         ::CloseHandle(handle);
-        return adopt(-1);
+        return fail_open(0);
     }
     return adopt(as_value(handle));
 }
 
 bool BinaryFile::open_create_new(const char* path) {
-    return adopt(as_value(::CreateFileW(native_path(path).c_str(), GENERIC_WRITE, kShare, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    const HANDLE handle = ::CreateFileW(native_path(path).c_str(), GENERIC_WRITE, kShare, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return fail_open(static_cast<int>(create_new_error(error, attributes_of(path))));
+    }
+    return adopt(as_value(handle));
 }
 
-ReopenResult BinaryFile::open_truncate(const char* path, std::span<const FileId> protect) {
+ReopenResult BinaryFile::open_truncate(const char* path, std::span<const FileId> protect,
+                                       Links links) {
     // Opened without truncating first: the identity of what was reached must
-    // be checked before a single byte of it is lost.
+    // be checked before a single byte of it is lost. A reparse point is
+    // opened as itself where links are refused, so that it can be seen.
+    const DWORD flags =
+        FILE_ATTRIBUTE_NORMAL | (links == Links::refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     const HANDLE handle = ::CreateFileW(native_path(path).c_str(), GENERIC_WRITE, kShare, nullptr,
-                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                        OPEN_ALWAYS, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        adopt(-1);
+        const DWORD error = ::GetLastError();
+        const DWORD attributes = attributes_of(path);
+        if (links == Links::refuse && is_reparse_point(attributes)) {
+            fail_open(0);
+            return {Reopen::link, {}};
+        }
+        const bool directory =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        fail_open(directory ? 0 : static_cast<int>(error));
         return {Reopen::failed, {}};
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (links == Links::refuse && ::GetFileInformationByHandle(handle, &info) &&
+        is_reparse_point(info.dwFileAttributes)) {
+        ::CloseHandle(handle);
+        fail_open(0);
+        return {Reopen::link, {}};
     }
     const FileId reached = id_of(handle).value_or(FileId{});
     if (std::find(protect.begin(), protect.end(), reached) != protect.end()) {
         ::CloseHandle(handle);
-        adopt(-1);
+        fail_open(0);
         return {Reopen::protected_file, reached};
     }
-    // A pipe would take the chunk away to whoever reads it; a device such as
-    // NUL has no length to cut.
+    // A pipe would take the chunk away to whoever reads it: refused for its
+    // kind. A device such as NUL has no length to cut.
     const DWORD type = ::GetFileType(handle);
-    if (type == FILE_TYPE_PIPE || (type == FILE_TYPE_DISK && !::SetEndOfFile(handle))) {
+    if (type == FILE_TYPE_PIPE) {
         ::CloseHandle(handle);
-        adopt(-1);
+        fail_open(0);
+        return {Reopen::failed, reached};
+    }
+    if (type == FILE_TYPE_DISK && !::SetEndOfFile(handle)) {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(handle);
+        fail_open(static_cast<int>(error));
         return {Reopen::failed, reached};
     }
     adopt(as_value(handle));
@@ -118,11 +207,22 @@ ReopenResult BinaryFile::open_truncate(const char* path, std::span<const FileId>
 std::size_t BinaryFile::read_some(void* buffer, std::size_t size) {
     const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     DWORD n = 0;
-    return ::ReadFile(as_handle(handle_), buffer, ask, &n, nullptr) ? n : 0;
+    if (!::ReadFile(as_handle(handle_), buffer, ask, &n, nullptr)) {
+        if (const DWORD error = ::GetLastError(); error != ERROR_HANDLE_EOF) {
+            note_error(static_cast<int>(error));
+        }
+        return 0;
+    }
+    return n;
 }
 
 void BinaryFile::write(const void* buffer, std::size_t size) {
-    if (handle_ < 0 || failed_ || write_handle(as_handle(handle_), buffer, size) != 0) {
+    if (handle_ < 0 || failed_) {
+        failed_ = true;
+        return;
+    }
+    if (const DWORD error = write_handle_raw(as_handle(handle_), buffer, size); error != 0) {
+        note_error(static_cast<int>(error));
         failed_ = true;
     }
 }
@@ -150,6 +250,10 @@ std::optional<FileId> BinaryFile::id() const {
 
 bool BinaryFile::is_regular() const {
     return handle_ >= 0 && is_disk_file(as_handle(handle_));
+}
+
+bool BinaryFile::holds_bytes() const {
+    return is_regular();
 }
 
 std::int64_t BinaryFile::offset() const {

@@ -45,4 +45,14 @@ bool prepare_process() {
     return true;
 }
 
+bool point_at_null(int fd) {
+    const int null = ::_open("NUL", _O_WRONLY | _O_BINARY);
+    if (null < 0) {
+        return false;
+    }
+    const bool moved = ::_dup2(null, fd) == 0;
+    ::_close(null);
+    return moved;
+}
+
 }  // namespace zep

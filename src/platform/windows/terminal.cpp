@@ -25,8 +25,7 @@ bool is_console(HANDLE handle) {
     return ::GetConsoleMode(handle, &mode) != 0;
 }
 
-int error_number() {
-    const DWORD error = ::GetLastError();
+int error_number(DWORD error) {
     return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC
            : error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA      ? EPIPE
                                                                        : EIO;
@@ -53,7 +52,7 @@ int write_all(int fd, const void* data, std::size_t size) {
             if (!::WriteConsoleW(handle, wide.data() + done, static_cast<DWORD>(wide.size() - done),
                                  &n, nullptr) ||
                 n == 0) {
-                return error_number();
+                return error_number(::GetLastError());
             }
             done += n;
         }
@@ -62,19 +61,26 @@ int write_all(int fd, const void* data, std::size_t size) {
     return write_handle(handle, data, size);
 }
 
-int write_handle(HANDLE handle, const void* data, std::size_t size) {
+DWORD write_handle_raw(HANDLE handle, const void* data, std::size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
         DWORD n = 0;
         if (!::WriteFile(handle, p, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &n,
-                         nullptr) ||
-            n == 0) {
-            return error_number();
+                         nullptr)) {
+            return ::GetLastError();
+        }
+        if (n == 0) {
+            return ERROR_WRITE_FAULT;
         }
         p += n;
         size -= n;
     }
     return 0;
+}
+
+int write_handle(HANDLE handle, const void* data, std::size_t size) {
+    const DWORD error = write_handle_raw(handle, data, size);
+    return error == 0 ? 0 : error_number(error);
 }
 
 int read_byte(int fd) {
