@@ -25,8 +25,8 @@ TEST(Faults, CutStopsWhenTheDiskFills) {
               "\nMain file:\tREADME.TXT\nSizeof HEADER:\t19"
               "\nOUTFILENAME:\tREADME00.ZEP\tTARGETSIZE:\t1000\tGOOD OPENNING....");
     // The reason follows the copy's own message (it used to be missing).
-    EXPECT_EQ(r.err, diagnostic("OUTPTR", -1, 1000) + "\nZEP: README00.ZEP: File too large" +
-                         kCutFailed);
+    EXPECT_EQ(r.err,
+              diagnostic("OUTPTR", -1, 1000) + "\nZEP: README00.ZEP: File too large" + kCutFailed);
     // What reached the disk stays, and it is what it should be so far.
     EXPECT_EQ(read_file(dir / "README00.ZEP"),
               (header("README.TXT", 6, 0, 1000) + source).substr(0, 500));
@@ -43,8 +43,8 @@ TEST(Faults, PasteStopsWhenTheDiskFills) {
     const std::string chunk1 = read_file(dir / "README01.ZEP");
     const Result r = run_zep(dir.path(), {"p", "README.TXT"}, {.file_size_limit = 1500});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, diagnostic("ORIGPTR", -1, 1962) + "\nZEP: README.TXT: File too large" +
-                         kPasteFailed);
+    EXPECT_EQ(r.err,
+              diagnostic("ORIGPTR", -1, 1962) + "\nZEP: README.TXT: File too large" + kPasteFailed);
     EXPECT_EQ(read_file(dir / "README.TXT"), source.substr(0, 1500));
     EXPECT_EQ(read_file(dir / "README01.ZEP"), chunk1);
 }

@@ -84,9 +84,8 @@ std::string error_text(int code) {
         nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
     std::wstring message(text != nullptr ? text : L"", size);
     ::LocalFree(text);
-    while (!message.empty() &&
-           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.' ||
-            message.back() == L' ')) {
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                                message.back() == L'.' || message.back() == L' ')) {
         message.pop_back();
     }
     return message.empty() ? "error " + std::to_string(code) : narrow(message);

@@ -10,7 +10,8 @@ namespace zep {
 // link, a junction or any other reparse point, which the paste must never
 // write through.
 constexpr bool is_reparse_point(DWORD attributes) {
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 // The error a create-new open really met: Windows answers "access denied"
