@@ -11,5 +11,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # No DLLs beyond the system's.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# What runs the tests that are built here.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)

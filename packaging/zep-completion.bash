@@ -72,11 +72,28 @@ _zep_originals() {
     done
 }
 
+# The word as the shell will see it: without an opening quote, and with
+# backslash escapes taken out ("My Files/ and My\ Files/ are My Files/).
+_zep_dequote() {
+    local word=$1 plain=''
+    case $word in
+    \"* | \'*) printf '%s' "${word:1}"; return ;;
+    esac
+    while [[ $word == *\\* ]]; do
+        plain+=${word%%\\*}
+        word=${word#*\\}
+        plain+=${word:0:1}
+        word=${word:1}
+    done
+    printf '%s' "$plain$word"
+}
+
 _zep() {
-    local cur=${COMP_WORDS[COMP_CWORD]}
+    local cur
+    cur=$(_zep_dequote "${COMP_WORDS[COMP_CWORD]}")
     COMPREPLY=()
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W "c p v d" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "c C p P v V d D --help -h --version" -- "$cur")
         return 0
     fi
     ((COMP_CWORD == 2)) || return 0

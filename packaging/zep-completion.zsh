@@ -85,13 +85,15 @@ _zep_originals() {
 
 _ZEP() {
   if (( CURRENT == 2 )); then
-    compadd -- c p v d
+    compadd -- c C p P v V d D --help -h --version
     return
   fi
   (( CURRENT == 3 )) || return 1
   case $words[2] in
     [cC]) _files ;;
-    [pP]) _zep_originals; _files -/ ;;
+    # Directories only, to walk into them: _files -/ falls back to every
+    # file where there is no directory.
+    [pP]) _zep_originals; _path_files -/ ;;
     [vV]) _files -g '*.ZEP' ;;
     *) return 1 ;;
   esac

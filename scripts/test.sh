@@ -32,9 +32,13 @@ step "Windows build (mingw-w64), its zip, and its own tests under wine"
 # then 0.05. It is started first, in place of any server that would exit
 # while the tests run; the first run then makes wine's prefix, which it
 # announces on stderr, before any test (or test discovery) runs a program.
+# The prefix is the project's own (build/wine, as the tests' environment
+# names it), so that only its server is started and stopped here, never a
+# user's other wine programs or ~/.wine.
 export WINEDEBUG=-all
+export WINEPREFIX="$PWD/build/wine"
 wineserver -k 2>/dev/null || true
-mkdir -p "${WINEPREFIX:-$HOME/.wine}"
+mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
@@ -47,6 +51,14 @@ contents=$(cmake -E tar tf "$zip")
 for f in ZEP.EXE README.TXT LICENSE.TXT; do
     grep -qx "$f" <<<"$contents" || { echo "the zip lacks $f" >&2; exit 1; }
 done
+# README.TXT is for Notepad: every line ends in CR LF.
+unpacked=$(mktemp -d)
+(cd "$unpacked" && cmake -E tar xf "$OLDPWD/$zip")
+if grep -qv $'\r$' "$unpacked/README.TXT"; then
+    echo "the zip's README.TXT has lines without CR LF" >&2
+    exit 1
+fi
+rm -rf "$unpacked"
 timeout 600 ctest --test-dir build/windows -j "$jobs" --output-on-failure
 
 step "build with warnings as errors (and the Windows tables under wine)"

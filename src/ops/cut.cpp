@@ -42,9 +42,9 @@ std::int64_t suffix_factor(std::string_view rest) {
         std::int64_t factor;
     };
     static constexpr Suffix kSuffixes[] = {
-        {"K", 1LL << 10},   {"M", 1LL << 20},    {"G", 1LL << 30},
-        {"KiB", 1LL << 10}, {"MiB", 1LL << 20},  {"GiB", 1LL << 30},
-        {"KB", 1000},       {"MB", 1000 * 1000}, {"GB", 1000 * 1000 * 1000},
+        {"K", 1LL << 10},   {"M", 1LL << 20},   {"G", 1LL << 30},
+        {"KiB", 1LL << 10}, {"MiB", 1LL << 20}, {"GiB", 1LL << 30},
+        {"KB", 1000},       {"MB", 1000000},    {"GB", 1000000000},
     };
     const auto same = [](std::string_view a, std::string_view b) {
         return a.size() == b.size() &&

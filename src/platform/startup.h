@@ -1,6 +1,8 @@
 // What the process must settle before it does anything else.
 #pragma once
 
+#include <string_view>
+
 namespace zep {
 
 // Puts the null device on each of standard input, output and error that is
@@ -14,5 +16,8 @@ bool prepare_process();
 // more the program writes there reaches the file it was. False when that
 // cannot be done.
 bool point_at_null(int fd);
+
+// Where this system's users read more than --help says.
+std::string_view where_to_read_more();
 
 }  // namespace zep

@@ -44,16 +44,20 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"EmptyType", {"", "README.TXT"}},
                       UsageCase{"HelpWithAnArgument", {"--help", "README.TXT"}},
                       UsageCase{"VersionWithAnArgument", {"--version", "x"}},
-                      UsageCase{"ShortHelp", {"-h"}}, UsageCase{"OtherOption", {"--verbose"}}),
+                      UsageCase{"OtherOption", {"--verbose"}}, UsageCase{"ShortVersion", {"-v"}}),
     zep::test::RowName());
 
 // The two answers every GNU tool gives, each alone on the command line.
-TEST(Options, HelpIsTheUsageTextAndSucceeds) {
+// The help used to be the usage text; now it says how to use ZEP.
+TEST(Options, HelpSaysHowToUseZepAndSucceeds) {
     TempDir dir;
-    const Result r = run_zep(dir.path(), {"--help"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kUsage);
-    EXPECT_EQ(r.err, "");
+    for (const char* option : {"--help", "-h"}) {
+        const Result r = run_zep(dir.path(), {option});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, kHelp + (under_runner() ? "More: README.TXT, beside ZEP.EXE\n"
+                                                 : "More: man ZEP\n"));
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 TEST(Options, VersionIsOneLine) {

@@ -53,17 +53,26 @@ rm 'Ann Müller'
 # ...while an earlier version cut them at six bytes, ü or not.
 printf 'Old M\303\274ller\0\0\001\0\023\0\0\0' > $'Old M\xc3'00.ZEP
 
+# A directory whose name has a space.
+mkdir 'My Files'
+head -c 500 /dev/urandom > 'My Files/NOTES.DOC'
+(cd 'My Files' && "$zep" c NOTES.DOC 200 >/dev/null && rm NOTES.DOC)
+
 # A chunk 00 whose header names something else is not offered.
 printf 'OTHER.BIN\0\0\0\0\001\0\023\0\0\0' > STRAY000.ZEP
 
-expect "type letters" "c d p v" ZEP ""
+expect "type letters and options" "--help --version -h C D P V c d p v" ZEP ""
+expect "upper-case letter" "P" ZEP P
 expect "type letter prefix" "p" zep p
-expect "paste offers originals with chunk 00" "Ann Müller Old Müller REPORT.PDF SUB Ωμέγα" ZEP p ""
+expect "paste offers originals with chunk 00" "Ann Müller My Files Old Müller REPORT.PDF SUB Ωμέγα" ZEP p ""
 expect "paste of a name whose prefix stops before a character" "Ann Müller" ZEP p An
 expect "paste of a set cut by bytes" "Old Müller" ZEP p O
 expect "paste of a UTF-8 name" "Ωμέγα" ZEP p Ω
 expect "paste by prefix" "REPORT.PDF" ZEP P RE
 expect "paste in a subdirectory" "SUB/LETTERS" ZEP p SUB/
+expect "paste in a quoted directory with a space" "My Files/NOTES.DOC" ZEP p '"My Files/'
+expect "paste in an escaped directory with a space" "My Files/NOTES.DOC" ZEP p 'My\ Files/'
+expect "cut in a quoted directory with a space" "My Files/NOTES000.ZEP My Files/NOTES001.ZEP My Files/NOTES002.ZEP" ZEP c "'My Files/NO"
 expect "paste with no match" "" ZEP p NOTES
 expect "view offers chunks" "REPORT00.ZEP REPORT01.ZEP REPORT02.ZEP" ZEP v REP
 expect "view in a subdirectory" "SUB/LETTER00.ZEP SUB/LETTER01.ZEP SUB/LETTER02.ZEP" ZEP V SUB/

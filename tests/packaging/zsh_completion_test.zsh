@@ -12,6 +12,7 @@ compadd() {
   offered+=("$@")
 }
 _files() { offered+=("<files $*>"); }
+_path_files() { offered+=("<paths $*>"); }
 source $completion
 
 integer passes=0 failures=0
@@ -54,9 +55,9 @@ printf 'OTHER.BIN\0\0\0\0\001\0\023\0\0\0' > STRAY000.ZEP
 # A user's locale, in which zsh counts characters rather than bytes.
 export LC_ALL=C.UTF-8
 
-expect "type letters" "c d p v" ZEP ""
-expect "paste offers originals with chunk 00" "<files -/> Ann Müller Old Müller REPORT.PDF Ωμέγα" ZEP p ""
-expect "paste in a subdirectory" "<files -/> SUB/LETTERS" zep P SUB/
+expect "type letters and options" "--help --version -h C D P V c d p v" ZEP ""
+expect "paste offers originals with chunk 00" "<paths -/> Ann Müller Old Müller REPORT.PDF Ωμέγα" ZEP p ""
+expect "paste in a subdirectory" "<paths -/> SUB/LETTERS" zep P SUB/
 expect "view offers chunk files" "<files -g *.ZEP>" ZEP v REP
 expect "cut offers any file" "<files >" ZEP c NO
 expect "no third argument" "" ZEP p REPORT.PDF ""

@@ -12,6 +12,38 @@ inline const std::string kUsage =
     "\tfilename      - Name of whole (original) file\t\n"
     "\ttarget_size   - Use only when cutting. Specifies the size of each chunk.";
 
+// --help, up to its last line, which says where to read more.
+inline const std::string kHelp =
+    "Usage: ZEP c FILE SIZE    cut FILE into chunks of at most SIZE bytes\n"
+    "       ZEP p FILE         paste FILE back together from its chunks\n"
+    "       ZEP v CHUNK        show the header of one chunk file\n"
+    "       ZEP d              print the disclaimer of warranty\n"
+    "       ZEP --help | -h    show this text\n"
+    "       ZEP --version      show the version\n"
+    "The letters c, p, v and d may be given in either case.\n"
+    "\n"
+    "SIZE is the size of each chunk file, its 19-byte header included: at least\n"
+    "100 and at most 2147483647. It may end in K, M or G (or KiB, MiB, GiB: 1024,\n"
+    "1048576, 1073741824) or in KB, MB or GB (1000, 1000000, 1000000000), in any\n"
+    "case: 1440K is 1474560. The chunks go into the current directory, named by\n"
+    "the first six bytes of FILE's name, the chunk number and .ZEP (README.TXT\n"
+    "gives README00.ZEP, README01.ZEP, ...); a set has at most 100 chunks. The\n"
+    "paste looks for them in FILE's directory and rebuilds FILE in the current\n"
+    "directory.\n"
+    "\n"
+    "ZEP asks before it replaces a file, and when a chunk is missing:\n"
+    "  File already exists. Replace? [Y/A/Q]    Y replace, A replace all, Q quit\n"
+    "  File already exists. Replace? [Y/Q]      Y replace, Q quit\n"
+    "  ... doesn't seem to be present. [R]etry,[A]bort   R look again, A abort\n"
+    "On a terminal, type the key and Enter. From a pipe or a file each line is\n"
+    "one answer, and a line that is not an accepted key refuses:\n"
+    "  yes | ZEP c FILE SIZE          replace every existing chunk\n"
+    "  printf 'y\\n' | ZEP p FILE      replace the old FILE\n"
+    "\n"
+    "Exit status: 0 after success, 255 after any failure, a refused question or\n"
+    "a usage error.\n"
+    "\n";
+
 inline std::string banner(bool terminal = false) {
     return std::string("\n\t\t\tKLAVOTEK ") + (terminal ? "\xCE\xB2" : "\xE1") +
            "eta v0.963\n\t\t Console file splitter and joiner\n"

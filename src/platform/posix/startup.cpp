@@ -32,4 +32,8 @@ bool point_at_null(int fd) {
     return moved;
 }
 
+std::string_view where_to_read_more() {
+    return "More: man ZEP";
+}
+
 }  // namespace zep
