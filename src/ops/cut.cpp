@@ -198,6 +198,7 @@ int CUTME(char* const* argv, Console& con) {
             protect.add_chunk(*outptr.id());
         }
         write_header(outptr, curhead);
+        con.set_chunk(file_num + 1, curhead.num_files);
         if (COPYBLOCKS(srcptr, outptr, data, HEADER_SIZE + data, "OUTPTR", *array, con) != 0) {
             print_reason(con, outfilename.str(), outptr, NameFrom::command_line);
             print_reason(con, path, srcptr, NameFrom::command_line);

@@ -292,6 +292,7 @@ int PASTEME(char* const* argv, Console& con) {
         con.out("\tGood Openning...");
 
         const std::int64_t data_left = curhead.target_size - HEADER_SIZE;
+        con.set_chunk(number + 1, curhead.num_files);
         if (COPYBLOCKS(srcptr, origptr, data_left, place_in_orig + data_left, "ORIGPTR", *array,
                        con) != 0) {
             print_reason(con, origfile.name, origptr, NameFrom::header);

@@ -37,8 +37,9 @@ class TerminalGuard {
 // Unechoed single-key mode on the terminal `fd` for the lifetime of the
 // guard: no line editing, no echo, no signal keys (Ctrl-C is a key), Enter
 // arrives as 13. The exact previous settings come back on every way out,
-// including a signal that ends the process while a key is awaited. Does
-// nothing when `fd` is not a terminal. One guard at a time.
+// including a signal that ends the process while a key is awaited, and
+// while a signal from outside keeps it stopped. Does nothing when `fd` is
+// not a terminal. One guard at a time.
 class RawKeyMode : TerminalGuard {
   public:
     explicit RawKeyMode(int fd);
@@ -49,8 +50,10 @@ class RawKeyMode : TerminalGuard {
 };
 
 // While the guard lives, a signal that ends the process first writes the
-// bytes last `set` to `fd` (to erase a progress line, say), then ends it as
-// it would have. Safe to use beside RawKeyMode.
+// bytes last `set` to `fd` (to erase a progress line, say), where the
+// terminal takes them at once, then ends it as it would have; a signal that
+// stops the process (sent from outside) does the same before it stops. Safe
+// to use beside RawKeyMode.
 class SignalCleanup : TerminalGuard {
   public:
     explicit SignalCleanup(int fd);
@@ -59,6 +62,9 @@ class SignalCleanup : TerminalGuard {
     // At most 64 bytes.
     void set(std::string_view bytes);
     void clear();
+    // Whether a signal wrote the bytes since they were last set: the screen
+    // no longer shows what they would take away.
+    bool taken_away();
 
   private:
     int fd_;

@@ -106,8 +106,8 @@ TEST(EscapeSequences, AnswerNoneOfTheThreeQuestions) {
         cut.send(kSequencesThenEnter);
         cut.send("y\r");
         // Y, not A: the next existing chunk is asked about again.
-        ASSERT_TRUE(cut.wait_for("y\b" + on_terminal(cut_line("README01.ZEP", 1000, false)) +
-                                 on_terminal(kAskChunk)))
+        ASSERT_TRUE(cut.wait_for_question(
+            "y\b" + on_terminal(cut_line("README01.ZEP", 1000, false)) + on_terminal(kAskChunk)))
             << cut.output();
         cut.send(kSequencesThenEnter);
         cut.send("q\r");

@@ -37,6 +37,9 @@ const std::vector<std::string> kSlowReads = {"LD_PRELOAD=" ZEP_IO_SHIM, "ZEP_TES
 const std::vector<std::string> kSlowerReads = {"LD_PRELOAD=" ZEP_IO_SHIM, "ZEP_TEST_SLOW_READS=25",
                                                "ASAN_OPTIONS=verify_asan_link_order=0"};
 
+// The end of a progress line drawn at 80 columns during the first chunk.
+const std::string kDrawn = "  chunk 1 of 2\x1b[K";
+
 void make_source(const TempDir& dir) {
     const int fd = ::open((dir / "BIG.IMG").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
@@ -91,7 +94,7 @@ TEST_P(Progress, ShowsDuringALongCopyAndLeavesTheScreenAsItWas) {
     session.stop_for(1200ms);
     ASSERT_EQ(session.finish(), 0);
     // Drawn below the chunk's line, then taken away again.
-    EXPECT_NE(session.output().find("/s\x1b[K"), std::string::npos) << session.output();
+    EXPECT_NE(session.output().find("MiB/s"), std::string::npos) << session.output();
     EXPECT_NE(session.output().find("\r\x1b[K\x1b[A"), std::string::npos);
 
     remove_chunks(dir);
@@ -117,12 +120,12 @@ TEST(Progress, ErasedWhenASignalEndsTheCopy) {
     PtySession session(dir.path(), kCut, {.env = kSlowerReads});
     ASSERT_TRUE(copy_under_way(dir));
     session.stop_for(1200ms);
-    ASSERT_TRUE(session.wait_for("/s\x1b[K"));
+    ASSERT_TRUE(session.wait_for(kDrawn));
     session.signal(SIGTERM);
     EXPECT_EQ(session.finish(), 128 + SIGTERM);
     // Nothing after the last progress line but what erases it.
     const std::string& out = session.output();
-    const std::string tail = out.substr(out.rfind("/s\x1b[K") + 5);
+    const std::string tail = out.substr(out.rfind(kDrawn) + kDrawn.size());
     EXPECT_TRUE(tail.starts_with("\r\x1b[K\x1b[A")) << out;
     EXPECT_EQ(tail.find_first_of("\nO"), std::string::npos) << out;
 }

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -206,7 +207,7 @@ Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
 
 PtySession::PtySession(const std::string& cwd, const std::vector<std::string>& args,
                        const PtyOptions& options) {
-    auto argv = argv_for(args);
+    auto argv = argv_for(args, options.wrapper);
     // Start from a known mode, so that "restored" has something to mean.
     int m = -1, sl = -1;
     if (::openpty(&m, &sl, nullptr, nullptr, nullptr) != 0 || ::tcgetattr(sl, &initial_) != 0) {
@@ -225,6 +226,12 @@ PtySession::PtySession(const std::string& cwd, const std::vector<std::string>& a
     if (pid_ == 0) {
         for (int sig : options.ignored) {
             ::signal(sig, SIG_IGN);
+        }
+        if (options.file_size_limit) {
+            struct rlimit limit {
+                *options.file_size_limit, *options.file_size_limit
+            };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         exec_zep(cwd, argv, options.env);
     }
@@ -287,6 +294,25 @@ void PtySession::send(const std::string& keys) {
 
 void PtySession::signal(int sig) {
     ::kill(pid_, sig);
+}
+
+bool PtySession::wait_stopped(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        drain(std::chrono::milliseconds(10));
+        int raw = 0;
+        if (::waitpid(pid_, &raw, WNOHANG | WUNTRACED) == pid_ && WIFSTOPPED(raw)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PtySession::resize(unsigned short rows, unsigned short columns) {
+    struct winsize size {};
+    size.ws_row = rows;
+    size.ws_col = columns;
+    ::ioctl(master_, TIOCSWINSZ, &size);
 }
 
 void PtySession::stop_for(std::chrono::milliseconds pause) {

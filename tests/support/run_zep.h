@@ -69,7 +69,10 @@ struct PtyOptions {
     std::vector<int> ignored{};  // signals the program inherits as ignored, as under nohup
     unsigned short rows = 24;
     unsigned short columns = 80;
-    std::vector<std::string> env{};  // extra NAME=VALUE for the program
+    std::vector<std::string> env{};           // extra NAME=VALUE for the program
+    std::optional<rlim_t> file_size_limit{};  // RLIMIT_FSIZE for the program
+    // A command that runs the program: its words, then the program's.
+    std::vector<std::string> wrapper{};
 };
 
 // ZEP on a pseudo-terminal: standard input, output and error all the
@@ -91,6 +94,11 @@ class PtySession {
                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void send(const std::string& keys);
     void signal(int sig);
+    // Waits until the program has stopped (a job-control signal), reading
+    // meanwhile; false when it has not within `timeout`.
+    bool wait_stopped(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // The window takes a new size, as when the user drags its edge.
+    void resize(unsigned short rows, unsigned short columns);
     // Stops the program for `pause`, then lets it go on, as Ctrl-Z and fg
     // would: a copy then lasts longer than it takes.
     void stop_for(std::chrono::milliseconds pause);
@@ -103,6 +111,8 @@ class PtySession {
     struct termios mode() const;
     // Everything the terminal showed so far (with "\r\n" for each "\n").
     const std::string& output() const { return output_; }
+    // The process on the terminal (the wrapper, where there is one).
+    int pid() const { return pid_; }
 
   private:
     bool drain(std::chrono::milliseconds timeout);

@@ -1,7 +1,10 @@
 // A terminal screen that knows the few things ZEP writes to one: UTF-8
-// characters, CR, LF, BS, TAB, and the sequences ESC [ K (erase to the end
-// of the line), ESC [ n A (up) and ESC [ n C (forward); with a pending wrap
-// at the last column and scrolling at the bottom row, as xterm and tmux do.
+// characters (wide ones in two columns, combining ones in none, by the
+// program's own width table), CR, LF, BS, TAB, and the sequences ESC [ K
+// (erase to the end of the line), ESC [ n A (up) and ESC [ n C (forward);
+// with a pending wrap at the last column and scrolling at the bottom row, as
+// xterm and tmux do, and tmux's reflow of wrapped lines when the width
+// changes.
 #pragma once
 
 #include <string>
@@ -15,6 +18,9 @@ class Screen {
     Screen(int rows, int columns, int cursor_row = 0);
 
     void feed(std::string_view bytes);
+    // The window takes a new width: lines that wrapped are joined and
+    // wrapped again at the new width, the cursor staying on its character.
+    void resize(int columns);
     // The rows, each without trailing blanks, joined by '\n'; trailing
     // empty rows dropped.
     std::string text() const;
@@ -22,7 +28,14 @@ class Screen {
     int column() const { return column_; }
 
   private:
-    void put(const std::string& character);
+    struct Row {
+        std::vector<std::string> cells;  // "" for the second half of a wide character
+        int used = 0;                    // cells written, up to the last one that was
+        bool wrapped = false;            // it goes on in the next row
+    };
+
+    Row blank_row() const;
+    void put(const std::string& character, int width);
     void line_feed();
     void control(char final, int count);
 
@@ -31,7 +44,7 @@ class Screen {
     int row_;
     int column_ = 0;
     bool wrap_pending_ = false;
-    std::vector<std::vector<std::string>> cells_;
+    std::vector<Row> lines_;
 };
 
 }  // namespace zep::test

@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -56,32 +57,103 @@ int read_byte(int fd) {
 
 namespace {
 
-// Signals whose default action ends the process (SIGXFSZ excepted: it is
-// ignored for the whole run). While the terminal is raw, or shows a
-// progress line, the handler must put it back, since no destructor will run.
-constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
-                                  SIGVTALRM, SIGPROF, SIGPIPE, SIGXCPU, SIGIO,   SIGSYS};
-constexpr std::size_t kSignalCount = std::size(kEndingSignals);
+// Every signal whose default action ends the process or dumps core, but
+// KILL, which cannot be caught, and XFSZ, ignored for the whole run; and
+// the real-time signals, added when the handlers go in. While the terminal
+// is raw, or shows a progress line, the handler must put it back, since no
+// destructor will run.
+constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                  SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                                  SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+// Sent from outside (at a question ^Z is a key): the terminal is put back
+// for the shell while ZEP is stopped, and taken again when it goes on.
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 volatile sig_atomic_t g_raw_fd = -1;
 struct termios g_saved_mode;
+struct termios g_raw_mode;
 volatile sig_atomic_t g_cleanup_fd = -1;
 char g_cleanup[64];
 volatile sig_atomic_t g_cleanup_size = 0;
+volatile sig_atomic_t g_cleanup_done = 0;
 
-struct sigaction g_previous[kSignalCount];
-bool g_installed[kSignalCount];
+struct sigaction g_previous[NSIG];
+bool g_installed[NSIG];
 int g_users = 0;
 
-extern "C" void restore_and_die(int sig) {
-    if (g_cleanup_fd >= 0 && g_cleanup_size > 0) {
-        (void)!::write(g_cleanup_fd, g_cleanup, static_cast<std::size_t>(g_cleanup_size));
-    }
+// A stack of its own for the handlers, so that a stack overflow (SIGSEGV
+// on the exhausted stack) still restores the terminal.
+alignas(16) char g_alternate_stack[64 * 1024];
+
+// The terminal's settings first: that is what the user's shell needs, and
+// it cannot block. The erase only when the terminal takes it at once: with
+// its output stopped (Ctrl-S) a write would wait, and the descriptor's
+// flags are the shell's too, so they are not changed.
+void restore_terminal() {
     if (g_raw_fd >= 0) {
         (void)::tcsetattr(g_raw_fd, TCSANOW, &g_saved_mode);
     }
+    if (g_cleanup_fd >= 0 && g_cleanup_size > 0) {
+        struct pollfd out = {g_cleanup_fd, POLLOUT, 0};
+        if (::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT) != 0) {
+            (void)!::write(g_cleanup_fd, g_cleanup, static_cast<std::size_t>(g_cleanup_size));
+        }
+        g_cleanup_size = 0;
+        g_cleanup_done = 1;
+    }
+}
+
+extern "C" void restore_and_die(int sig) {
+    restore_terminal();
+    // Ended by the signal itself, so that the parent sees which: raised
+    // again with the default action, it is delivered when the handler
+    // returns (a fault, when the instruction runs again).
     (void)::signal(sig, SIG_DFL);
     (void)::raise(sig);
+}
+
+extern "C" void restore_and_stop(int sig) {
+    const int saved_errno = errno;
+    restore_terminal();
+    struct sigaction ours {};
+    (void)::sigaction(sig, nullptr, &ours);
+    (void)::signal(sig, SIG_DFL);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, sig);
+    (void)::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+    // Stopped here until SIGCONT; the kernel does not stop a process group
+    // that no shell could continue, and then ZEP simply goes on.
+    (void)::raise(sig);
+    (void)::sigprocmask(SIG_BLOCK, &just_this, nullptr);
+    (void)::sigaction(sig, &ours, nullptr);
+    if (g_raw_fd >= 0) {
+        (void)::tcsetattr(g_raw_fd, TCSANOW, &g_raw_mode);
+    }
+    errno = saved_errno;
+}
+
+extern "C" void raw_again(int) {
+    const int saved_errno = errno;
+    if (g_raw_fd >= 0) {
+        (void)::tcsetattr(g_raw_fd, TCSANOW, &g_raw_mode);
+    }
+    errno = saved_errno;
+}
+
+void install(int sig, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = SA_ONSTACK | SA_RESTART;
+    // One restore at a time: a second signal waits for the first.
+    sigfillset(&action.sa_mask);
+    // A signal ignored since start-up (HUP under nohup, INT in a
+    // background job) stays ignored.
+    ::sigaction(sig, nullptr, &g_previous[sig]);
+    g_installed[sig] = g_previous[sig].sa_handler != SIG_IGN;
+    if (g_installed[sig]) {
+        ::sigaction(sig, &action, nullptr);
+    }
 }
 
 // The handlers are in place while anyone needs them.
@@ -89,28 +161,30 @@ void need_handlers() {
     if (g_users++ > 0) {
         return;
     }
-    struct sigaction action {};
-    action.sa_handler = restore_and_die;
-    // One restore at a time: a second signal waits for the first.
-    sigfillset(&action.sa_mask);
-    for (std::size_t i = 0; i < kSignalCount; ++i) {
-        // A signal ignored since start-up (HUP under nohup, INT in a
-        // background job) stays ignored.
-        ::sigaction(kEndingSignals[i], nullptr, &g_previous[i]);
-        g_installed[i] = g_previous[i].sa_handler != SIG_IGN;
-        if (g_installed[i]) {
-            ::sigaction(kEndingSignals[i], &action, nullptr);
-        }
+    stack_t stack{};
+    stack.ss_sp = g_alternate_stack;
+    stack.ss_size = sizeof g_alternate_stack;
+    (void)::sigaltstack(&stack, nullptr);
+    for (const int sig : kEndingSignals) {
+        install(sig, restore_and_die);
     }
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+        install(sig, restore_and_die);
+    }
+    for (const int sig : kStopSignals) {
+        install(sig, restore_and_stop);
+    }
+    install(SIGCONT, raw_again);
 }
 
 void release_handlers() {
     if (--g_users > 0) {
         return;
     }
-    for (std::size_t i = 0; i < kSignalCount; ++i) {
-        if (g_installed[i]) {
-            ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (g_installed[sig]) {
+            ::sigaction(sig, &g_previous[sig], nullptr);
+            g_installed[sig] = false;
         }
     }
 }
@@ -135,6 +209,7 @@ SignalCleanup::~SignalCleanup() {
 void SignalCleanup::set(std::string_view bytes) {
     // The handler must never see a half-written text: off while it changes.
     g_cleanup_size = 0;
+    g_cleanup_done = 0;
     const std::size_t size = std::min(bytes.size(), sizeof g_cleanup);
     std::copy_n(bytes.data(), size, g_cleanup);
     g_cleanup_fd = fd_;
@@ -143,6 +218,12 @@ void SignalCleanup::set(std::string_view bytes) {
 
 void SignalCleanup::clear() {
     g_cleanup_size = 0;
+}
+
+bool SignalCleanup::taken_away() {
+    const bool done = g_cleanup_done != 0;
+    g_cleanup_done = 0;
+    return done;
 }
 
 RawKeyMode::RawKeyMode(int fd) {
@@ -160,6 +241,7 @@ RawKeyMode::RawKeyMode(int fd) {
     mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP);
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
+    g_raw_mode = mode;
     (void)::tcsetattr(fd, TCSANOW, &mode);
 }
 

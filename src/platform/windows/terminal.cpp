@@ -150,6 +150,11 @@ void SignalCleanup::clear() {
     g_cleanup_size = 0;
 }
 
+bool SignalCleanup::taken_away() {
+    // A console's control events end the program; none stops it.
+    return false;
+}
+
 RawKeyMode::RawKeyMode(int fd) {
     const HANDLE input = handle_of(fd);
     DWORD mode = 0;
