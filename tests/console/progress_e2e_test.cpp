@@ -190,5 +190,69 @@ TEST(Progress, ScreenModelAgreesWithTmux) {
     EXPECT_EQ(model.text(), trimmed);
 }
 
+// The model's wide characters and its reflow, checked against tmux: a
+// paste from a directory named in CJK, with the window narrowed from 80 to
+// 30 columns while the progress line shows.
+TEST(Progress, ScreenModelAgreesWithTmuxOnWideCharactersAndReflow) {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    TempDir dir;
+    const std::string sub = "文件夹文件夹";
+    ASSERT_EQ(::mkdir((dir / sub).c_str(), 0755), 0);
+    const int fd = ::open((dir / (sub + "/BIG.IMG")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, kSourceSize), 0);
+    ::close(fd);
+    ASSERT_EQ(run_zep(dir.path(), {"c", sub + "/BIG.IMG", "100000000"}).status, 0);
+    for (const char* chunk : {"BIG00000.ZEP", "BIG00001.ZEP"}) {
+        ASSERT_EQ(::rename((dir / chunk).c_str(), (dir / (sub + "/" + chunk)).c_str()), 0);
+    }
+    const std::string tmux =
+        "LANG=C.UTF-8 tmux -u -L zep-test-wide-" + std::to_string(::getpid()) + " ";
+    const std::string script = "sleep 0.5; env LD_PRELOAD=" ZEP_IO_SHIM
+                               " ZEP_TEST_SLOW_READS=25 "
+                               "ASAN_OPTIONS=verify_asan_link_order=0 " ZEP_BINARY " p " +
+                               sub + "/BIG.IMG; sleep 30";
+    ASSERT_EQ(std::system((tmux + "new-session -d -x 80 -y 24 -s zep -c " + dir.path() + " '" +
+                           script + "'")
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system((tmux + "pipe-pane -t zep -o 'cat >> " + dir / "raw" + "'").c_str()), 0);
+    const auto pane = [&] { return shell(tmux + "capture-pane -p -t zep"); };
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (read_file(dir / "raw").find("MiB/s") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    const std::string shell_pid = shell(tmux + "display -p -t zep '#{pane_pid}'");
+    const std::string zep_pid = shell("pgrep -P " + shell_pid);
+    ASSERT_FALSE(zep_pid.empty());
+    ::kill(std::stoi(zep_pid), SIGSTOP);
+    std::this_thread::sleep_for(300ms);
+    const std::size_t before = read_file(dir / "raw").size();
+    ASSERT_EQ(std::system((tmux + "resize-window -t zep -x 30 -y 24").c_str()), 0);
+    std::this_thread::sleep_for(300ms);
+    ::kill(std::stoi(zep_pid), SIGCONT);
+    while (pane().find("byte for byte.") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    std::this_thread::sleep_for(200ms);
+    const std::string shown = pane();
+    std::system((tmux + "kill-server").c_str());
+    const std::string raw = read_file(dir / "raw");
+    EXPECT_NE(raw.find("MiB/s"), std::string::npos) << "no progress was drawn";
+    Screen model(24, 80);
+    model.feed(raw.substr(0, before));
+    model.resize(30);
+    model.feed(raw.substr(before));
+    std::string trimmed = shown;
+    while (trimmed.ends_with("\n\n")) {
+        trimmed.pop_back();
+    }
+    EXPECT_EQ(model.text(), trimmed);
+}
+
 }  // namespace
 }  // namespace zep::test

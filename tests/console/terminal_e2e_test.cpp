@@ -274,7 +274,12 @@ TEST_P(NarrowerWindow, LeavesNoFragments) {
     without.feed(start);
     without.resize(columns);
     without.feed(plain.substr(start.size()));
-    expect_same_screen(with_progress, without);
+    // The rows the reflowed progress line took pushed as many more off the
+    // top as it did: below them, the screens are the same.
+    const std::string shown = with_progress.text();
+    EXPECT_EQ(shown.find("MiB"), std::string::npos) << shown;
+    EXPECT_TRUE(without.text().ends_with(shown)) << shown << "\n---\n" << without.text();
+    EXPECT_EQ(with_progress.column(), without.column());
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, NarrowerWindow, ::testing::Values(20, 10),

@@ -9,6 +9,7 @@
 #include "platform/binary_file.h"
 #include "platform/names.h"
 #include "platform/windows/console_mode.h"
+#include "platform/windows/crash.h"
 #include "platform/windows/file_rules.h"
 #include "platform/windows/text.h"
 
@@ -112,6 +113,64 @@ TEST(WindowsFiles, SystemTextsLoseTheirLineEndAndFullStop) {
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
     EXPECT_NE(text.back(), '.') << text;
+}
+
+// A child of this test crashes with the filter in place; its hook writes
+// the record that the parent then reads.
+void record_restore() {
+    wchar_t path[MAX_PATH];
+    if (::GetEnvironmentVariableW(L"ZEP_CRASH_RECORD", path, MAX_PATH) == 0) {
+        return;
+    }
+    const HANDLE file = ::CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD n = 0;
+    ::WriteFile(file, "restored", 8, &n, nullptr);
+    ::CloseHandle(file);
+}
+
+TEST(WindowsConsole, ACrashStillRestoresTheConsole) {
+    wchar_t record[MAX_PATH];
+    if (::GetEnvironmentVariableW(L"ZEP_CRASH_RECORD", record, MAX_PATH) != 0) {
+        // The child: no error box, no debugger, only the filter.
+        ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+        set_crash_hook(record_restore);
+        install_crash_restore();
+        ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+        FAIL() << "the crash did not end the child";
+    }
+    wchar_t dir[MAX_PATH];
+    ASSERT_NE(::GetTempPathW(MAX_PATH, dir), 0u);
+    const std::wstring path = std::wstring(dir) + L"zep-crash-record.txt";
+    ::DeleteFileW(path.c_str());
+    wchar_t self[MAX_PATH];
+    ASSERT_NE(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    std::wstring command = L"\"" + std::wstring(self) +
+                           L"\" --gtest_filter=WindowsConsole.ACrashStillRestoresTheConsole "
+                           L"--gtest_catch_exceptions=0";
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"ZEP_CRASH_RECORD", path.c_str()));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                          nullptr, nullptr, &startup, &child);
+    ::SetEnvironmentVariableW(L"ZEP_CRASH_RECORD", nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_EQ(::WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ::GetExitCodeProcess(child.hProcess, &code);
+    ::CloseHandle(child.hProcess);
+    ::CloseHandle(child.hThread);
+    EXPECT_EQ(code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "the filter's hook never ran";
+    char text[16] = {};
+    DWORD n = 0;
+    ::ReadFile(file, text, sizeof text - 1, &n, nullptr);
+    ::CloseHandle(file);
+    ::DeleteFileW(path.c_str());
+    EXPECT_STREQ(text, "restored");
 }
 
 TEST(WindowsText, Utf8RoundTripsAndDosNamesAreCodePage437) {

@@ -175,8 +175,14 @@ void Screen::resize(int columns) {
             }
         }
     }
+    // The cursor stays on its row of the window, as in tmux: the rows a
+    // narrower width adds above it scroll away at the top.
+    if (const int added = cursor_row - row_; added > 0) {
+        rows.erase(rows.begin(), rows.begin() + std::min(added, static_cast<int>(rows.size())));
+        cursor_row -= added;
+    }
     // The rows below the cursor that hold nothing go first when there are
-    // too many; then the top ones scroll away.
+    // still too many; then the top ones scroll away.
     while (static_cast<int>(rows.size()) > rows_ &&
            static_cast<int>(rows.size()) - 1 > cursor_row && rows.back().used == 0) {
         rows.pop_back();

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "platform/windows/crash.h"
+
 namespace zep {
 
 namespace {
@@ -38,10 +40,12 @@ bool prepare_process() {
     if (::GetConsoleMode(output, &mode)) {
         g_console_output = output;
         g_console_mode = mode;
+        remember_output_mode(output, mode);
         if (::SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
             (void)std::atexit(restore_console_output);
         }
     }
+    install_crash_restore();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/windows/console_mode.h"
+#include "platform/windows/crash.h"
 #include "platform/windows/io.h"
 #include "platform/windows/text.h"
 
@@ -126,7 +127,37 @@ BOOL WINAPI restore_console(DWORD) {
     return FALSE;  // and then the default: the process ends
 }
 
+HANDLE g_vt_output = INVALID_HANDLE_VALUE;
+DWORD g_vt_mode = 0;
+void (*g_crash_hook)() = nullptr;
+
+LONG WINAPI restore_on_crash(EXCEPTION_POINTERS*) {
+    if (g_raw_input != INVALID_HANDLE_VALUE) {
+        ::SetConsoleMode(g_raw_input, g_saved_mode);
+    }
+    if (g_vt_output != INVALID_HANDLE_VALUE) {
+        ::SetConsoleMode(g_vt_output, g_vt_mode);
+    }
+    if (g_crash_hook != nullptr) {
+        g_crash_hook();
+    }
+    return EXCEPTION_CONTINUE_SEARCH;  // and then what a crash does
+}
+
 }  // namespace
+
+void remember_output_mode(HANDLE output, DWORD mode) {
+    g_vt_output = output;
+    g_vt_mode = mode;
+}
+
+void install_crash_restore() {
+    ::SetUnhandledExceptionFilter(restore_on_crash);
+}
+
+void set_crash_hook(void (*hook)()) {
+    g_crash_hook = hook;
+}
 
 SignalCleanup::SignalCleanup(int fd) : fd_(fd) {
     g_cleanup_output = handle_of(fd);
