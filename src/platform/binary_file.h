@@ -79,6 +79,13 @@ struct ReopenResult {
     FileId reached;  // what the name led to, when it was opened at all
 };
 
+// How the copy is best asked of a file's system, measured per file system
+// (the README's Performance section, bench/sweep.sh): the size of each read
+// and write, and whether the system's own copy (copy_file_range) is used.
+struct CopyRule {
+    std::int64_t request;
+    bool system_copy;
+};
 // How a copy inside the system ended.
 struct SystemCopy {
     enum class Status {
@@ -148,8 +155,8 @@ class BinaryFile {
     // stands, inside the system and without a buffer, moving both. Fewer
     // bytes than asked are no fault; 0 means the input has ended.
     SystemCopy copy_from(BinaryFile& in, std::int64_t count);
-    // Whether copy_from is the faster way into this file.
-    bool prefers_system_copy() const;
+    // How a copy into this file is best made.
+    CopyRule copy_rule() const;
 
   private:
     bool adopt(std::intptr_t handle);

@@ -46,7 +46,7 @@ class LargeCopy {
 
     int run() {
         while (done_ < left_ && system_copy_) {
-            const SystemCopy copied = out_.copy_from(in_, std::min(left_ - done_, REQUEST_SIZE));
+            const SystemCopy copied = out_.copy_from(in_, std::min(left_ - done_, request_));
             if (copied.status == SystemCopy::Status::copied && copied.bytes > 0 &&
                 out_.offset() == out_at_ + done_ + copied.bytes) {
                 done_ += copied.bytes;
@@ -65,9 +65,9 @@ class LargeCopy {
         }
         while (done_ < left_) {
             // Up to the output's next page boundary first, then whole pages.
-            const std::int64_t misalignment = (out_at_ + done_) % PAGE_SIZE;
-            const std::int64_t request = std::min(
-                left_ - done_, misalignment != 0 ? PAGE_SIZE - misalignment : REQUEST_SIZE);
+            const std::int64_t misalignment = (out_at_ + done_) % OUTPUT_PAGE;
+            const std::int64_t request =
+                std::min(left_ - done_, misalignment != 0 ? OUTPUT_PAGE - misalignment : request_);
             const auto got = static_cast<std::int64_t>(
                 in_.read(array_.data(), static_cast<std::size_t>(request)));
             if (got < request) {
@@ -168,7 +168,9 @@ class LargeCopy {
     TransferBuffer& array_;
     Console& con_;
     std::int64_t done_ = 0;
-    bool system_copy_ = out_.prefers_system_copy();
+    const CopyRule rule_ = out_.copy_rule();
+    const std::int64_t request_ = std::min(rule_.request, LARGEST_REQUEST);
+    bool system_copy_ = rule_.system_copy;
 };
 
 // Progress is shown for one copy at a time, and taken away on every way out.

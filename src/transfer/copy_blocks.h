@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "platform/binary_file.h"
+#include "platform/copy_rules.h"
 
 namespace zep {
 
@@ -21,16 +22,16 @@ inline constexpr std::string_view WRITE_ERROR = "\n\tError in WRITING";
 // reported for the logical block it falls in.
 inline constexpr std::int64_t BLOCK_SIZE = 32767;
 
-// What the system is asked for at once. Large and page-aligned requests run
-// at the disk's speed; requests of 32,767 bytes leave every write a byte
-// short of a page. Small enough that a copy still reports progress often.
-inline constexpr std::int64_t REQUEST_SIZE = 1 << 20;
-inline constexpr std::int64_t PAGE_SIZE = 4096;
+// Writes start at page boundaries of the output: requests of 32,767 bytes
+// would leave every write a byte short of a page. How much is asked at once
+// depends on the file system (platform/copy_rules.h).
+inline constexpr std::int64_t OUTPUT_PAGE = 4096;
 
 // The one transfer buffer an operation owns for its whole run, allocated
-// once (it is too large for the stack). Page alignment lets the kernel copy
-// to and from it at full speed.
-struct alignas(PAGE_SIZE) TransferBuffer : std::array<char, REQUEST_SIZE> {};
+// once (it is too large for the stack), as large as the largest request.
+// Page alignment lets the kernel copy to and from it at full speed.
+struct alignas(OUTPUT_PAGE) TransferBuffer
+    : std::array<char, static_cast<std::size_t>(LARGEST_REQUEST)> {};
 
 // Copies `left` bytes from `in` to `out` through `array`, checking the count
 // of every read and, after every write, that `out` stands where it must:

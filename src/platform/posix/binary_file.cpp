@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/copy_rules.h"
 #include "platform/terminal.h"
 
 namespace zep {
@@ -26,9 +27,6 @@ FileId id_of(const struct stat& st) {
     return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
 }
 
-// tmpfs, where copy_file_range measured 0.92 x read and write (1 GiB
-// pastes, medians of paired runs); on ext4 it measured no better, and the
-// plain requests stay there.
 constexpr decltype(statfs::f_type) kTmpfsMagic = 0x01021994;
 
 int as_fd(std::intptr_t handle) {
@@ -282,9 +280,11 @@ SystemCopy BinaryFile::copy_from(BinaryFile& in, std::int64_t count) {
     }
 }
 
-bool BinaryFile::prefers_system_copy() const {
+CopyRule BinaryFile::copy_rule() const {
     struct statfs fs {};
-    return handle_ >= 0 && ::fstatfs(as_fd(handle_), &fs) == 0 && fs.f_type == kTmpfsMagic;
+    const bool tmpfs =
+        handle_ >= 0 && ::fstatfs(as_fd(handle_), &fs) == 0 && fs.f_type == kTmpfsMagic;
+    return measured_or_forced(tmpfs ? kTmpfs : kOtherFileSystems);
 }
 
 }  // namespace zep

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/copy_rules.h"
 #include "platform/windows/file_rules.h"
 #include "platform/windows/io.h"
 #include "platform/windows/text.h"
@@ -289,8 +290,10 @@ SystemCopy BinaryFile::copy_from(BinaryFile&, std::int64_t) {
     return {SystemCopy::Status::unsupported, 0};
 }
 
-bool BinaryFile::prefers_system_copy() const {
-    return false;
+CopyRule BinaryFile::copy_rule() const {
+    // NTFS was not measured; it gets what file systems not measured get,
+    // and Windows has no system copy of this kind.
+    return {measured_or_forced(kOtherFileSystems).request, false};
 }
 
 }  // namespace zep
