@@ -10,6 +10,7 @@
 
 #include <array>
 #include <chrono>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,13 @@ class Console {
     void out(std::int64_t number);
     void err(std::string_view text);
     void err(std::int64_t number);
+    // A char would be printed as its number: out('x') is 120.
+    template <typename T>
+    requires std::same_as<T, char>
+    void out(T) = delete;
+    template <typename T>
+    requires std::same_as<T, char>
+    void err(T) = delete;
 
     // A file name that came from a chunk header. On a terminal it is read as
     // UTF-8, and every control character (C0, DEL, C1) and every byte that

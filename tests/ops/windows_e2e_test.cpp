@@ -180,6 +180,27 @@ TEST_P(CrossingNames, CutHerePastedOnLinux) {
 INSTANTIATE_TEST_SUITE_P(Table, CrossingNames, ::testing::Values("Ann Müller", "aΩμέγα.txt"),
                          [](const auto& row) { return row.index == 0 ? "Latin" : "Greek"; });
 
+// Devices are not sources: NUL holds nothing to cut.
+TEST(Windows, TheNullDeviceIsNoSource) {
+    TempDir dir;
+    const Result r = run_zep(dir.path(), {"c", "NUL", "1000"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("\nERROR OPENNING SOURCE FILE!!!")) << r.err;
+    EXPECT_EQ(list_dir(dir.path()), "");
+}
+
+// A replaced chunk that was longer loses its old tail.
+TEST(Windows, AReplacedLongerFileIsCutToItsNewLength) {
+    TempDir dir;
+    const std::string source = pattern(500);
+    write_file(dir / "R.TXT", source);
+    write_file(dir / "R0000000.ZEP", pattern(5000, 3));
+    const Result r = run_zep(dir.path(), {"c", "R.TXT", "1000"}, with_input("y\n"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "R0000000.ZEP"), header("R.TXT", 1, 0, 519) + source);
+}
+
 // The system's reason after the operation's own message: Windows' words,
 // without their line end or full stop, which differ between versions.
 TEST(Windows, FailuresSayWhyInTheSystemsWords) {

@@ -36,6 +36,20 @@ TEST(BinaryFile, CreateNewRefusesAnythingThatExists) {
     EXPECT_EQ(st.st_mode & 0600, 0600);  // readable and writable
 }
 
+// A write the system refuses (here: to a file open only for reading) fails
+// the file, and its position then answers -1, so the next check sees it.
+TEST(BinaryFile, AFailedOutputTellsMinusOne) {
+    TempDir dir;
+    write_file(dir / "f", "abc");
+    BinaryFile file;
+    ASSERT_TRUE(file.open_read((dir / "f").c_str()));
+    file.write("x", 1);
+    EXPECT_TRUE(file.failed());
+    EXPECT_EQ(file.tell(), -1);
+    EXPECT_NE(file.error(), 0);
+    EXPECT_EQ(read_file(dir / "f"), "abc");
+}
+
 TEST(BinaryFile, ReopenClearsAFailedOpen) {
     TempDir dir;
     write_file(dir / "f", "old contents");

@@ -214,6 +214,13 @@ TEST(WindowsFiles, IdentityFollowsTheFileAndUnknownNeverMatches) {
     BinaryFile again;
     EXPECT_EQ(again.open_truncate(path.c_str(), protect).status, Reopen::protected_file);
     in.close();
+    // A write the system refuses fails the file: its position is then -1.
+    BinaryFile reader;
+    ASSERT_TRUE(reader.open_read(path.c_str()));
+    reader.write("x", 1);
+    EXPECT_TRUE(reader.failed());
+    EXPECT_EQ(reader.tell(), -1);
+    reader.close();
     ::DeleteFileW(widen(path).c_str());
 
     const FileId unknown{written->volume, 0, 0};
