@@ -79,6 +79,8 @@ def main():
     ap.add_argument("--size", type=int, default=1024, help="file size in MiB")
     ap.add_argument("--chunks", type=int, default=10)
     ap.add_argument("--runs", type=int, default=10, help="counted pairs per tool and build")
+    ap.add_argument("--label", default=None,
+                    help="the report is docs/sweep-LABEL.md (default: the file system's type)")
     ap.add_argument("builds", nargs="+", help="LABEL=PATH of a ZEP build")
     args = ap.parse_args()
     fs = filesystem_of(args.dir)
@@ -113,7 +115,7 @@ def main():
     print(text)
     docs = os.path.join(here, "..", "docs")
     os.makedirs(docs, exist_ok=True)
-    with open(os.path.join(docs, f"sweep-{fs}.md"), "w") as f:
+    with open(os.path.join(docs, f"sweep-{args.label or fs}.md"), "w") as f:
         f.write(text + "\n")
 
 

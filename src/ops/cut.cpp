@@ -168,7 +168,7 @@ int CUTME(char* const* argv, Console& con) {
         return all || key == 'y' || key == 'Y';
     };
 
-    const auto array = std::make_unique<TransferBuffer>();
+    const auto array = std::make_unique_for_overwrite<TransferBuffer>();
     for (std::int64_t file_num = 0; file_num < num_files; ++file_num) {
         if (file_num >= MAX_CHUNKS) {
             con.err("\n Yer NUTS!!! TOOO MANY CHOPS!!! ");

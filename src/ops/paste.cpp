@@ -235,7 +235,7 @@ int PASTEME(char* const* argv, Console& con) {
     std::int64_t place_in_orig = 0;
     BinaryFile origptr;
     RebuiltName origfile;
-    const auto array = std::make_unique<TransferBuffer>();
+    const auto array = std::make_unique_for_overwrite<TransferBuffer>();
     if (output_is_a_chunk(con, forms)) {
         return -1;
     }

@@ -9,13 +9,26 @@
 
 namespace zep {
 
-// ext4, and every file system that was not measured.
-inline constexpr CopyRule kOtherFileSystems{std::int64_t{1} << 20, false};
-// tmpfs (/dev/shm), where the kernel copies pages from cache to cache.
-inline constexpr CopyRule kTmpfs{std::int64_t{1} << 20, true};
+// Measured with bench/sweep.sh: 1 GiB cut into 10 chunks and pasted back,
+// against split and cat, medians of two sweeps of 10 and 12 alternating
+// pairs (the README's Performance section has the tables).
+//
+// ext4, and every file system that was not measured: 512 KiB. At 1 MiB and
+// 2 MiB a third to a half of the runs took twice as long or more (the
+// ratios spread 0.4-3.1; writeback on the virtual disk, as it seems), while
+// 256 and 512 KiB stayed steady; 512 KiB was the faster of the two for the
+// cut (0.65 and 0.70 x split) and about as fast for the paste (0.61 and 0.79
+// x cat). The system's copy was no faster there (1.01 and 1.04 x split).
+inline constexpr CopyRule kOtherFileSystems{std::int64_t{512} << 10, false};
+// tmpfs (/dev/shm), where every tool is bound by the kernel's copy between
+// page caches: 2 MiB was the fastest in both sweeps (cut 0.88 and 0.98 x
+// split, paste 0.85 and 0.89 x cat); smaller requests gave the cut 0.98 to
+// 1.20. copy_file_range at 1 MiB (0.99 and 0.99 x split) did not beat plain
+// requests of 2 MiB, so it is not used.
+inline constexpr CopyRule kTmpfs{std::int64_t{2} << 20, false};
 
 // The bench build may force one rule for every file system, to sweep them.
-constexpr CopyRule measured_or_forced(CopyRule measured) {
+constexpr CopyRule measured_or_forced([[maybe_unused]] CopyRule measured) {
 #if defined(ZEP_FORCED_REQUEST)
     return {ZEP_FORCED_REQUEST, ZEP_FORCED_SYSTEM_COPY != 0};
 #else

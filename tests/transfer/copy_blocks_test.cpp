@@ -47,7 +47,7 @@ Copy run_copy(const std::string& input, std::int64_t count, std::int64_t expecte
     }
     out.write(prefix.data(), prefix.size());
     test::Capture said;
-    auto array = std::make_unique<TransferBuffer>();
+    auto array = std::make_unique_for_overwrite<TransferBuffer>();
     Copy copy;
     {
         Console con(-1, said.fd(), said.fd());
@@ -124,7 +124,7 @@ TEST(CopyBlocks, FileSizeLimitStopsAtTheBlockThatCrossesIt) {
         BinaryFile in, out;
         in.open_read((dir / "in").c_str());
         out.open_create_new((dir / "out").c_str());
-        const auto array = std::make_unique<TransferBuffer>();
+        const auto array = std::make_unique_for_overwrite<TransferBuffer>();
         Console con(-1, said.fd(), said.fd());
         const int result = COPYBLOCKS(in, out, 100000, 100000, "OUTPTR", *array, con);
         con.flush();

@@ -72,7 +72,7 @@ Outcome run_copy(CopyFunction copy, const DiffCase& c, const TempDir& dir,
             };
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        const auto array = std::make_unique<TransferBuffer>();
+        const auto array = std::make_unique_for_overwrite<TransferBuffer>();
         int result;
         {
             Console con(-1, said.fd(), said.fd());
