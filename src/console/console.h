@@ -57,8 +57,8 @@ class Console {
     // Whether standard output or error writes to the file `id`: a file the
     // run must not harm with its own messages. Learned when the console was
     // made, before the first byte of output.
-    bool out_is(const FileId& id) const { return out_file_ && *out_file_ == id; }
-    bool err_is(const FileId& id) const { return err_file_ && *err_file_ == id; }
+    bool out_is(const FileId& id) const { return out_file_ && same_file(*out_file_, id); }
+    bool err_is(const FileId& id) const { return err_file_ && same_file(*err_file_, id); }
     // Ends all writing to standard output: what it holds is dropped unwritten
     // and its descriptor goes to the null device.
     void silence_out();

@@ -5,9 +5,9 @@
 //   describe such a chunk.
 // - A base name longer than 12 bytes is stored shortened (see the header),
 //   and the user is told the stored name.
-// - A count above 127 chunks is stored as 127, the most the field holds:
-//   such a cut fails at chunk 100, and a paste of what it left then fails
-//   there too instead of stopping early with a short file.
+// - A count above 127 chunks is stored as 127, the most the field holds
+//   (see plan_cut): such a cut fails at chunk 100, and a paste of what it
+//   left then fails there too instead of stopping early with a short file.
 // - A chunk name that reaches the source, or a chunk this run wrote, is
 //   never replaced.
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
 #include "console/key_prompt.h"
+#include "ops/cut_plan.h"
 #include "ops/ops.h"
 #include "ops/progress_lines.h"
 #include "ops/replace.h"
@@ -134,16 +135,14 @@ int CUTME(char* const* argv, Console& con) {
         return -1;
     }
 
-    const std::int64_t siz_of_src_per_file = targsize - HEADER_SIZE;
-    const std::int64_t srcsize = source->size;
-    const std::int64_t num_files = (srcsize + siz_of_src_per_file - 1) / siz_of_src_per_file;
-    const std::int64_t ldatasize = srcsize - (num_files - 1) * siz_of_src_per_file;
+    const CutPlan plan = plan_cut(source->size, targsize);
+    const std::int64_t num_files = plan.num_files;
 
     const std::string_view path = argv[2];
     const std::string_view base = path.substr(base_offset(path));
     HEADER_FOR_CHOP curhead;
     curhead.set_name(base);
-    curhead.num_files = static_cast<std::int8_t>(std::min<std::int64_t>(num_files, INT8_MAX));
+    curhead.num_files = plan.stored_count;
     ChunkName outfilename = ChunkName::bare(path);
     if (output_is_a_chunk(con, path, num_files)) {
         return -1;
@@ -175,8 +174,7 @@ int CUTME(char* const* argv, Console& con) {
             return -1;
         }
         outfilename.MAKENAME(static_cast<int>(file_num));
-        const bool last = file_num == num_files - 1;
-        const std::int64_t data = last ? ldatasize : siz_of_src_per_file;
+        const std::int64_t data = plan.data_of(file_num);
         curhead.file_num = static_cast<std::int8_t>(file_num);
         curhead.target_size = static_cast<std::int32_t>(data + HEADER_SIZE);
         print_chunk_line(con, outfilename.str(), curhead.target_size);

@@ -220,7 +220,7 @@ bool open_rebuilt(BinaryFile& origptr, const std::string& origfile, const ChunkF
 bool is_rebuilt_file(const BinaryFile& srcptr, const BinaryFile& origptr) {
     const auto chunk = srcptr.id();
     const auto rebuilt = origptr.id();
-    return chunk && rebuilt && *chunk == *rebuilt;
+    return chunk && rebuilt && same_file(*chunk, *rebuilt);
 }
 
 }  // namespace

@@ -32,10 +32,10 @@ void ProtectedFiles::add_chunk(const FileId& id) {
 }
 
 std::string_view ProtectedFiles::refusal(const FileId& id) const {
-    if (source_ && *source_ == id) {
+    if (source_ && same_file(*source_, id)) {
         return SOURCE_REFUSAL;
     }
-    if (std::find(ids_.begin(), ids_.end(), id) != ids_.end()) {
+    if (any_same_file(ids_, id)) {
         return CHUNK_REFUSAL;
     }
     return {};

@@ -14,6 +14,7 @@
 // /dev/null may be written.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -36,11 +37,20 @@ struct FileId {
     bool any_volume = false;
 
     bool known() const { return file_low != 0 || file_high != 0; }
-    bool operator==(const FileId& other) const {
-        return known() && (volume == other.volume || any_volume || other.any_volume) &&
-               file_low == other.file_low && file_high == other.file_high;
-    }
 };
+
+// Whether two identities are one file. Not an operator==: two unknown
+// identities are equal values, but never the same file.
+inline bool same_file(const FileId& a, const FileId& b) {
+    return a.known() && (a.volume == b.volume || a.any_volume || b.any_volume) &&
+           a.file_low == b.file_low && a.file_high == b.file_high;
+}
+
+// Whether `id` is one of `ids`.
+inline bool any_same_file(std::span<const FileId> ids, const FileId& id) {
+    return std::any_of(ids.begin(), ids.end(),
+                       [&](const FileId& other) { return same_file(other, id); });
+}
 
 // The identity of whatever `path` names now (following symbolic links).
 std::optional<FileId> identify(const char* path);

@@ -77,7 +77,7 @@ TEST(BinaryFile, TruncateRefusesDirectoriesAndProtectedFiles) {
     const FileId protect[] = {*identify((dir / "precious").c_str())};
     const ReopenResult hit = file.open_truncate((dir / "link").c_str(), protect);
     EXPECT_EQ(hit.status, Reopen::protected_file);
-    EXPECT_EQ(hit.reached, protect[0]);
+    EXPECT_TRUE(same_file(hit.reached, protect[0]));
     EXPECT_FALSE(file.is_open());
     EXPECT_EQ(read_file(dir / "precious"), "data");
 }

@@ -204,12 +204,15 @@ TEST(WindowsFiles, IdentityFollowsTheFileAndUnknownNeverMatches) {
     ASSERT_TRUE(out.close());
     EXPECT_FALSE(BinaryFile().open_create_new(path.c_str()));
     ASSERT_TRUE(written.has_value());
-    EXPECT_EQ(identify(path.c_str()), written);
+    const auto named = identify(path.c_str());
+    ASSERT_TRUE(named.has_value());
+    EXPECT_TRUE(same_file(*named, *written));
 
     BinaryFile in;
     ASSERT_TRUE(in.open_read(path.c_str()));
     EXPECT_EQ(in.size(), 3);
-    EXPECT_EQ(in.id(), written);
+    ASSERT_TRUE(in.id().has_value());
+    EXPECT_TRUE(same_file(*in.id(), *written));
     const FileId protect[] = {*written};
     BinaryFile again;
     EXPECT_EQ(again.open_truncate(path.c_str(), protect).status, Reopen::protected_file);
@@ -224,7 +227,7 @@ TEST(WindowsFiles, IdentityFollowsTheFileAndUnknownNeverMatches) {
     ::DeleteFileW(widen(path).c_str());
 
     const FileId unknown{written->volume, 0, 0};
-    EXPECT_FALSE(unknown == unknown);
+    EXPECT_FALSE(same_file(unknown, unknown));
     EXPECT_FALSE(BinaryFile().open_read(narrow(dir).c_str()));  // a directory
 }
 

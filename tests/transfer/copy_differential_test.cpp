@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -101,6 +102,7 @@ class CopyDifferential : public ::testing::TestWithParam<DiffCase> {};
 
 TEST_P(CopyDifferential, LeavesWhatTheBlockByBlockLoopLeaves) {
     const DiffCase& c = GetParam();
+    SCOPED_TRACE(c.name);
     if (c.on_tmpfs && !std::filesystem::is_directory("/dev/shm")) {
         GTEST_SKIP() << "no /dev/shm";
     }
@@ -118,8 +120,10 @@ TEST_P(CopyDifferential, LeavesWhatTheBlockByBlockLoopLeaves) {
 }
 
 // Offsets on and off the logical blocks and the pages, and at random.
-std::vector<DiffCase> make_cases() {
-    std::mt19937_64 random(20261222);
+constexpr std::uint64_t kFixedSeed = 20261222;
+
+std::vector<DiffCase> make_cases(std::uint64_t seed, int count_of_cases) {
+    std::mt19937_64 random(seed);
     const auto pick = [&](std::int64_t low, std::int64_t high) {
         return std::uniform_int_distribution<std::int64_t>(low, high)(random);
     };
@@ -145,7 +149,7 @@ std::vector<DiffCase> make_cases() {
         }
     };
     std::vector<DiffCase> cases;
-    for (int i = 0; i < 320; ++i) {
+    for (int i = 0; i < count_of_cases; ++i) {
         DiffCase c;
         c.count =
             i < 40 ? counts[static_cast<std::size_t>(i) % std::size(counts)] : pick(1, 3'200'000);
@@ -160,7 +164,8 @@ std::vector<DiffCase> make_cases() {
         if (kind == 2 || kind == 3) {
             c.limit = static_cast<rlim_t>(c.out_at + fault_at(c.count) + 1);
         }
-        c.name = "Case" + std::to_string(i) + "_count" + std::to_string(c.count) + "_in" +
+        c.name = (seed == kFixedSeed ? "Case" : "Seed" + std::to_string(seed) + "Case") +
+                 std::to_string(i) + "_count" + std::to_string(c.count) + "_in" +
                  std::to_string(c.in_at) + "_out" + std::to_string(c.out_at) + "_has" +
                  std::to_string(c.available) +
                  (c.limit ? "_limit" + std::to_string(*c.limit) : std::string()) +
@@ -170,8 +175,44 @@ std::vector<DiffCase> make_cases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeded, CopyDifferential, ::testing::ValuesIn(make_cases()),
+// Found by random cases: a size limit inside a block the input does not
+// hold to its end; the loop reads that block short and never writes it.
+std::vector<DiffCase> found_cases() {
+    std::vector<DiffCase> cases;
+    for (const bool on_tmpfs : {false, true}) {
+        DiffCase c{"WriteFaultInABlockTheInputEndsIn", 19, 100000, 70000, 19, 19 + 68000, on_tmpfs};
+        c.name += on_tmpfs ? "_tmpfs" : "";
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeded, CopyDifferential, ::testing::ValuesIn(make_cases(kFixedSeed, 320)),
                          [](const auto& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Found, CopyDifferential, ::testing::ValuesIn(found_cases()),
+                         [](const auto& row) { return row.param.name; });
+
+// A fresh seed in every run as well, so that the table keeps finding what
+// a fixed one would miss; the seed is in every failure's trace, and
+// ZEP_TEST_SEED=N repeats it. The names are fixed (the test list is made
+// before the run).
+std::uint64_t fresh_seed() {
+    if (const char* seed = std::getenv("ZEP_TEST_SEED")) {
+        return std::strtoull(seed, nullptr, 10);
+    }
+    return std::random_device{}();
+}
+
+std::vector<DiffCase> fresh_cases() {
+    std::vector<DiffCase> cases = make_cases(fresh_seed(), 48);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        cases[i].name = "Fresh" + std::to_string(i) + " (" + cases[i].name + ")";
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Random, CopyDifferential, ::testing::ValuesIn(fresh_cases()),
+                         [](const auto& row) { return "Fresh" + std::to_string(row.index); });
 
 }  // namespace
 }  // namespace zep

@@ -159,7 +159,7 @@ ReopenResult BinaryFile::open_truncate(const char* path, std::span<const FileId>
         return {Reopen::failed, {}};
     }
     const FileId reached = id_of(st);
-    if (std::find(protect.begin(), protect.end(), reached) != protect.end()) {
+    if (any_same_file(protect, reached)) {
         ::close(fd);
         fail_open(0);
         return {Reopen::protected_file, reached};

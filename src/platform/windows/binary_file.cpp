@@ -181,7 +181,7 @@ ReopenResult BinaryFile::open_truncate(const char* path, std::span<const FileId>
         return {Reopen::link, {}};
     }
     const FileId reached = id_of(handle).value_or(FileId{});
-    if (std::find(protect.begin(), protect.end(), reached) != protect.end()) {
+    if (any_same_file(protect, reached)) {
         ::CloseHandle(handle);
         fail_open(0);
         return {Reopen::protected_file, reached};
