@@ -12,17 +12,10 @@
 #include "support/expected.h"
 #include "support/run_zep.h"
 #include "support/temp_dir.h"
+#include "support/terminal_mode.h"
 
 namespace zep::test {
 namespace {
-
-void expect_same_mode(const struct termios& a, const struct termios& b) {
-    EXPECT_EQ(a.c_iflag, b.c_iflag);
-    EXPECT_EQ(a.c_oflag, b.c_oflag);
-    EXPECT_EQ(a.c_cflag, b.c_cflag);
-    EXPECT_EQ(a.c_lflag, b.c_lflag);
-    EXPECT_EQ(std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc), 0);
-}
 
 class Question : public ::testing::Test {
   protected:

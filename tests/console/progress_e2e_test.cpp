@@ -143,58 +143,96 @@ std::string shell(const std::string& command) {
     return out;
 }
 
+// ZEP in a tmux pane of its own server: what the pane shows, and every
+// byte the program wrote to it.
+class TmuxPane {
+  public:
+    TmuxPane(const TempDir& dir, const std::string& command)
+        : dir_(dir), tmux_("LANG=C.UTF-8 tmux -u -L zep-test-" + std::to_string(::getpid()) + " ") {
+        const std::string script = "sleep 0.5; " + command + "; sleep 30";
+        started_ =
+            std::system(
+                (tmux_ + "new-session -d -x 80 -y 24 -s zep -c " + dir.path() + " '" + script + "'")
+                    .c_str()) == 0 &&
+            std::system((tmux_ + "pipe-pane -t zep -o 'cat >> " + dir / "raw" + "'").c_str()) == 0;
+    }
+    ~TmuxPane() { (void)std::system((tmux_ + "kill-server 2>/dev/null").c_str()); }
+    TmuxPane(const TmuxPane&) = delete;
+    TmuxPane& operator=(const TmuxPane&) = delete;
+
+    bool started() const { return started_; }
+    std::string raw() const { return read_file(dir_ / "raw"); }
+    // The pane's rows, without the empty ones at the bottom.
+    std::string shown() const {
+        std::string rows = shell(tmux_ + "capture-pane -p -t zep");
+        while (rows.ends_with("\n\n")) {
+            rows.pop_back();
+        }
+        return rows;
+    }
+    // The program the pane's shell runs.
+    int program() const {
+        const std::string shell_pid = shell(tmux_ + "display -p -t zep '#{pane_pid}'");
+        const std::string pid = shell("pgrep -P " + shell_pid);
+        return pid.empty() ? -1 : std::stoi(pid);
+    }
+    bool resize(int columns) const {
+        return std::system((tmux_ + "resize-window -t zep -x " + std::to_string(columns) + " -y 24")
+                               .c_str()) == 0;
+    }
+    // Waits until the program's closing line is on the pane.
+    void wait_for_the_end() const {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (shown().find("byte for byte.") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+
+  private:
+    const TempDir& dir_;
+    std::string tmux_;
+    bool started_ = false;
+};
+
+const std::string kSlowZep =
+    "env LD_PRELOAD=" ZEP_IO_SHIM
+    " ZEP_TEST_SLOW_READS=25 ASAN_OPTIONS=verify_asan_link_order=0 " ZEP_BINARY;
+
+bool have_tmux() {
+    return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
 TEST(Progress, ScreenModelAgreesWithTmux) {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) {
+    if (!have_tmux()) {
         GTEST_SKIP() << "tmux is not installed";
     }
     TempDir dir;
     make_source(dir);
-    const std::string tmux = "tmux -L zep-test-" + std::to_string(::getpid()) + " ";
-    // Thirty lines first, so that ZEP starts on the bottom row; then ZEP,
-    // and a pause in which the pane is read.
-    const std::string script =
-        "sleep 0.5; i=0; while [ $i -lt 30 ]; do echo line $i; i=$((i+1)); "
-        "done; env LD_PRELOAD=" ZEP_IO_SHIM
-        " ZEP_TEST_SLOW_READS=10 "
-        "ASAN_OPTIONS=verify_asan_link_order=0 " ZEP_BINARY " c BIG.IMG 100000000; sleep 30";
-    ASSERT_EQ(std::system((tmux + "new-session -d -x 80 -y 24 -s zep -c " + dir.path() + " '" +
-                           script + "'")
-                              .c_str()),
-              0);
-    ASSERT_EQ(std::system((tmux + "pipe-pane -t zep -o 'cat >> " + dir / "raw" + "'").c_str()), 0);
-    const auto pane = [&] { return shell(tmux + "capture-pane -p -t zep"); };
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    // Thirty lines first, so that ZEP starts on the bottom row.
+    TmuxPane pane(dir, "i=0; while [ $i -lt 30 ]; do echo line $i; i=$((i+1)); done; " + kSlowZep +
+                           " c BIG.IMG 100000000");
+    ASSERT_TRUE(pane.started());
     ASSERT_TRUE(copy_under_way(dir));
-    const std::string shell_pid = shell(tmux + "display -p -t zep '#{pane_pid}'");
-    const std::string zep_pid = shell("pgrep -P " + shell_pid);
-    ASSERT_FALSE(zep_pid.empty());
-    ::kill(std::stoi(zep_pid), SIGSTOP);
+    const int zep = pane.program();
+    ASSERT_GT(zep, 0);
+    ::kill(zep, SIGSTOP);
     std::this_thread::sleep_for(1200ms);
-    ::kill(std::stoi(zep_pid), SIGCONT);
-    while (pane().find("byte for byte.") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-    }
-    std::this_thread::sleep_for(200ms);
-    const std::string shown = pane();
-    std::system((tmux + "kill-server").c_str());
-    const std::string raw = read_file(dir / "raw");
+    ::kill(zep, SIGCONT);
+    pane.wait_for_the_end();
+    const std::string raw = pane.raw();
     EXPECT_NE(raw.find("MiB/s"), std::string::npos) << "no progress was drawn";
     Screen model(24, 80);
     model.feed(raw);
-    // capture-pane prints every row; the model drops trailing empty ones.
-    std::string trimmed = shown;
-    while (trimmed.ends_with("\n\n")) {
-        trimmed.pop_back();
-    }
-    EXPECT_EQ(model.text(), trimmed);
+    EXPECT_EQ(model.text(), pane.shown());
 }
 
 // The model's wide characters and its reflow, checked against tmux: a
 // paste from a directory named in CJK, with the window narrowed from 80 to
 // 30 columns while the progress line shows.
 TEST(Progress, ScreenModelAgreesWithTmuxOnWideCharactersAndReflow) {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) {
+    if (!have_tmux()) {
         GTEST_SKIP() << "tmux is not installed";
     }
     TempDir dir;
@@ -208,50 +246,29 @@ TEST(Progress, ScreenModelAgreesWithTmuxOnWideCharactersAndReflow) {
     for (const char* chunk : {"BIG00000.ZEP", "BIG00001.ZEP"}) {
         ASSERT_EQ(::rename((dir / chunk).c_str(), (dir / (sub + "/" + chunk)).c_str()), 0);
     }
-    const std::string tmux =
-        "LANG=C.UTF-8 tmux -u -L zep-test-wide-" + std::to_string(::getpid()) + " ";
-    const std::string script = "sleep 0.5; env LD_PRELOAD=" ZEP_IO_SHIM
-                               " ZEP_TEST_SLOW_READS=25 "
-                               "ASAN_OPTIONS=verify_asan_link_order=0 " ZEP_BINARY " p " +
-                               sub + "/BIG.IMG; sleep 30";
-    ASSERT_EQ(std::system((tmux + "new-session -d -x 80 -y 24 -s zep -c " + dir.path() + " '" +
-                           script + "'")
-                              .c_str()),
-              0);
-    ASSERT_EQ(std::system((tmux + "pipe-pane -t zep -o 'cat >> " + dir / "raw" + "'").c_str()), 0);
-    const auto pane = [&] { return shell(tmux + "capture-pane -p -t zep"); };
+    TmuxPane pane(dir, kSlowZep + " p " + sub + "/BIG.IMG");
+    ASSERT_TRUE(pane.started());
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (read_file(dir / "raw").find("MiB/s") == std::string::npos &&
+    while (pane.raw().find("MiB/s") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(20ms);
     }
-    const std::string shell_pid = shell(tmux + "display -p -t zep '#{pane_pid}'");
-    const std::string zep_pid = shell("pgrep -P " + shell_pid);
-    ASSERT_FALSE(zep_pid.empty());
-    ::kill(std::stoi(zep_pid), SIGSTOP);
+    const int zep = pane.program();
+    ASSERT_GT(zep, 0);
+    ::kill(zep, SIGSTOP);
     std::this_thread::sleep_for(300ms);
-    const std::size_t before = read_file(dir / "raw").size();
-    ASSERT_EQ(std::system((tmux + "resize-window -t zep -x 30 -y 24").c_str()), 0);
+    const std::size_t before = pane.raw().size();
+    ASSERT_TRUE(pane.resize(30));
     std::this_thread::sleep_for(300ms);
-    ::kill(std::stoi(zep_pid), SIGCONT);
-    while (pane().find("byte for byte.") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-    }
-    std::this_thread::sleep_for(200ms);
-    const std::string shown = pane();
-    std::system((tmux + "kill-server").c_str());
-    const std::string raw = read_file(dir / "raw");
+    ::kill(zep, SIGCONT);
+    pane.wait_for_the_end();
+    const std::string raw = pane.raw();
     EXPECT_NE(raw.find("MiB/s"), std::string::npos) << "no progress was drawn";
     Screen model(24, 80);
     model.feed(raw.substr(0, before));
     model.resize(30);
     model.feed(raw.substr(before));
-    std::string trimmed = shown;
-    while (trimmed.ends_with("\n\n")) {
-        trimmed.pop_back();
-    }
-    EXPECT_EQ(model.text(), trimmed);
+    EXPECT_EQ(model.text(), pane.shown());
 }
 
 }  // namespace

@@ -24,19 +24,12 @@
 #include "support/run_zep.h"
 #include "support/screen.h"
 #include "support/temp_dir.h"
+#include "support/terminal_mode.h"
 
 namespace zep::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-void expect_same_mode(const struct termios& a, const struct termios& b) {
-    EXPECT_EQ(a.c_iflag, b.c_iflag);
-    EXPECT_EQ(a.c_oflag, b.c_oflag);
-    EXPECT_EQ(a.c_cflag, b.c_cflag);
-    EXPECT_EQ(a.c_lflag, b.c_lflag);
-    EXPECT_EQ(std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc), 0);
-}
 
 std::string signal_name(int sig) {
     if (sig >= SIGRTMIN && sig <= SIGRTMAX) {
