@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "console/char_width.h"
+#include "console/progress_line.h"
 #include "console/utf8.h"
 #include "platform/startup.h"
 #include "platform/terminal.h"
@@ -31,8 +31,11 @@ Console::Console(int in_fd, int out_fd, int err_fd)
       out_is_terminal_(is_terminal(out_fd)),
       err_is_terminal_(is_terminal(err_fd)),
       out_file_(identify_stream(out_fd)),
-      err_file_(identify_stream(err_fd)),
-      width_(out_is_terminal_ ? terminal_width(out_fd) : 0) {}
+      err_file_(identify_stream(err_fd)) {
+    if (out_is_terminal_) {
+        progress_ = std::make_unique<ProgressLine>(out_fd);
+    }
+}
 
 Console::~Console() {
     copy_finished();
@@ -40,7 +43,10 @@ Console::~Console() {
 }
 
 void Console::out(std::string_view text) {
-    erase_progress();
+    if (progress_) {
+        // Standard output on a terminal is written at once.
+        progress_->erase();
+    }
     if (held_ + text.size() > buffer_.size()) {
         flush();
     }
@@ -66,13 +72,12 @@ void Console::err(std::string_view text) {
         flush();
         return;
     }
-    erase_progress();
     flush();
+    if (progress_) {
+        progress_->before_output(text, err_is_terminal_);
+    }
     // Standard error is the last resort: a failure there has nowhere to go.
     (void)write_all(err_fd_, text.data(), text.size());
-    if (err_is_terminal_) {
-        follow(text);
-    }
 }
 
 void Console::err(std::int64_t number) {
@@ -125,7 +130,7 @@ void Console::err_name(std::string_view name) {
 
 void Console::silence_out() {
     held_ = 0;
-    erase_progress();
+    progress_.reset();
     (void)point_at_null(out_fd_);
     out_silenced_ = true;
     out_is_terminal_ = false;
@@ -152,221 +157,36 @@ void Console::write_out(const char* data, std::size_t size) {
     if (out_error_ != 0) {
         return;
     }
+    if (progress_) {
+        progress_->before_output(std::string_view(data, size), true);
+    }
     out_error_ = write_all(out_fd_, data, size);
-    if (out_is_terminal_) {
-        follow(std::string_view(data, size));
-    }
-}
-
-void Console::advance(int cells) {
-    if (cells == 0) {
-        return;
-    }
-    // What does not fit on the row goes on the next, a wide character
-    // whole.
-    if (width_ > 0 && column_ + cells > width_) {
-        ++wrapped_rows_;
-        column_ = 0;
-    }
-    column_ += cells;
-}
-
-void Console::follow(std::string_view text) {
-    constexpr int kTab = 8;
-    for (std::size_t at = 0; at < text.size();) {
-        const char c = text[at];
-        const auto byte = static_cast<unsigned char>(c);
-        std::size_t length = 1;
-        if (c == '\n' || c == '\r') {
-            column_ = 0;
-            wrapped_rows_ = 0;
-        } else if (c == '\b') {
-            column_ = column_ > 0 ? column_ - 1 - (width_ > 0 && column_ == width_ ? 1 : 0) : 0;
-        } else if (c == '\t') {
-            column_ = column_ / kTab * kTab + kTab;
-            if (width_ > 0 && column_ >= width_) {
-                column_ = width_ - 1;
-            }
-        } else if (byte >= 0x20 && byte != 0x7F) {
-            length = utf8_length_at(text, at);
-            if (length == 0) {
-                // A byte that is not UTF-8 shows as one replacement
-                // character; a stray continuation byte as nothing.
-                advance((byte & 0xC0) == 0x80 ? 0 : 1);
-                length = 1;
-            } else {
-                advance(char_columns(utf8_decode(text, at, length)));
-            }
-        }
-        at += length;
-    }
-}
-
-void Console::rewrap(int width) {
-    // The terminal reflows a wrapped line to its new width, as tmux and VTE
-    // do: the cells written since the line began stay, on other rows.
-    const int cells = width_ > 0 ? wrapped_rows_ * width_ + column_ : column_;
-    width_ = width;
-    if (width <= 0 || cells == 0) {
-        wrapped_rows_ = 0;
-        column_ = width <= 0 ? cells : 0;
-        return;
-    }
-    wrapped_rows_ = (cells - 1) / width;
-    column_ = cells - wrapped_rows_ * width;
 }
 
 void Console::set_chunk(std::int64_t number, std::int64_t count) {
-    chunk_number_ = number;
-    chunk_count_ = count;
+    if (progress_) {
+        progress_->set_chunk(number, count);
+    }
 }
 
 void Console::copy_started(std::int64_t total) {
-    copy_total_ = total;
-    copy_start_ = std::chrono::steady_clock::now();
+    if (progress_) {
+        progress_->copy_started(total);
+    }
 }
 
 void Console::copy_advanced(std::int64_t done) {
-    if (!out_is_terminal_ || out_error_ != 0) {
-        return;
+    // Nothing more is drawn where the output has failed: what follows a gap
+    // would mislead.
+    if (progress_ && out_error_ == 0) {
+        progress_->copy_advanced(done);
     }
-    using namespace std::chrono_literals;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - copy_start_ < 1s || (progress_shown_ && now - last_draw_ < 250ms)) {
-        return;
-    }
-    draw_progress(done, now);
 }
 
 void Console::copy_finished() {
-    if (progress_shown_) {
-        erase_progress();
+    if (progress_) {
+        progress_->copy_finished();
     }
-    cleanup_.reset();
-}
-
-namespace {
-
-// 1536 -> "1.5 KiB"
-std::string amount(double bytes) {
-    const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-    std::size_t unit = 0;
-    while (bytes >= 1024 && unit + 1 < std::size(units)) {
-        bytes /= 1024;
-        ++unit;
-    }
-    std::array<char, 32> text{};
-    (void)std::snprintf(text.data(), text.size(), unit == 0 ? "%.0f %s" : "%.1f %s", bytes,
-                        units[unit]);
-    return text.data();
-}
-
-// Moves up `rows` rows, clearing each, from the start of the lowest.
-std::string clear_rows_up(int rows) {
-    std::string moves = "\r\x1b[K";
-    for (int i = 1; i < rows; ++i) {
-        moves += "\x1b[A\x1b[K";
-    }
-    return moves;
-}
-
-}  // namespace
-
-std::string Console::progress_text(std::int64_t done, double seconds) const {
-    const int percent = copy_total_ > 0 ? static_cast<int>(done * 100 / copy_total_) : 100;
-    std::array<char, 16> share{};
-    (void)std::snprintf(share.data(), share.size(), "%3d%%", percent);
-    std::string fields[] = {
-        share.data(),
-        "  " + amount(static_cast<double>(done)),
-        " of " + amount(static_cast<double>(copy_total_)),
-        "  " + amount(static_cast<double>(done) / seconds) + "/s",
-        chunk_count_ > 0
-            ? "  chunk " + std::to_string(chunk_number_) + " of " + std::to_string(chunk_count_)
-            : "",
-    };
-    // Whole fields from the left, as many as fit in one column less than
-    // the terminal's width, so that the line never wraps.
-    std::string line;
-    for (const std::string& field : fields) {
-        if (static_cast<int>(line.size() + field.size()) > width_ - 1) {
-            break;
-        }
-        line += field;
-    }
-    return line;
-}
-
-bool Console::progress_on_screen() {
-    // A signal that stopped the program took the line away.
-    if (progress_shown_ && cleanup_ && cleanup_->taken_away()) {
-        progress_shown_ = false;
-    }
-    return progress_shown_;
-}
-
-std::string Console::up_to_cursor() const {
-    std::string erase = "\x1b[A";
-    // Relative moves only: back up one row and forward to where the cursor
-    // stood. Saving and restoring it fails on the bottom row, where the new
-    // line scrolls the screen.
-    const int back_to = std::min(column_, width_ - 1);
-    if (back_to > 0) {
-        erase += "\x1b[" + std::to_string(back_to) + "C";
-    }
-    return erase;
-}
-
-void Console::draw_progress(std::int64_t done, std::chrono::steady_clock::time_point now) {
-    const bool shown = progress_on_screen();
-    const int width = terminal_width(out_fd_);
-    std::string start = shown ? "\r" : "\n";
-    if (width != width_) {
-        // The line drawn at the old width now takes this many rows.
-        if (shown && width > 0) {
-            start = clear_rows_up((shown_cells_ + width - 1) / width);
-        }
-        rewrap(width);
-    }
-    const double seconds = std::chrono::duration<double>(now - copy_start_).count();
-    const std::string line = width_ > 1 ? progress_text(done, seconds) : std::string();
-    if (line.empty()) {
-        // Not even the share fits.
-        if (shown) {
-            erase_progress();
-        }
-        return;
-    }
-    const std::string draw = start + line + "\x1b[K";
-    if (!cleanup_) {
-        cleanup_ = std::make_unique<SignalCleanup>(out_fd_);
-    }
-    if (write_all(out_fd_, draw.data(), draw.size()) != 0) {
-        return;
-    }
-    progress_shown_ = true;
-    shown_cells_ = static_cast<int>(line.size());
-    last_draw_ = now;
-    erase_ = clear_rows_up(1) + up_to_cursor();
-    cleanup_->set(erase_);
-}
-
-void Console::erase_progress() {
-    if (!progress_on_screen()) {
-        return;
-    }
-    progress_shown_ = false;
-    if (cleanup_) {
-        cleanup_->clear();
-    }
-    std::string erase = erase_;
-    const int width = terminal_width(out_fd_);
-    if (width > 0 && width != width_) {
-        const int rows = (shown_cells_ + width - 1) / width;
-        rewrap(width);
-        erase = clear_rows_up(rows) + up_to_cursor();
-    }
-    (void)write_all(out_fd_, erase.data(), erase.size());
 }
 
 }  // namespace zep

@@ -22,7 +22,7 @@
 
 namespace zep {
 
-class SignalCleanup;
+class ProgressLine;
 
 class Console {
   public:
@@ -73,11 +73,7 @@ class Console {
     // would mislead.
     int out_error() const { return out_error_; }
 
-    // Progress of one copy, shown on a terminal only: once the copy has
-    // lasted a second, a line below the current one shows the share done,
-    // the bytes and the rate, a few times a second. It is erased before
-    // anything else is written, when the copy ends, and when a signal ends
-    // the program, so that the screen is what it would be without it.
+    // Progress of one copy, shown on a terminal only (see ProgressLine).
     void copy_started(std::int64_t total);
     // The chunk the next copies belong to, shown as "chunk k of n".
     void set_chunk(std::int64_t number, std::int64_t count);
@@ -89,19 +85,6 @@ class Console {
 
   private:
     void write_out(const char* data, std::size_t size);
-    // Follows the cursor's column through text written to the terminal,
-    // counting each character's columns.
-    void follow(std::string_view text);
-    void advance(int cells);
-    // The same position after the terminal reflowed its lines to `width`.
-    void rewrap(int width);
-    void draw_progress(std::int64_t done, std::chrono::steady_clock::time_point now);
-    std::string progress_text(std::int64_t done, double seconds) const;
-    // From the start of the progress line back to where the cursor stood
-    // before it.
-    std::string up_to_cursor() const;
-    bool progress_on_screen();
-    void erase_progress();
 
     int in_fd_;
     int out_fd_;
@@ -117,18 +100,8 @@ class Console {
     std::optional<FileId> err_file_;
     bool out_silenced_ = false;
     bool err_to_out_ = false;
-    int width_ = 0;         // the terminal's columns, 0 when unknown
-    int column_ = 0;        // cells written on the cursor's row; width_ when a wrap is pending
-    int wrapped_rows_ = 0;  // rows the cursor's line has wrapped onto
-    std::int64_t chunk_number_ = 0;
-    std::int64_t chunk_count_ = 0;
-    int shown_cells_ = 0;  // the progress line's length
-    std::int64_t copy_total_ = 0;
-    std::chrono::steady_clock::time_point copy_start_{};
-    std::chrono::steady_clock::time_point last_draw_{};
-    bool progress_shown_ = false;
-    std::string erase_;  // what takes the progress line away again
-    std::unique_ptr<SignalCleanup> cleanup_;
+    // On a terminal only: the line, and its hook before other output.
+    std::unique_ptr<ProgressLine> progress_;
 };
 
 }  // namespace zep

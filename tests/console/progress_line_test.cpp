@@ -1,0 +1,170 @@
+// The progress line alone, on a pseudo-terminal, against the screen model:
+// whatever it draws and however the window changes, erasing it leaves the
+// screen that the same text leaves without it.
+#include "console/progress_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/run_zep.h"
+#include "support/screen.h"
+
+namespace zep {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Terminal {
+  public:
+    explicit Terminal(unsigned short columns) {
+        struct winsize size {};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        EXPECT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    }
+    ~Terminal() {
+        ::close(master_);
+        ::close(slave_);
+    }
+    int fd() const { return slave_; }
+    void resize(unsigned short columns) const {
+        struct winsize size {};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        ::ioctl(master_, TIOCSWINSZ, &size);
+    }
+    // Everything the terminal received so far.
+    std::string read() {
+        std::string got;
+        char buf[4096];
+        struct pollfd ready = {master_, POLLIN, 0};
+        while (::poll(&ready, 1, 50) > 0) {
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) {
+                break;
+            }
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+// Writes `text` as the console would: the line's hook first.
+void write(ProgressLine& line, const Terminal& terminal, const std::string& text) {
+    line.before_output(text, true);
+    ASSERT_EQ(::write(terminal.fd(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
+
+struct LineCase {
+    const char* name;
+    unsigned short columns;
+    unsigned short resized;  // 0: the window keeps its width
+    std::string before;      // what stands on the line the copy starts from
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProgressLineOnScreen : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ProgressLineOnScreen, LeavesTheScreenAsItWasWithoutIt) {
+    const LineCase& c = GetParam();
+    Terminal terminal(c.columns);
+    ProgressLine line(terminal.fd());
+    // The terminal turns "\n" into "\r\n", as a user's does.
+    const std::string start = "\nMain file:\tBIG.IMG\n" + c.before;
+    const std::string after = "\nnext line";
+    write(line, terminal, start);
+    const auto t0 = ProgressLine::Clock::now();
+    line.set_chunk(1, 2);
+    line.copy_started(100 << 20, t0);
+    line.copy_advanced(40 << 20, t0 + 2s);
+    const std::string drawn = terminal.read();
+    EXPECT_NE(drawn.find('%'), std::string::npos) << "nothing was drawn";
+    std::string resize_at;
+    if (c.resized != 0) {
+        terminal.resize(c.resized);
+        line.copy_advanced(60 << 20, t0 + 3s);
+        resize_at = terminal.read();
+    }
+    line.erase();
+    const std::string erased = terminal.read();
+    write(line, terminal, after);
+    const std::string rest = terminal.read();
+
+    test::Screen with(24, c.columns), without(24, c.columns);
+    with.feed(drawn);
+    without.feed(test::on_terminal(start));
+    if (c.resized != 0) {
+        with.resize(c.resized);
+        without.resize(c.resized);
+        with.feed(resize_at);
+    }
+    with.feed(erased);
+    // The cursor is back where the text left it.
+    EXPECT_EQ(with.column(), without.column());
+    with.feed(rest);
+    without.feed(test::on_terminal(after));
+    EXPECT_EQ(with.text().find('%'), std::string::npos) << with.text();
+    EXPECT_TRUE(without.text().ends_with(with.text().substr(with.text().find("next line"))))
+        << with.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgressLineOnScreen,
+    ::testing::Values(
+        LineCase{"Plain", 80, 0, "OUTFILENAME:\tBIG00000.ZEP\tTARGETSIZE:\t100000000"},
+        LineCase{"WrappedChunkLine", 30, 0, "OUTFILENAME:\tBIG00000.ZEP\tTARGETSIZE:\t100000000"},
+        LineCase{"EndsOnTheLastColumn", 20, 0, std::string(40, 'x')},
+        LineCase{"WideCharacters", 80, 0, "OUTFILENAME:\t\xE6\x96\x87\xE4\xBB\xB6/BIG00000.ZEP"},
+        LineCase{"WideCharacterAtTheEdge", 21, 0, std::string(19, 'x') + "\xE6\x96\x87"},
+        LineCase{"CombiningCharacters", 40, 0,
+                 "e\xCC\x81"
+                 "e\xCC\x81"
+                 "e\xCC\x81 done"},
+        LineCase{"NarrowedTo20", 80, 20, "OUTFILENAME:\tBIG00000.ZEP\tTARGETSIZE:\t100000000"},
+        LineCase{"NarrowedTo10", 80, 10, "OUTFILENAME:\tBIG00000.ZEP"},
+        LineCase{"Widened", 30, 80, "OUTFILENAME:\tBIG00000.ZEP"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ProgressLine, DrawsWholeFieldsInOneColumnLessThanTheWindow) {
+    for (const int width : {80, 40, 27, 26, 15, 5, 4}) {
+        const auto columns = static_cast<unsigned short>(width);
+        Terminal terminal(columns);
+        ProgressLine line(terminal.fd());
+        const auto t0 = ProgressLine::Clock::now();
+        line.set_chunk(3, 10);
+        line.copy_started(100 << 20, t0);
+        line.copy_advanced(42 << 20, t0 + 2s);
+        const std::string drawn = terminal.read();
+        const std::size_t end = drawn.find("\x1b[K");
+        const std::size_t begin = drawn.rfind('\n', end) + 1;
+        const std::string text = end == std::string::npos ? "" : drawn.substr(begin, end - begin);
+        const std::string all = " 42%  42.0 MiB of 100.0 MiB  21.0 MiB/s  chunk 3 of 10";
+        EXPECT_LT(text.size(), columns) << text;
+        EXPECT_TRUE(all.starts_with(text)) << text;
+        for (const std::string field :
+             {" 42%", "  42.0 MiB", " of 100.0 MiB", "  21.0 MiB/s", "  chunk 3 of 10"}) {
+            const std::size_t at = all.find(field) + field.size();
+            // A field is shown whole when it fits, and not at all when it does not.
+            EXPECT_EQ(text.size() >= at, at < columns) << columns << " columns: '" << text << "'";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zep
