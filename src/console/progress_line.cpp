@@ -202,14 +202,14 @@ void ProgressLine::draw_progress(std::int64_t done, std::chrono::steady_clock::t
     if (!cleanup_) {
         cleanup_ = std::make_unique<SignalCleanup>(fd_);
     }
-    if (write_all(fd_, draw.data(), draw.size()) != 0) {
+    const std::string erase = clear_rows_up(1) + up_to_cursor();
+    if (!cleanup_->show(draw, erase)) {
         return;
     }
     progress_shown_ = true;
     shown_cells_ = static_cast<int>(line.size());
     last_draw_ = now;
-    erase_ = clear_rows_up(1) + up_to_cursor();
-    cleanup_->set(erase_);
+    erase_ = erase;
 }
 
 void ProgressLine::erase() {

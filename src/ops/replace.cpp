@@ -74,13 +74,21 @@ Opened open_for_writing(BinaryFile& out, const char* name,
     if (!ask()) {
         return Opened::stopped;
     }
-    const ReopenResult reopened = out.open_truncate(name, protect.ids(), links);
-    if (reopened.status == Reopen::protected_file && refused(reopened.reached)) {
-        return Opened::stopped;
-    }
+    // The one place where a file is replaced: opened as it is, checked by
+    // what it is, and only then cut.
+    const ReopenResult reopened = out.open_existing(name, links);
     if (reopened.status == Reopen::link) {
         con.err(LINK_REFUSAL);
         return Opened::stopped;
+    }
+    if (reopened.status == Reopen::opened && refused(reopened.reached)) {
+        (void)out.close();
+        return Opened::stopped;
+    }
+    // Only ordinary files have a length to cut; devices are written as
+    // they are.
+    if (reopened.status == Reopen::opened && out.is_regular() && !out.truncate_to(0)) {
+        out.give_up();
     }
     return Opened::replaced;
 }

@@ -31,7 +31,6 @@ class ProtectedFiles {
   public:
     void add_source(const FileId& id);
     void add_chunk(const FileId& id);
-    std::span<const FileId> ids() const { return ids_; }
     // The message for `id`, or an empty text when `id` is not protected.
     std::string_view refusal(const FileId& id) const;
 

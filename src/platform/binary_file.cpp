@@ -21,6 +21,10 @@ bool BinaryFile::fail_open(int code) {
     return false;
 }
 
+void BinaryFile::give_up() {
+    fail_open(error_);
+}
+
 void BinaryFile::note_error(int code) {
     if (error_ == 0) {
         error_ = code;

@@ -73,12 +73,11 @@ bool is_missing(int code);
 // Whether `code` says that a create-new open found the name taken.
 bool is_name_taken(int code);
 
-// How a truncating reopen ended.
+// How a reopen of an existing name ended.
 enum class Reopen {
     opened,
     failed,
-    protected_file,  // it reached one of the protected files; nothing was touched
-    link,            // the name is a link, and links were not to be followed
+    link,  // the name is a link, and links were not to be followed
 };
 
 // Whether a reopen may write through a symbolic link at the name.
@@ -120,12 +119,12 @@ class BinaryFile {
     // Creates a new, empty file; fails, creating and changing nothing, when
     // any file or directory of that name exists.
     bool open_create_new(const char* path);
-    // Opens for writing and cuts an ordinary file to length 0, creating it
-    // when missing. When the file reached is one of `protect`, or the name
-    // is a link that `links` refuses, nothing is truncated and the file
-    // stays closed.
-    ReopenResult open_truncate(const char* path, std::span<const FileId> protect = {},
-                               Links links = Links::follow);
+    // Opens for writing without cutting anything, creating the file when it
+    // is missing, and says what the name reached: the caller decides by that
+    // identity whether the file may be replaced, then cuts it (truncate_to)
+    // or closes it untouched. A pipe or socket is refused for its kind, and
+    // with Links::refuse, a link at the name.
+    ReopenResult open_existing(const char* path, Links links = Links::follow);
     // Closes the file; false when the system reports that data written to
     // it was lost (a delayed write error), so an output must check it.
     bool close();
@@ -160,6 +159,9 @@ class BinaryFile {
     std::int64_t offset() const;
     bool seek_to(std::int64_t position);
     bool truncate_to(std::int64_t size);
+    // Ends the use of a file whose preparation failed: it is closed and
+    // failed, keeping its error, so that it stores nothing more.
+    void give_up();
 
     // Copies up to `count` bytes from where `in` stands to where this file
     // stands, inside the system and without a buffer, moving both. Fewer

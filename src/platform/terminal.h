@@ -61,6 +61,11 @@ class SignalCleanup : TerminalGuard {
 
     // At most 64 bytes.
     void set(std::string_view bytes);
+    // Writes `drawn` to the terminal and makes `erase` the bytes a signal
+    // writes, with no signal in between where the terminal takes the bytes
+    // at once: a signal must never find a line on the screen that it does
+    // not know how to take away. False when the write failed.
+    bool show(std::string_view drawn, std::string_view erase);
     void clear();
     // Whether a signal wrote the bytes since they were last set: the screen
     // no longer shows what they would take away.

@@ -57,8 +57,9 @@ TEST(BinaryFile, ReopenClearsAFailedOpen) {
     ASSERT_FALSE(file.open_create_new((dir / "f").c_str()));
     file.write("lost", 4);
     EXPECT_EQ(file.tell(), -1);
-    ASSERT_EQ(file.open_truncate((dir / "f").c_str()).status, Reopen::opened);
+    ASSERT_EQ(file.open_existing((dir / "f").c_str()).status, Reopen::opened);
     EXPECT_FALSE(file.failed());
+    ASSERT_TRUE(file.truncate_to(0));
     EXPECT_EQ(file.tell(), 0);
     file.write("new", 3);
     EXPECT_EQ(file.tell(), 3);
@@ -66,18 +67,22 @@ TEST(BinaryFile, ReopenClearsAFailedOpen) {
     EXPECT_EQ(read_file(dir / "f"), "new");
 }
 
-TEST(BinaryFile, TruncateRefusesDirectoriesAndProtectedFiles) {
+TEST(BinaryFile, ReopenRefusesDirectoriesAndSaysWhatALinkReached) {
     TempDir dir;
     ::mkdir((dir / "d").c_str(), 0755);
     BinaryFile file;
-    EXPECT_EQ(file.open_truncate((dir / "d").c_str()).status, Reopen::failed);
+    EXPECT_EQ(file.open_existing((dir / "d").c_str()).status, Reopen::failed);
 
     write_file(dir / "precious", "data");
     ::symlink("precious", (dir / "link").c_str());
-    const FileId protect[] = {*identify((dir / "precious").c_str())};
-    const ReopenResult hit = file.open_truncate((dir / "link").c_str(), protect);
-    EXPECT_EQ(hit.status, Reopen::protected_file);
-    EXPECT_TRUE(same_file(hit.reached, protect[0]));
+    const FileId precious = *identify((dir / "precious").c_str());
+    const ReopenResult hit = file.open_existing((dir / "link").c_str());
+    EXPECT_EQ(hit.status, Reopen::opened);
+    EXPECT_TRUE(same_file(hit.reached, precious));
+    file.close();
+    // Nothing is cut before the caller says so.
+    EXPECT_EQ(read_file(dir / "precious"), "data");
+    EXPECT_EQ(file.open_existing((dir / "link").c_str(), Links::refuse).status, Reopen::link);
     EXPECT_FALSE(file.is_open());
     EXPECT_EQ(read_file(dir / "precious"), "data");
 }
@@ -108,7 +113,7 @@ TEST(BinaryFile, MissingFileIsNeverCreatedByReading) {
 
 TEST(BinaryFile, RefusedWriteFailsTheOutputForGood) {
     BinaryFile full;
-    ASSERT_EQ(full.open_truncate("/dev/full").status, Reopen::opened);
+    ASSERT_EQ(full.open_existing("/dev/full").status, Reopen::opened);
     EXPECT_EQ(full.tell(), 0);
     full.write("x", 1);
     EXPECT_TRUE(full.failed());
@@ -142,11 +147,11 @@ TEST(BinaryFile, PipesAreRefusedAsOutputs) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     BinaryFile file;
     // No reader: the open itself fails instead of waiting for one.
-    EXPECT_EQ(file.open_truncate(fifo.c_str()).status, Reopen::failed);
+    EXPECT_EQ(file.open_existing(fifo.c_str()).status, Reopen::failed);
     // A reader waiting: the pipe opens, and is refused all the same.
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    EXPECT_EQ(file.open_truncate(fifo.c_str()).status, Reopen::failed);
+    EXPECT_EQ(file.open_existing(fifo.c_str()).status, Reopen::failed);
     EXPECT_EQ(file.tell(), -1);
     char byte;
     EXPECT_EQ(::read(reader, &byte, 1), 0);

@@ -213,9 +213,11 @@ TEST(WindowsFiles, IdentityFollowsTheFileAndUnknownNeverMatches) {
     EXPECT_EQ(in.size(), 3);
     ASSERT_TRUE(in.id().has_value());
     EXPECT_TRUE(same_file(*in.id(), *written));
-    const FileId protect[] = {*written};
     BinaryFile again;
-    EXPECT_EQ(again.open_truncate(path.c_str(), protect).status, Reopen::protected_file);
+    const ReopenResult reopened = again.open_existing(path.c_str());
+    EXPECT_EQ(reopened.status, Reopen::opened);
+    EXPECT_TRUE(same_file(reopened.reached, *written));
+    again.close();
     in.close();
     // A write the system refuses fails the file: its position is then -1.
     BinaryFile reader;

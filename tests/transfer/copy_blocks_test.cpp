@@ -43,7 +43,7 @@ Copy run_copy(const std::string& input, std::int64_t count, std::int64_t expecte
     if (output == nullptr) {
         EXPECT_TRUE(out.open_create_new((dir / "out").c_str()));
     } else if (*output != '\0') {
-        EXPECT_EQ(out.open_truncate(output).status, Reopen::opened);
+        EXPECT_EQ(out.open_existing(output).status, Reopen::opened);
     }
     out.write(prefix.data(), prefix.size());
     test::Capture said;

@@ -136,10 +136,9 @@ bool BinaryFile::open_create_new(const char* path) {
     return adopt(fd);
 }
 
-ReopenResult BinaryFile::open_truncate(const char* path, std::span<const FileId> protect,
-                                       Links links) {
-    // Open without O_TRUNC first: the identity of what was reached must be
-    // checked before a single byte of it is lost.
+ReopenResult BinaryFile::open_existing(const char* path, Links links) {
+    // No O_TRUNC: the identity of what was reached must be checked before a
+    // single byte of it is lost.
     const int no_follow = links == Links::refuse ? O_NOFOLLOW : 0;
     const int fd = ::open(path, O_WRONLY | O_CREAT | kOpenFlags | no_follow, kCreateMode);
     if (fd < 0) {
@@ -159,20 +158,14 @@ ReopenResult BinaryFile::open_truncate(const char* path, std::span<const FileId>
         return {Reopen::failed, {}};
     }
     const FileId reached = id_of(st);
-    if (any_same_file(protect, reached)) {
-        ::close(fd);
-        fail_open(0);
-        return {Reopen::protected_file, reached};
-    }
     // A pipe would take the chunk away to whoever reads it: refused for its
-    // kind. Devices such as /dev/null cannot be truncated, and only ordinary
-    // files have a length to cut.
+    // kind.
     if (is_stream(st)) {
         ::close(fd);
         fail_open(0);
         return {Reopen::failed, reached};
     }
-    if (!make_blocking(fd) || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+    if (!make_blocking(fd)) {
         const int error = errno;
         ::close(fd);
         fail_open(error);
@@ -257,7 +250,11 @@ bool BinaryFile::seek_to(std::int64_t position) {
 }
 
 bool BinaryFile::truncate_to(std::int64_t size) {
-    return handle_ >= 0 && ::ftruncate(as_fd(handle_), size) == 0;
+    if (handle_ >= 0 && ::ftruncate(as_fd(handle_), size) == 0) {
+        return true;
+    }
+    note_error(handle_ >= 0 ? errno : EBADF);
+    return false;
 }
 
 SystemCopy BinaryFile::copy_from(BinaryFile& in, std::int64_t count) {

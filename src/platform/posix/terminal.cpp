@@ -220,6 +220,27 @@ void SignalCleanup::clear() {
     g_cleanup_size = 0;
 }
 
+bool SignalCleanup::show(std::string_view drawn, std::string_view erase) {
+    // Signals wait only while a write cannot block: with the terminal's
+    // output stopped they must still end the program.
+    struct pollfd out = {fd_, POLLOUT, 0};
+    const bool ready = ::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT) != 0;
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    if (ready) {
+        (void)::pthread_sigmask(SIG_BLOCK, &all, &before);
+    }
+    const bool written = write_all(fd_, drawn.data(), drawn.size()) == 0;
+    if (written) {
+        set(erase);
+    }
+    if (ready) {
+        (void)::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    return written;
+}
+
 bool SignalCleanup::taken_away() {
     const bool done = g_cleanup_done != 0;
     g_cleanup_done = 0;

@@ -152,11 +152,10 @@ bool BinaryFile::open_create_new(const char* path) {
     return adopt(as_value(handle));
 }
 
-ReopenResult BinaryFile::open_truncate(const char* path, std::span<const FileId> protect,
-                                       Links links) {
-    // Opened without truncating first: the identity of what was reached must
-    // be checked before a single byte of it is lost. A reparse point is
-    // opened as itself where links are refused, so that it can be seen.
+ReopenResult BinaryFile::open_existing(const char* path, Links links) {
+    // Not truncated: the identity of what was reached must be checked before
+    // a single byte of it is lost. A reparse point is opened as itself where
+    // links are refused, so that it can be seen.
     const DWORD flags =
         FILE_ATTRIBUTE_NORMAL | (links == Links::refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     const HANDLE handle = ::CreateFileW(native_path(path).c_str(), GENERIC_WRITE, kShare, nullptr,
@@ -181,23 +180,11 @@ ReopenResult BinaryFile::open_truncate(const char* path, std::span<const FileId>
         return {Reopen::link, {}};
     }
     const FileId reached = id_of(handle).value_or(FileId{});
-    if (any_same_file(protect, reached)) {
-        ::CloseHandle(handle);
-        fail_open(0);
-        return {Reopen::protected_file, reached};
-    }
     // A pipe would take the chunk away to whoever reads it: refused for its
-    // kind. A device such as NUL has no length to cut.
-    const DWORD type = ::GetFileType(handle);
-    if (type == FILE_TYPE_PIPE) {
+    // kind.
+    if (::GetFileType(handle) == FILE_TYPE_PIPE) {
         ::CloseHandle(handle);
         fail_open(0);
-        return {Reopen::failed, reached};
-    }
-    if (type == FILE_TYPE_DISK && !::SetEndOfFile(handle)) {
-        const DWORD error = ::GetLastError();
-        ::CloseHandle(handle);
-        fail_open(static_cast<int>(error));
         return {Reopen::failed, reached};
     }
     adopt(as_value(handle));
@@ -280,6 +267,7 @@ bool BinaryFile::truncate_to(std::int64_t size) {
     to.QuadPart = size;
     if (here < 0 || !::SetFilePointerEx(as_handle(handle_), to, nullptr, FILE_BEGIN) ||
         !::SetEndOfFile(as_handle(handle_))) {
+        note_error(here < 0 ? ERROR_INVALID_HANDLE : static_cast<int>(::GetLastError()));
         return false;
     }
     to.QuadPart = here;

@@ -181,6 +181,14 @@ void SignalCleanup::clear() {
     g_cleanup_size = 0;
 }
 
+bool SignalCleanup::show(std::string_view drawn, std::string_view erase) {
+    if (write_all(fd_, drawn.data(), drawn.size()) != 0) {
+        return false;
+    }
+    set(erase);
+    return true;
+}
+
 bool SignalCleanup::taken_away() {
     // A console's control events end the program; none stops it.
     return false;
