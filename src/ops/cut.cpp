@@ -96,8 +96,6 @@ std::optional<Source> open_source(BinaryFile& srcptr, const char* path) {
     return Source{size, *id};
 }
 
-}  // namespace
-
 // Whether standard output or error is one of the chunk files the cut will
 // write, under whatever name reaches it.
 bool output_is_a_chunk(Console& con, std::string_view path, std::int64_t num_files) {
@@ -110,6 +108,64 @@ bool output_is_a_chunk(Console& con, std::string_view path, std::int64_t num_fil
     }
     return false;
 }
+
+// What every chunk of one cut shares.
+struct Cut {
+    std::string_view path;
+    BinaryFile& srcptr;
+    ProtectedFiles protect;
+    bool all = false;  // A: replace every later existing chunk without asking
+    TransferBuffer& array;
+    Console& con;
+
+    bool ask() {
+        if (all) {
+            return true;
+        }
+        con.out("\n File already exists. Replace? [Y/A/Q] :");
+        const int key = ASKKEY(con, "yYaAqQ");
+        all = key == 'a' || key == 'A';
+        return all || key == 'y' || key == 'Y';
+    }
+
+    // One chunk: its line, its file (asking before an existing one is
+    // replaced), its header and `data` bytes of the source. False when the
+    // cut stops here.
+    bool write_chunk(const ChunkName& outfilename, const HEADER_FOR_CHOP& curhead,
+                     std::int64_t data) {
+        print_chunk_line(con, outfilename.str(), curhead.target_size);
+        BinaryFile outptr;
+        const Opened opened = open_for_writing(
+            outptr, outfilename.c_str(), [&]() -> const ProtectedFiles& { return protect; },
+            [&] { return ask(); }, con);
+        if (opened == Opened::stopped) {
+            return false;
+        }
+        if (opened == Opened::created) {
+            con.out("\tGOOD OPENNING....");
+        }
+        // Character devices such as /dev/null hold nothing that a later name
+        // could destroy; ordinary files and block devices join the
+        // protected set.
+        if (outptr.holds_bytes()) {
+            protect.add_chunk(*outptr.id());
+        }
+        write_header(outptr, curhead);
+        if (COPYBLOCKS(srcptr, outptr, data, HEADER_SIZE + data, "OUTPTR", array, con) != 0) {
+            print_reason(con, outfilename.str(), outptr, NameFrom::command_line);
+            print_reason(con, path, srcptr, NameFrom::command_line);
+            return false;
+        }
+        if (!outptr.close()) {
+            con.err(WRITE_ERROR);
+            print_reason(con, outfilename.str(), outptr, NameFrom::command_line);
+            return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
 
 int CUTME(char* const* argv, Console& con) {
     // Before anything is written, even a message about the size: the
@@ -136,7 +192,6 @@ int CUTME(char* const* argv, Console& con) {
     }
 
     const CutPlan plan = plan_cut(source->size, targsize);
-    const std::int64_t num_files = plan.num_files;
 
     const std::string_view path = argv[2];
     const std::string_view base = path.substr(base_offset(path));
@@ -144,7 +199,7 @@ int CUTME(char* const* argv, Console& con) {
     curhead.set_name(base);
     curhead.num_files = plan.stored_count;
     ChunkName outfilename = ChunkName::bare(path);
-    if (output_is_a_chunk(con, path, num_files)) {
+    if (output_is_a_chunk(con, path, plan.num_files)) {
         return -1;
     }
 
@@ -154,21 +209,10 @@ int CUTME(char* const* argv, Console& con) {
         con.out(curhead.name());
     }
 
-    ProtectedFiles protect;
-    protect.add_source(source->id);
-    bool all = false;
-    const auto ask = [&] {
-        if (all) {
-            return true;
-        }
-        con.out("\n File already exists. Replace? [Y/A/Q] :");
-        const int key = ASKKEY(con, "yYaAqQ");
-        all = key == 'a' || key == 'A';
-        return all || key == 'y' || key == 'Y';
-    };
-
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
-    for (std::int64_t file_num = 0; file_num < num_files; ++file_num) {
+    Cut cut{path, srcptr, {}, false, *array, con};
+    cut.protect.add_source(source->id);
+    for (std::int64_t file_num = 0; file_num < plan.num_files; ++file_num) {
         if (file_num >= MAX_CHUNKS) {
             con.err("\n Yer NUTS!!! TOOO MANY CHOPS!!! ");
             return -1;
@@ -177,34 +221,8 @@ int CUTME(char* const* argv, Console& con) {
         const std::int64_t data = plan.data_of(file_num);
         curhead.file_num = static_cast<std::int8_t>(file_num);
         curhead.target_size = static_cast<std::int32_t>(data + HEADER_SIZE);
-        print_chunk_line(con, outfilename.str(), curhead.target_size);
-
-        BinaryFile outptr;
-        const Opened opened = open_for_writing(
-            outptr, outfilename.c_str(), [&]() -> const ProtectedFiles& { return protect; }, ask,
-            con);
-        if (opened == Opened::stopped) {
-            return -1;
-        }
-        if (opened == Opened::created) {
-            con.out("\tGOOD OPENNING....");
-        }
-        // Character devices such as /dev/null hold nothing that a later name
-        // could destroy; ordinary files and block devices join the
-        // protected set.
-        if (outptr.holds_bytes()) {
-            protect.add_chunk(*outptr.id());
-        }
-        write_header(outptr, curhead);
         con.set_chunk(file_num + 1, curhead.num_files);
-        if (COPYBLOCKS(srcptr, outptr, data, HEADER_SIZE + data, "OUTPTR", *array, con) != 0) {
-            print_reason(con, outfilename.str(), outptr, NameFrom::command_line);
-            print_reason(con, path, srcptr, NameFrom::command_line);
-            return -1;
-        }
-        if (!outptr.close()) {
-            con.err(WRITE_ERROR);
-            print_reason(con, outfilename.str(), outptr, NameFrom::command_line);
+        if (!cut.write_chunk(outfilename, curhead, data)) {
             return -1;
         }
     }

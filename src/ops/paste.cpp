@@ -223,6 +223,40 @@ bool is_rebuilt_file(const BinaryFile& srcptr, const BinaryFile& origptr) {
     return chunk && rebuilt && same_file(*chunk, *rebuilt);
 }
 
+// Opens chunk `number` (chunk 00 under whichever name form finds it, which
+// `srcfile` then keeps) and reads its header into `curhead`. False, with
+// the message printed, when the paste stops here: an abort at the
+// missing-chunk question, a chunk that is the rebuilt file, a chunk too short
+// for its header, or a number that goes back.
+bool read_next_header(BinaryFile& srcptr, std::optional<ChunkName>& srcfile, int number,
+                      HEADER_FOR_CHOP& curhead, ChunkForms& forms, std::string_view typed_base,
+                      const BinaryFile& origptr, Console& con) {
+    if (!srcfile) {
+        srcfile = open_first_chunk(srcptr, forms, typed_base, con);
+        if (!srcfile) {
+            return false;
+        }
+    } else {
+        srcfile->MAKENAME(number);
+        if (!open_chunk(srcptr, *srcfile, con)) {
+            return false;
+        }
+    }
+    if (is_rebuilt_file(srcptr, origptr)) {
+        con.err("\nWOULD OVERWRITE A CHUNK FILE!!!");
+        return false;
+    }
+    if (!read_header(srcptr, curhead)) {
+        con.err(READ_ERROR);
+        return false;
+    }
+    if (curhead.file_num < number) {
+        con.err("\nCHUNK OUT OF SEQUENCE!!!");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int PASTEME(char* const* argv, Console& con) {
@@ -247,27 +281,7 @@ int PASTEME(char* const* argv, Console& con) {
             return -1;
         }
         BinaryFile srcptr;
-        if (!srcfile) {
-            srcfile = open_first_chunk(srcptr, forms, typed_base, con);
-            if (!srcfile) {
-                return -1;
-            }
-        } else {
-            srcfile->MAKENAME(number);
-            if (!open_chunk(srcptr, *srcfile, con)) {
-                return -1;
-            }
-        }
-        if (is_rebuilt_file(srcptr, origptr)) {
-            con.err("\nWOULD OVERWRITE A CHUNK FILE!!!");
-            return -1;
-        }
-        if (!read_header(srcptr, curhead)) {
-            con.err(READ_ERROR);
-            return -1;
-        }
-        if (curhead.file_num < number) {
-            con.err("\nCHUNK OUT OF SEQUENCE!!!");
+        if (!read_next_header(srcptr, srcfile, number, curhead, forms, typed_base, origptr, con)) {
             return -1;
         }
         number = curhead.file_num;

@@ -65,8 +65,10 @@ bool under_runner() {
 #endif
 }
 
-Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
-               const RunOptions& options) {
+namespace {
+
+Result run_once(const std::string& cwd, const std::vector<std::string>& args,
+                const RunOptions& options) {
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) {
         std::abort();
@@ -202,6 +204,22 @@ Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
     int raw = 0;
     ::waitpid(pid, &raw, 0);
     result.status = decode_status(raw);
+    return result;
+}
+
+}  // namespace
+
+Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
+               const RunOptions& options) {
+    Result result = run_once(cwd, args, options);
+    // ZEP ends with 0 or 255; a 1 with nothing said is wine that could not
+    // start the program (seen once in a thousand runs under load), so the
+    // program never ran: it is started again.
+    for (int again = 0; under_runner() && again < 2 && result.status == 1 && result.out.empty() &&
+                        result.err.empty();
+         ++again) {
+        result = run_once(cwd, args, options);
+    }
     return result;
 }
 
