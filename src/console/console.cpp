@@ -43,10 +43,6 @@ Console::~Console() {
 }
 
 void Console::out(std::string_view text) {
-    if (progress_) {
-        // Standard output on a terminal is written at once.
-        progress_->erase();
-    }
     if (held_ + text.size() > buffer_.size()) {
         flush();
     }

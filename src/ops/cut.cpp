@@ -11,7 +11,6 @@
 // - A chunk name that reaches the source, or a chunk this run wrote, is
 //   never replaced.
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
 #include "console/key_prompt.h"
+#include "ops/ascii.h"
 #include "ops/cut_plan.h"
 #include "ops/ops.h"
 #include "ops/progress_lines.h"
@@ -47,15 +47,8 @@ std::int64_t suffix_factor(std::string_view rest) {
         {"KiB", 1LL << 10}, {"MiB", 1LL << 20}, {"GiB", 1LL << 30},
         {"KB", 1000},       {"MB", 1000000},    {"GB", 1000000000},
     };
-    const auto same = [](std::string_view a, std::string_view b) {
-        return a.size() == b.size() &&
-               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) ==
-                          std::tolower(static_cast<unsigned char>(y));
-               });
-    };
     for (const Suffix& suffix : kSuffixes) {
-        if (same(rest, suffix.text)) {
+        if (same_ignoring_ascii_case(rest, suffix.text)) {
             return suffix.factor;
         }
     }

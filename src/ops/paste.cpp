@@ -12,7 +12,6 @@
 // A long name is stored shortened, so the user's own name is used where the
 // header holds what a cut of it stores.
 // Sizes and positions are 64-bit, so sets beyond 2 GiB rebuild correctly.
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +21,7 @@
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
 #include "console/key_prompt.h"
+#include "ops/ascii.h"
 #include "ops/ops.h"
 #include "ops/progress_lines.h"
 #include "ops/replace.h"
@@ -48,6 +48,24 @@ struct ChunkForms {
           bytes(ChunkName::in_path(path, NameRule::bytes)) {}
 
     bool differ() const { return current.str() != bytes.str(); }
+
+    // Whether `found` holds for any of the set's names 00-99, each name
+    // once: the old form only where it differs.
+    template <typename Predicate>
+    bool any_name(Predicate found) {
+        for (ChunkName* form : {&current, &bytes}) {
+            if (form == &bytes && !differ()) {
+                break;
+            }
+            for (int k = 0; k < MAX_CHUNKS; ++k) {
+                form->MAKENAME(k);
+                if (found(*form)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
 };
 
 // Whether the chunk 00 that `name` finds is there and belongs to the
@@ -118,41 +136,20 @@ bool open_chunk(BinaryFile& srcptr, const ChunkName& srcfile, Console& con) {
     return true;
 }
 
-bool same_letters(std::string_view a, std::string_view b) {
-    const auto fold = [](char c) {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return fold(x) == fold(y); });
-}
-
 // Whether `name` is one of the set's own chunk names 00-99, in either form
 // and in any case (Windows ignores it, and a copy of the set may go there):
 // a rebuilt file of that name would be read back as a chunk of its own set.
 bool names_a_chunk(std::string_view name, ChunkForms forms) {
-    for (ChunkName* form : {&forms.current, &forms.bytes}) {
-        for (int k = 0; k < MAX_CHUNKS; ++k) {
-            form->MAKENAME(k);
-            if (same_letters(name, form->base())) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return forms.any_name(
+        [&](const ChunkName& chunk) { return same_ignoring_ascii_case(name, chunk.base()); });
 }
 
 // Whether standard output or error is a chunk of the set, under either
 // form of its names: the messages would go into a chunk still to be read.
 bool output_is_a_chunk(Console& con, ChunkForms forms) {
-    for (ChunkName* form : {&forms.current, &forms.bytes}) {
-        for (int k = 0; k < MAX_CHUNKS; ++k) {
-            form->MAKENAME(k);
-            if (refuse_if_stream(con, identify(form->c_str()), CHUNK_REFUSAL)) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return forms.any_name([&](const ChunkName& chunk) {
+        return refuse_if_stream(con, identify(chunk.c_str()), CHUNK_REFUSAL);
+    });
 }
 
 // Every chunk name 00-99 of the set in both forms, not only those below
@@ -161,14 +158,12 @@ bool output_is_a_chunk(Console& con, ChunkForms forms) {
 // that chunk.
 ProtectedFiles existing_chunks(ChunkForms forms) {
     ProtectedFiles found;
-    for (ChunkName* form : {&forms.current, &forms.bytes}) {
-        for (int k = 0; k < MAX_CHUNKS; ++k) {
-            form->MAKENAME(k);
-            if (const auto id = identify(form->c_str())) {
-                found.add_chunk(*id);
-            }
+    forms.any_name([&](const ChunkName& chunk) {
+        if (const auto id = identify(chunk.c_str())) {
+            found.add_chunk(*id);
         }
-    }
+        return false;
+    });
     return found;
 }
 

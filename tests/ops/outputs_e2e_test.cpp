@@ -157,15 +157,21 @@ TEST(IntoOwnFile, EitherFormOfThePastesChunkNames) {
     EXPECT_EQ(snapshot(dir.path()), before);
 }
 
+// A one-chunk set of L.OUT in top/set, and top/outside where no file of the
+// paste belongs. Returns the set's directory.
+std::string set_beside_outside(const TempDir& top) {
+    EXPECT_EQ(::mkdir((top / "set").c_str(), 0755), 0);
+    EXPECT_EQ(::mkdir((top / "outside").c_str(), 0755), 0);
+    write_file(top / "set/R0000000.ZEP", header("L.OUT", 1, 0, 119) + pattern(100));
+    return top / "set";
+}
+
 // A chunk set can arrive in an archive that holds a link at the rebuilt
 // name; the paste must not write through it.
 TEST(Links, AtTheRebuiltNameAreRefusedBeforeTheQuestion) {
     ZEP_POSIX_BUILD_ONLY();
     TempDir top;
-    ASSERT_EQ(::mkdir((top / "set").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir((top / "outside").c_str(), 0755), 0);
-    const std::string dir = top / "set";
-    write_file(dir + "/R0000000.ZEP", header("L.OUT", 1, 0, 119) + pattern(100));
+    const std::string dir = set_beside_outside(top);
     ASSERT_EQ(::symlink("../outside/escaped", (dir + "/L.OUT").c_str()), 0);
     const Result r = run_zep(dir, {"p", "R.TXT"}, with_input("y\n"));
     EXPECT_EQ(r.status, 255);
@@ -178,10 +184,7 @@ TEST(Links, AtTheRebuiltNameAreRefusedBeforeTheQuestion) {
 TEST(Links, PlantedWhileTheQuestionWaitsAreNotFollowed) {
     ZEP_POSIX_BUILD_ONLY();
     TempDir top;
-    ASSERT_EQ(::mkdir((top / "set").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir((top / "outside").c_str(), 0755), 0);
-    const std::string dir = top / "set";
-    write_file(dir + "/R0000000.ZEP", header("L.OUT", 1, 0, 119) + pattern(100));
+    const std::string dir = set_beside_outside(top);
     write_file(dir + "/L.OUT", "old");
     write_file(top / "outside/kept", "precious");
     PtySession paste(dir, {"p", "R.TXT"});
