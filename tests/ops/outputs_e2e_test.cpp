@@ -278,6 +278,31 @@ TEST(BlockDevices, AreReadAsChunks) {
 // own message.
 const uid_t kNobody = 65534;
 
+// Where the suite runs as root, the child drops to nobody, who must be able
+// to reach and run the program: a checkout below a private directory
+// (mktemp -d) is out of reach, and the test can then show nothing.
+bool nobody_can_run_zep() {
+    if (::geteuid() != 0) {
+        return true;
+    }
+    std::string path = ZEP_BINARY;
+    while (!path.empty()) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
+            return false;
+        }
+        path.erase(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
+    }
+    return true;
+}
+
+#define ZEP_NEEDS_NOBODY()                                          \
+    do {                                                            \
+        if (!nobody_can_run_zep()) {                                \
+            GTEST_SKIP() << "user nobody cannot reach " ZEP_BINARY; \
+        }                                                           \
+    } while (false)
+
 // A directory the child may enter and read but, as nobody (or as an
 // ordinary user), not write.
 void make_read_only(const TempDir& dir) {
@@ -286,6 +311,7 @@ void make_read_only(const TempDir& dir) {
 
 TEST(Reasons, ACutWhereItMayNotWriteSaysSoAndAsksNothing) {
     ZEP_POSIX_BUILD_ONLY();
+    ZEP_NEEDS_NOBODY();
     TempDir dir;
     write_file(dir / "R.TXT", pattern(1500));
     make_read_only(dir);
@@ -309,6 +335,7 @@ class Unreadable : public ::testing::TestWithParam<UnreadableCase> {};
 
 TEST_P(Unreadable, SaysWhy) {
     ZEP_POSIX_BUILD_ONLY();
+    ZEP_NEEDS_NOBODY();
     const UnreadableCase& c = GetParam();
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
