@@ -60,7 +60,7 @@ HEADER_FOR_CHOP HEADER_FOR_CHOP::decode(const HeaderBytes& bytes) {
     return header;
 }
 
-bool read_header(BinaryFile& file, HEADER_FOR_CHOP& header) {
+bool read_header(File& file, HEADER_FOR_CHOP& header) {
     HeaderBytes bytes;
     if (file.read(bytes.data(), bytes.size()) != bytes.size()) {
         return false;
@@ -69,7 +69,7 @@ bool read_header(BinaryFile& file, HEADER_FOR_CHOP& header) {
     return true;
 }
 
-void write_header(BinaryFile& file, const HEADER_FOR_CHOP& header) {
+void write_header(File& file, const HEADER_FOR_CHOP& header) {
     const HeaderBytes bytes = header.encode();
     file.write(bytes.data(), bytes.size());
 }

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/binary_file.h"
+#include "platform/file.h"
 
 namespace zep {
 
@@ -57,9 +57,9 @@ bool cut_stores(std::string_view base, std::string_view stored);
 
 // Reads the next 19 bytes of `file` into `header`. False, with `header`
 // unchanged, when the file holds fewer: there is no header to use.
-bool read_header(BinaryFile& file, HEADER_FOR_CHOP& header);
+bool read_header(File& file, HEADER_FOR_CHOP& header);
 // Writes the record at the current position. Not checked here: the copy's
 // first position check counts these 19 bytes.
-void write_header(BinaryFile& file, const HEADER_FOR_CHOP& header);
+void write_header(File& file, const HEADER_FOR_CHOP& header);
 
 }  // namespace zep

@@ -22,7 +22,7 @@ void print_chunk_line(Console& con, std::string_view chunk, std::int64_t target_
     con.out(target_size);
 }
 
-void print_reason(Console& con, std::string_view name, const BinaryFile& file, NameFrom from) {
+void print_reason(Console& con, std::string_view name, const File& file, NameFrom from) {
     const int error = file.error();
     if (error == 0 || is_missing(error)) {
         return;

@@ -20,6 +20,6 @@ void print_chunk_line(Console& con, std::string_view chunk, std::int64_t target_
 // Why a system call on `file` failed, on standard error: "\nZEP: ", the
 // name, ": " and the system's text. Nothing where no call failed, or where
 // the file is only missing: that reads as it always did.
-void print_reason(Console& con, std::string_view name, const BinaryFile& file, NameFrom from);
+void print_reason(Console& con, std::string_view name, const File& file, NameFrom from);
 
 }  // namespace zep

@@ -21,36 +21,9 @@
 #include <span>
 #include <string>
 
+#include "platform/file.h"
+
 namespace zep {
-
-// What identifies a file regardless of the name it was reached by: the
-// volume, and the file's number on it. A file number of 0 is unknown (some
-// network file systems report it) and matches nothing, so that it can never
-// cause a false refusal.
-struct FileId {
-    std::uint64_t volume = 0;
-    std::uint64_t file_low = 0;
-    std::uint64_t file_high = 0;
-    // The system did not say which volume (wine, for a standard stream it
-    // was handed): the file number alone decides, which can only err
-    // towards a refusal.
-    bool any_volume = false;
-
-    bool known() const { return file_low != 0 || file_high != 0; }
-};
-
-// Whether two identities are one file. Not an operator==: two unknown
-// identities are equal values, but never the same file.
-inline bool same_file(const FileId& a, const FileId& b) {
-    return a.known() && (a.volume == b.volume || a.any_volume || b.any_volume) &&
-           a.file_low == b.file_low && a.file_high == b.file_high;
-}
-
-// Whether `id` is one of `ids`.
-inline bool any_same_file(std::span<const FileId> ids, const FileId& id) {
-    return std::any_of(ids.begin(), ids.end(),
-                       [&](const FileId& other) { return same_file(other, id); });
-}
 
 // The identity of whatever `path` names now (following symbolic links).
 std::optional<FileId> identify(const char* path);
@@ -88,30 +61,10 @@ struct ReopenResult {
     FileId reached;  // what the name led to, when it was opened at all
 };
 
-// How the copy is best asked of a file's system, measured per file system
-// (the README's Performance section, bench/sweep.sh): the size of each read
-// and write, and whether the system's own copy (copy_file_range) is used.
-struct CopyRule {
-    std::int64_t request;
-    bool system_copy;
-};
-// How a copy inside the system ended.
-struct SystemCopy {
-    enum class Status {
-        copied,
-        unsupported,  // the system cannot do it for these files: copy by hand
-        failed,       // an error on either side: the outcome is not known
-    };
-    Status status;
-    std::int64_t bytes;
-};
-
-class BinaryFile {
+class BinaryFile final : public File {
   public:
     BinaryFile() = default;
-    ~BinaryFile();
-    BinaryFile(const BinaryFile&) = delete;
-    BinaryFile& operator=(const BinaryFile&) = delete;
+    ~BinaryFile() override;
 
     // Opens an existing ordinary file or block device for reading; never
     // creates one. Anything else (a directory, a pipe, a terminal) fails.
@@ -130,45 +83,32 @@ class BinaryFile {
     bool close();
 
     bool is_open() const { return handle_ >= 0; }
-    bool failed() const { return failed_; }
-    // The first system error of the failed operation (see error_text), kept
-    // until an open succeeds; 0 when none failed, or when the file was
+    // The error is kept until an open succeeds; it is 0 when the file was
     // refused for its kind (a directory, a pipe, a terminal) by the program
     // rather than by the system.
-    int error() const { return error_; }
+    bool failed() const override { return failed_; }
+    int error() const override { return error_; }
 
-    // Reads up to `size` bytes, as many as the file holds; a read error
-    // counts as the end of the input and fails the file.
-    std::size_t read(void* buffer, std::size_t size);
-    // Stores all of `size` bytes or fails the file.
-    void write(const void* buffer, std::size_t size);
-    // Position of an output in bytes from its start, or -1 (see above).
-    std::int64_t tell() const;
+    // A read error counts as the end of the input.
+    std::size_t read(void* buffer, std::size_t size) override;
+    void write(const void* buffer, std::size_t size) override;
+    std::int64_t tell() const override;
     // Size of an input, learned by seeking to its end and back to where it
     // stood; -1 when the file cannot be sought.
     std::int64_t size();
-    std::optional<FileId> id() const;
-    bool is_regular() const;
-    // An ordinary file or a block device: a file whose bytes stay.
-    bool holds_bytes() const;
-
-    // For a copy that must leave exactly what a slower one would have left:
-    // where the file stands, failed or not (-1 when it is closed or cannot
-    // be sought); moving to an absolute position, which clears an input's
-    // end and failure as a reread would need; cutting an output to a size.
-    std::int64_t offset() const;
-    bool seek_to(std::int64_t position);
-    bool truncate_to(std::int64_t size);
+    std::optional<FileId> id() const override;
+    bool is_regular() const override;
+    bool holds_bytes() const override;
+    std::int64_t offset() const override;
+    bool seek_to(std::int64_t position) override;
+    bool truncate_to(std::int64_t size) override;
     // Ends the use of a file whose preparation failed: it is closed and
     // failed, keeping its error, so that it stores nothing more.
     void give_up();
 
-    // Copies up to `count` bytes from where `in` stands to where this file
-    // stands, inside the system and without a buffer, moving both. Fewer
-    // bytes than asked are no fault; 0 means the input has ended.
-    SystemCopy copy_from(BinaryFile& in, std::int64_t count);
-    // How a copy into this file is best made.
-    CopyRule copy_rule() const;
+    // copy_file_range where the system has it, between two system files.
+    SystemCopy copy_from(File& in, std::int64_t count) override;
+    CopyRule copy_rule() const override;
 
   private:
     bool adopt(std::intptr_t handle);

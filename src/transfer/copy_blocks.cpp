@@ -1,6 +1,7 @@
 #include "transfer/copy_blocks.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zep {
 
@@ -28,150 +29,9 @@ std::int64_t block_start(std::int64_t at) {
     return at / BLOCK_SIZE * BLOCK_SIZE;
 }
 
-// One copy in large requests. Positions in the data are counted from the
-// copy's start: `done` bytes are written and checked, the input stands at
-// `in_at + done`, the output at `out_at + done`.
-class LargeCopy {
-  public:
-    LargeCopy(BinaryFile& in, BinaryFile& out, std::int64_t left, std::int64_t in_at,
-              std::int64_t out_at, std::string_view label, TransferBuffer& array, Console& con)
-        : in_(in),
-          out_(out),
-          left_(left),
-          in_at_(in_at),
-          out_at_(out_at),
-          label_(label),
-          array_(array),
-          con_(con) {}
-
-    int run() {
-        while (done_ < left_ && system_copy_) {
-            const SystemCopy copied = out_.copy_from(in_, std::min(left_ - done_, request_));
-            if (copied.status == SystemCopy::Status::copied && copied.bytes > 0 &&
-                out_.offset() == out_at_ + done_ + copied.bytes) {
-                done_ += copied.bytes;
-                con_.copy_advanced(done_);
-                continue;
-            }
-            // The input's end, a fault, or no such copy here: the outcome
-            // follows from the requests below, from the last logical
-            // boundary on, with what the system copy wrote past it taken away.
-            system_copy_ = false;
-            done_ = block_start(done_);
-            if (!out_.truncate_to(out_at_ + done_) || !out_.seek_to(out_at_ + done_) ||
-                !in_.seek_to(in_at_ + done_)) {
-                return redo_from(done_);
-            }
-        }
-        while (done_ < left_) {
-            // Up to the output's next page boundary first, then whole pages.
-            const std::int64_t misalignment = (out_at_ + done_) % OUTPUT_PAGE;
-            const std::int64_t request =
-                std::min(left_ - done_, misalignment != 0 ? OUTPUT_PAGE - misalignment : request_);
-            const auto got = static_cast<std::int64_t>(
-                in_.read(array_.data(), static_cast<std::size_t>(request)));
-            if (got < request) {
-                return short_read(got);
-            }
-            if (const int result = write(got); result != 0) {
-                return result;
-            }
-            // The clock is read once a request, not once a logical block.
-            con_.copy_advanced(done_);
-        }
-        return 0;
-    }
-
-  private:
-    // The block-by-block loop writes a block only once it has all of it: of
-    // what the input still held, only the complete logical blocks.
-    int short_read(std::int64_t got) {
-        const std::int64_t keep = block_start(done_ + got);
-        if (keep < done_) {
-            // Part of the block that came up short is on disk already.
-            (void)out_.truncate_to(out_at_ + keep);
-            (void)out_.seek_to(out_at_ + keep);
-            return report_read(con_);
-        }
-        if (const int result = write(keep - done_); result != 0) {
-            return result;
-        }
-        return report_read(con_);
-    }
-
-    // Writes the first `count` bytes of the buffer at `done_`.
-    int write(std::int64_t count) {
-        if (count == 0) {
-            return 0;
-        }
-        out_.write(array_.data(), static_cast<std::size_t>(count));
-        if (out_.failed()) {
-            return failed_write();
-        }
-        const std::int64_t position = out_.tell();
-        if (position != out_at_ + done_ + count) {
-            return redo_from(block_start(done_));
-        }
-        done_ += count;
-        return 0;
-    }
-
-    // The system took only part of a write (a size limit, a full disk).
-    // What it took stays, as it would under the loop; the fault belongs to
-    // the logical block it falls in, which the loop had read whole first.
-    int failed_write() {
-        const std::int64_t reached = out_.offset() - out_at_;
-        if (reached < done_ || reached > left_) {
-            return redo_from(block_start(done_));
-        }
-        const std::int64_t block = block_start(reached);
-        const std::int64_t end = block_end(block);
-        // Had the input ended inside that block, the loop would have read it
-        // short and written nothing of it.
-        if (!input_holds(end)) {
-            (void)out_.truncate_to(out_at_ + block);
-            return report_read(con_);
-        }
-        return report_position(con_, label_, -1, out_at_ + end);
-    }
-
-    // End of the logical block that starts at `block`.
-    std::int64_t block_end(std::int64_t block) const { return std::min(block + BLOCK_SIZE, left_); }
-
-    // Whether the input holds data bytes up to `end`; leaves the input where
-    // the loop would have left it, just after them (or at its end).
-    bool input_holds(std::int64_t end) {
-        const std::int64_t read_so_far = in_.offset() - in_at_;
-        if (read_so_far >= end) {
-            return in_.seek_to(in_at_ + end);
-        }
-        const std::int64_t missing = end - read_so_far;
-        return static_cast<std::int64_t>(
-                   in_.read(array_.data(), static_cast<std::size_t>(missing))) == missing;
-    }
-
-    // Something this copy cannot account for (the output moved under it):
-    // the loop itself takes over from the last checked logical boundary.
-    int redo_from(std::int64_t block) {
-        if (!in_.seek_to(in_at_ + block) || !out_.seek_to(out_at_ + block)) {
-            return report_position(con_, label_, -1, out_at_ + block_end(block));
-        }
-        return copy_block_by_block(in_, out_, left_ - block, out_at_ + left_, label_, array_, con_);
-    }
-
-    BinaryFile& in_;
-    BinaryFile& out_;
-    const std::int64_t left_;
-    const std::int64_t in_at_;
-    const std::int64_t out_at_;
-    const std::string_view label_;
-    TransferBuffer& array_;
-    Console& con_;
-    std::int64_t done_ = 0;
-    const CopyRule rule_ = out_.copy_rule();
-    const std::int64_t request_ = std::min(rule_.request, LARGEST_REQUEST);
-    bool system_copy_ = rule_.system_copy;
-};
+std::size_t as_size(std::int64_t count) {
+    return static_cast<std::size_t>(count);
+}
 
 // Progress is shown for one copy at a time, and taken away on every way out.
 class ProgressScope {
@@ -185,44 +45,206 @@ class ProgressScope {
     Console& con_;
 };
 
+// What one copy is about, for both of its ways.
+struct Copy {
+    File& in;
+    File& out;
+    std::int64_t total;
+    std::int64_t expected_end;
+    std::string_view label;
+    TransferBuffer& array;
+    Console& con;
+    CheckedBytes* checked;
+};
+
+// The rule: a read, a write and a position check per logical block, from
+// data byte `from` on. The first `pending` bytes of the buffer were read
+// from the input already (by the large requests, up to where they met an
+// anomaly) and are taken before the input is read again.
+class BlockLoop {
+  public:
+    explicit BlockLoop(const Copy& copy) : c_(copy) {}
+
+    int run(std::int64_t from, std::size_t pending) {
+        pending_ = pending;
+        const int result = loop(c_.total - from);
+        // A stop in a block that came wholly from the buffer: the input
+        // stands past it, where the rule alone would not have read.
+        if (result != 0 && used_ < pending_) {
+            (void)c_.in.seek_to(c_.in.offset() - static_cast<std::int64_t>(pending_ - used_));
+        }
+        return result;
+    }
+
+  private:
+    int loop(std::int64_t left) {
+        char* const data = c_.array.data();
+        // The test comes after the pass: a count of 0 still checks the
+        // position.
+        do {
+            // A full block, or the rest; a negative rest reads nothing and
+            // so fails the count check.
+            const std::int64_t asked = left >= BLOCK_SIZE ? BLOCK_SIZE : left;
+            const std::size_t request = asked > 0 ? as_size(asked) : 0;
+            const char* block = data + used_;
+            std::size_t got = request;
+            if (pending_ - used_ >= request) {
+                used_ += request;
+            } else {
+                const std::size_t have = pending_ - used_;
+                std::memmove(data, data + used_, have);
+                used_ = pending_;
+                block = data;
+                got = have + c_.in.read(data + have, request - have);
+            }
+            if (static_cast<std::int64_t>(got) != asked) {
+                return report_read(c_.con);
+            }
+            left -= asked;
+            c_.out.write(block, got);
+            const std::int64_t position = c_.out.tell();
+            if (position != c_.expected_end - left) {
+                return report_position(c_.con, c_.label, position, c_.expected_end - left);
+            }
+            if (c_.checked != nullptr) {
+                c_.checked->take({block, got});
+            }
+            c_.con.copy_advanced(c_.total - left);
+        } while (left > 0);
+        return 0;
+    }
+
+    const Copy& c_;
+    std::size_t pending_ = 0;
+    std::size_t used_ = 0;
+};
+
+// The same copy in large requests, into an ordinary file that stands where
+// it must from an input that can be sought. Positions in the data count
+// from the copy's start: `done_` bytes are written and checked; `checked_`
+// is the last logical boundary before them (or the end), and the bytes
+// from there to `done_` are kept at the head of the buffer. At any anomaly
+// the output is cut back to `checked_` and the rule finishes from there,
+// with every byte already read taken from the buffer, so that nothing is
+// read twice and a source rewritten meanwhile is never mixed.
+class Requests {
+  public:
+    Requests(const Copy& copy, std::int64_t in_at)
+        : c_(copy), in_at_(in_at), out_at_(copy.expected_end - copy.total) {}
+
+    int run() {
+        if (rule_.system_copy && c_.checked == nullptr) {
+            if (const int result = system_copy(); result <= 0) {
+                return result;
+            }
+        }
+        char* const data = c_.array.data();
+        while (done_ < c_.total) {
+            const auto kept = as_size(done_ - checked_);
+            // Up to the output's next page boundary first, then whole pages.
+            const std::int64_t misalignment = (out_at_ + done_) % OUTPUT_PAGE;
+            const std::int64_t request = std::min(
+                c_.total - done_, misalignment != 0 ? OUTPUT_PAGE - misalignment : request_);
+            const std::size_t got = c_.in.read(data + kept, as_size(request));
+            if (static_cast<std::int64_t>(got) < request) {
+                return recover(kept + got);
+            }
+            c_.out.write(data + kept, got);
+            if (c_.out.tell() != out_at_ + done_ + request) {
+                return recover(kept + got);
+            }
+            done_ += request;
+            pass_checked();
+            // The clock is read once a request, not once a logical block.
+            c_.con.copy_advanced(done_);
+        }
+        return 0;
+    }
+
+  private:
+    // The system's own copy, while it works: 0 when it did the whole copy,
+    // -1 when the copy failed, 1 when the requests go on from `done_`.
+    int system_copy() {
+        while (done_ < c_.total) {
+            const SystemCopy copied = c_.out.copy_from(c_.in, std::min(c_.total - done_, request_));
+            if (copied.status == SystemCopy::Status::copied && copied.bytes > 0 &&
+                c_.out.offset() == out_at_ + done_ + copied.bytes) {
+                done_ += copied.bytes;
+                c_.con.copy_advanced(done_);
+                continue;
+            }
+            // What the system wrote past the last logical boundary is not in
+            // the buffer: it is taken away and read again, from both files.
+            done_ = checked_ = block_start(done_);
+            if (!c_.out.truncate_to(out_at_ + done_) || !c_.out.seek_to(out_at_ + done_) ||
+                !c_.in.seek_to(in_at_ + done_)) {
+                return report_failed_step();
+            }
+            // Unsupported is no anomaly: the same copy goes on in requests.
+            if (copied.status == SystemCopy::Status::unsupported) {
+                return 1;
+            }
+            return BlockLoop(c_).run(done_, 0);
+        }
+        return 0;
+    }
+
+    // Hands on the bytes whose logical blocks are complete, and keeps the
+    // rest of the last one at the head of the buffer.
+    void pass_checked() {
+        const std::int64_t boundary = done_ == c_.total ? done_ : block_start(done_);
+        const auto passed = as_size(boundary - checked_);
+        char* const data = c_.array.data();
+        if (c_.checked != nullptr && passed > 0) {
+            c_.checked->take({data, passed});
+        }
+        std::memmove(data, data + passed, as_size(done_ - boundary));
+        checked_ = boundary;
+    }
+
+    // The rule takes over from the last checked boundary, with the
+    // `pending` bytes of the buffer that were read from there on.
+    int recover(std::size_t pending) {
+        if (!c_.out.truncate_to(out_at_ + checked_) || !c_.out.seek_to(out_at_ + checked_)) {
+            return report_failed_step();
+        }
+        return BlockLoop(c_).run(checked_, pending);
+    }
+
+    // A recovery step itself failed: the block at the boundary is reported
+    // as a failed position.
+    int report_failed_step() {
+        return report_position(c_.con, c_.label, -1,
+                               out_at_ + std::min(checked_ + BLOCK_SIZE, c_.total));
+    }
+
+    const Copy& c_;
+    const std::int64_t in_at_;
+    const std::int64_t out_at_;
+    const CopyRule rule_ = c_.out.copy_rule();
+    const std::int64_t request_ = std::min(rule_.request, LARGEST_REQUEST);
+    std::int64_t done_ = 0;
+    std::int64_t checked_ = 0;
+};
+
 }  // namespace
 
-int copy_block_by_block(BinaryFile& in, BinaryFile& out, std::int64_t left,
-                        std::int64_t expected_end, std::string_view label, TransferBuffer& array,
-                        Console& con) {
-    const std::int64_t total = left;
-    // The test comes after the pass: a count of 0 still checks the position.
-    do {
-        // A full block, or the rest; a negative rest reads nothing and so
-        // fails the count check.
-        const std::int64_t asked = left >= BLOCK_SIZE ? BLOCK_SIZE : left;
-        const std::size_t request = asked > 0 ? static_cast<std::size_t>(asked) : 0;
-        const auto got = static_cast<std::int64_t>(in.read(array.data(), request));
-        if (got != asked) {
-            return report_read(con);
-        }
-        left -= got;
-        out.write(array.data(), static_cast<std::size_t>(got));
-        const std::int64_t position = out.tell();
-        if (position != expected_end - left) {
-            return report_position(con, label, position, expected_end - left);
-        }
-        con.copy_advanced(total - left);
-    } while (left > 0);
-    return 0;
+int copy_block_by_block(File& in, File& out, std::int64_t left, std::int64_t expected_end,
+                        std::string_view label, TransferBuffer& array, Console& con,
+                        CheckedBytes* checked) {
+    const Copy copy{in, out, left, expected_end, label, array, con, checked};
+    return BlockLoop(copy).run(0, 0);
 }
 
-int COPYBLOCKS(BinaryFile& in, BinaryFile& out, std::int64_t left, std::int64_t expected_end,
-               std::string_view label, TransferBuffer& array, Console& con) {
-    // Large requests only where every outcome can be derived: an ordinary
-    // file standing where it must, and an input that can be sought.
-    const std::int64_t out_at = expected_end - left;
+int COPYBLOCKS(File& in, File& out, std::int64_t left, std::int64_t expected_end,
+               std::string_view label, TransferBuffer& array, Console& con, CheckedBytes* checked) {
     const ProgressScope progress(con, left);
+    const Copy copy{in, out, left, expected_end, label, array, con, checked};
     const std::int64_t in_at = in.failed() ? -1 : in.offset();
-    if (left <= 0 || in_at < 0 || !out.is_regular() || out.tell() != out_at) {
-        return copy_block_by_block(in, out, left, expected_end, label, array, con);
+    if (left <= 0 || in_at < 0 || !out.is_regular() || out.tell() != expected_end - left) {
+        return BlockLoop(copy).run(0, 0);
     }
-    return LargeCopy(in, out, left, in_at, out_at, label, array, con).run();
+    return Requests(copy, in_at).run();
 }
 
 }  // namespace zep

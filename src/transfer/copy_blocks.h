@@ -3,11 +3,12 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "console/console.h"
-#include "platform/binary_file.h"
 #include "platform/copy_rules.h"
+#include "platform/file.h"
 
 namespace zep {
 
@@ -27,11 +28,28 @@ inline constexpr std::int64_t BLOCK_SIZE = 32767;
 // depends on the file system (platform/copy_rules.h).
 inline constexpr std::int64_t OUTPUT_PAGE = 4096;
 
+// Room ahead of a request for the part of a logical block that earlier
+// requests wrote: it stays in the buffer until its block is complete.
+inline constexpr std::int64_t KEPT_ROOM = 32768;
+
 // The one transfer buffer an operation owns for its whole run, allocated
-// once (it is too large for the stack), as large as the largest request.
-// Page alignment lets the kernel copy to and from it at full speed.
+// once (it is too large for the stack): the largest request and the room
+// for what is kept ahead of it. Page alignment lets the kernel copy to and
+// from it at full speed.
 struct alignas(OUTPUT_PAGE) TransferBuffer
-    : std::array<char, static_cast<std::size_t>(LARGEST_REQUEST)> {};
+    : std::array<char, static_cast<std::size_t>(LARGEST_REQUEST + KEPT_ROOM)> {};
+
+// Where a copy hands the bytes it moved, each once and in order, and only
+// once their logical block has passed its position check: a recovery never
+// hands a byte twice. Checksums are made from them.
+class CheckedBytes {
+  public:
+    CheckedBytes() = default;
+    virtual ~CheckedBytes() = default;
+    CheckedBytes(const CheckedBytes&) = delete;
+    CheckedBytes& operator=(const CheckedBytes&) = delete;
+    virtual void take(std::span<const char> bytes) = 0;
+};
 
 // Copies `left` bytes from `in` to `out` through `array`, checking the count
 // of every read and, after every write, that `out` stands where it must:
@@ -40,15 +58,19 @@ struct alignas(OUTPUT_PAGE) TransferBuffer
 //
 // The rule is the block-by-block loop below; into an ordinary file the copy
 // moves the same bytes in large requests and, whatever fault it meets,
-// leaves the same files, messages, result and input position as that loop.
-int COPYBLOCKS(BinaryFile& in, BinaryFile& out, std::int64_t left, std::int64_t expected_end,
-               std::string_view label, TransferBuffer& array, Console& con);
+// leaves the same files, messages, result and input position as that loop:
+// at any anomaly it cuts the output back to the last checked logical
+// boundary and lets the loop finish from there. The checked bytes go to
+// `checked` where one is given (the system's own copy is then not used).
+int COPYBLOCKS(File& in, File& out, std::int64_t left, std::int64_t expected_end,
+               std::string_view label, TransferBuffer& array, Console& con,
+               CheckedBytes* checked = nullptr);
 
 // The rule itself: a read, a write and a position check per logical block.
 // COPYBLOCKS uses it for outputs that are not ordinary files (/dev/null, a
 // full device), and the tests hold COPYBLOCKS to it.
-int copy_block_by_block(BinaryFile& in, BinaryFile& out, std::int64_t left,
-                        std::int64_t expected_end, std::string_view label, TransferBuffer& array,
-                        Console& con);
+int copy_block_by_block(File& in, File& out, std::int64_t left, std::int64_t expected_end,
+                        std::string_view label, TransferBuffer& array, Console& con,
+                        CheckedBytes* checked = nullptr);
 
 }  // namespace zep

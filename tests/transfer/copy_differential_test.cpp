@@ -52,8 +52,8 @@ struct Outcome {
     bool in_failed = false;
 };
 
-using CopyFunction = int (*)(BinaryFile&, BinaryFile&, std::int64_t, std::int64_t, std::string_view,
-                             TransferBuffer&, Console&);
+using CopyFunction = int (*)(File&, File&, std::int64_t, std::int64_t, std::string_view,
+                             TransferBuffer&, Console&, CheckedBytes*);
 
 Outcome run_copy(CopyFunction copy, const DiffCase& c, const TempDir& dir,
                  const std::string& out_name) {
@@ -77,7 +77,7 @@ Outcome run_copy(CopyFunction copy, const DiffCase& c, const TempDir& dir,
         int result;
         {
             Console con(-1, said.fd(), said.fd());
-            result = copy(in, out, c.count, c.out_at + c.count, "ORIGPTR", *array, con);
+            result = copy(in, out, c.count, c.out_at + c.count, "ORIGPTR", *array, con, nullptr);
         }
         const std::string facts = std::to_string(result) + " " + std::to_string(in.offset()) + " " +
                                   (in.failed() ? "1" : "0");

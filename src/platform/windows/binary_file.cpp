@@ -274,7 +274,7 @@ bool BinaryFile::truncate_to(std::int64_t size) {
     return ::SetFilePointerEx(as_handle(handle_), to, nullptr, FILE_BEGIN) != 0;
 }
 
-SystemCopy BinaryFile::copy_from(BinaryFile&, std::int64_t) {
+SystemCopy BinaryFile::copy_from(File&, std::int64_t) {
     return {SystemCopy::Status::unsupported, 0};
 }
 
