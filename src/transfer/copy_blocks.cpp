@@ -69,8 +69,9 @@ class BlockLoop {
         pending_ = pending;
         const int result = loop(c_.total - from);
         // A stop in a block that came wholly from the buffer: the input
-        // stands past it, where the rule alone would not have read.
-        if (result != 0 && used_ < pending_) {
+        // stands past it, and may have met its end or a fault there, where
+        // the rule alone would have read no further than that block.
+        if (result != 0 && last_from_buffer_) {
             (void)c_.in.seek_to(c_.in.offset() - static_cast<std::int64_t>(pending_ - used_));
         }
         return result;
@@ -88,7 +89,8 @@ class BlockLoop {
             const std::size_t request = asked > 0 ? as_size(asked) : 0;
             const char* block = data + used_;
             std::size_t got = request;
-            if (pending_ - used_ >= request) {
+            last_from_buffer_ = request > 0 && pending_ - used_ >= request;
+            if (last_from_buffer_) {
                 used_ += request;
             } else {
                 const std::size_t have = pending_ - used_;
@@ -117,6 +119,7 @@ class BlockLoop {
     const Copy& c_;
     std::size_t pending_ = 0;
     std::size_t used_ = 0;
+    bool last_from_buffer_ = false;
 };
 
 // The same copy in large requests, into an ordinary file that stands where

@@ -1,19 +1,74 @@
 #include "support/capture.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#else
+#include <unistd.h>
+#endif
+
 namespace zep::test {
+
+namespace {
+
+[[noreturn]] void give_up(const char* what) {
+    std::perror(what);
+    std::abort();
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+
+// Named by process and count: wine's temporary names collide between
+// processes. _O_TEMPORARY removes the file when its descriptor closes.
+Capture::Capture() {
+    static std::atomic<unsigned> count{0};
+    const char* base = std::getenv("TEMP");
+    const std::string name = std::string(base != nullptr ? base : ".") + "\\zep-capture-" +
+                             std::to_string(::_getpid()) + "-" + std::to_string(++count);
+    fd_ = ::_open(name.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_TEMPORARY,
+                  _S_IREAD | _S_IWRITE);
+    if (fd_ < 0) {
+        give_up("_open");
+    }
+}
+
+Capture::~Capture() {
+    ::_close(fd_);
+}
+
+std::string Capture::text() const {
+    const long long end = ::_lseeki64(fd_, 0, SEEK_CUR);
+    std::string all;
+    char buf[65536];
+    ::_lseeki64(fd_, 0, SEEK_SET);
+    for (;;) {
+        const int n = ::_read(fd_, buf, sizeof buf);
+        if (n <= 0) {
+            break;
+        }
+        all.append(buf, static_cast<std::size_t>(n));
+    }
+    ::_lseeki64(fd_, end, SEEK_SET);
+    return all;
+}
+
+#else
 
 Capture::Capture() {
     const char* base = std::getenv("TMPDIR");
     std::string name = std::string(base != nullptr ? base : "/tmp") + "/zep-capture-XXXXXX";
     fd_ = ::mkstemp(name.data());
     if (fd_ < 0) {
-        std::perror("mkstemp");
-        std::abort();
+        give_up("mkstemp");
     }
     // Nothing to clean up afterwards: the file lives as long as its descriptor.
     ::unlink(name.c_str());
@@ -36,5 +91,7 @@ std::string Capture::text() const {
     }
     return all;
 }
+
+#endif
 
 }  // namespace zep::test
