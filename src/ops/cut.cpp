@@ -21,12 +21,14 @@
 #include "chunk/header.h"
 #include "console/key_prompt.h"
 #include "ops/ascii.h"
+#include "ops/checksums.h"
 #include "ops/cut_plan.h"
 #include "ops/ops.h"
 #include "ops/progress_lines.h"
 #include "ops/replace.h"
 #include "platform/binary_file.h"
 #include "transfer/copy_blocks.h"
+#include "transfer/hash_worker.h"
 
 namespace zep {
 
@@ -110,6 +112,11 @@ struct Cut {
     bool all = false;  // A: replace every later existing chunk without asking
     TransferBuffer& array;
     Console& con;
+    // The checksums of the chunks written so far, and of the original.
+    std::unique_ptr<HashWorker> worker;
+    Sha256 chunk_hash;
+    Sha256 original_hash;
+    std::vector<SumLine> sums;
 
     bool ask() {
         if (all) {
@@ -144,7 +151,14 @@ struct Cut {
             protect.add_chunk(*outptr.id());
         }
         write_header(outptr, curhead);
-        if (COPYBLOCKS(srcptr, outptr, data, HEADER_SIZE + data, "OUTPTR", array, con) != 0) {
+        if (worker) {
+            const HeaderBytes header = curhead.encode();
+            worker->into(&chunk_hash);
+            worker->take({reinterpret_cast<const char*>(header.data()), header.size()});
+            worker->into(&chunk_hash, &original_hash);
+        }
+        if (COPYBLOCKS(srcptr, outptr, data, HEADER_SIZE + data, "OUTPTR", array, con,
+                       worker.get()) != 0) {
             print_reason(con, outfilename.str(), outptr, NameFrom::command_line);
             print_reason(con, path, srcptr, NameFrom::command_line);
             return false;
@@ -153,6 +167,10 @@ struct Cut {
             con.err(WRITE_ERROR);
             print_reason(con, outfilename.str(), outptr, NameFrom::command_line);
             return false;
+        }
+        if (worker) {
+            worker->wait();
+            sums.push_back({chunk_hash.finish(), std::string(outfilename.base())});
         }
         return true;
     }
@@ -203,8 +221,12 @@ int CUTME(char* const* argv, Console& con) {
     }
 
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
-    Cut cut{path, srcptr, {}, false, *array, con};
+    Cut cut{path, srcptr, {}, false, *array, con, {}, {}, {}, {}};
     cut.protect.add_source(source->id);
+    // Hashed beside the copy, from a second buffer as large as a request.
+    if (CHECKSUMS && plan.num_files > 0) {
+        cut.worker = std::make_unique<HashWorker>(static_cast<std::size_t>(LARGEST_REQUEST));
+    }
     for (std::int64_t file_num = 0; file_num < plan.num_files; ++file_num) {
         if (file_num >= MAX_CHUNKS) {
             con.err("\n Yer NUTS!!! TOOO MANY CHOPS!!! ");
@@ -218,6 +240,12 @@ int CUTME(char* const* argv, Console& con) {
         if (!cut.write_chunk(outfilename, curhead, data)) {
             return -1;
         }
+    }
+    if (cut.worker) {
+        cut.worker->wait();
+        cut.sums.push_back({cut.original_hash.finish(), std::string(base)});
+        const std::string_view prefix = outfilename.base().substr(0, 6);
+        write_companion(companion_name(outfilename.base()), cut.sums, prefix, cut.protect, con);
     }
     return 0;
 }

@@ -12,7 +12,9 @@
 // A long name is stored shortened, so the user's own name is used where the
 // header holds what a cut of it stores.
 // Sizes and positions are 64-bit, so sets beyond 2 GiB rebuild correctly.
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,12 +24,14 @@
 #include "chunk/header.h"
 #include "console/key_prompt.h"
 #include "ops/ascii.h"
+#include "ops/checksums.h"
 #include "ops/ops.h"
 #include "ops/progress_lines.h"
 #include "ops/replace.h"
 #include "platform/binary_file.h"
 #include "platform/names.h"
 #include "transfer/copy_blocks.h"
+#include "transfer/hash_worker.h"
 
 namespace zep {
 
@@ -180,27 +184,43 @@ RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view st
     return {rebuilt_name(typed ? typed_base : stored), typed};
 }
 
-// Opens the rebuilt file, asking before an existing one is replaced. False
-// means the paste stops here.
+// With a companion that names the set, the typed name only where it is the
+// companion's own name for the original.
+RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view stored,
+                                const SetSums& sums) {
+    const bool typed = typed_base.size() > stored.size() && typed_base == sums.original_name;
+    return {rebuilt_name(typed ? typed_base : stored), typed};
+}
+
+// Opens the rebuilt file, asking before an existing one is replaced, and
+// then, where a companion is used, checking the whole set first
+// (`verify`). False means the paste stops here.
 bool open_rebuilt(BinaryFile& origptr, const std::string& origfile, const ChunkForms& forms,
-                  Console& con) {
+                  const SetSums* sums, const std::function<bool()>& verify, Console& con) {
     if (is_unsafe_file_name(origfile)) {
         con.err("\nUNSAFE FILE NAME IN HEADER!!!");
         return false;
     }
-    if (names_a_chunk(origfile, forms)) {
+    const std::string_view companion =
+        sums != nullptr ? std::string_view(sums->path).substr(base_offset(sums->path))
+                        : std::string_view();
+    if (names_a_chunk(origfile, forms) ||
+        (sums != nullptr && same_ignoring_ascii_case(origfile, companion))) {
         con.err("\nWOULD OVERWRITE A CHUNK FILE!!!");
         return false;
     }
     const auto ask = [&] {
         con.out("\n File already exists. Replace? [Y/Q] :");
         const int key = ASKKEY(con, "yYqQ");
-        return key == 'y' || key == 'Y';
+        return (key == 'y' || key == 'Y') && (sums == nullptr || verify());
     };
     std::optional<ProtectedFiles> chunks;
     const auto protect = [&]() -> const ProtectedFiles& {
         if (!chunks) {
             chunks = existing_chunks(forms);
+            if (const auto id = sums != nullptr ? identify(sums->path.c_str()) : std::nullopt) {
+                chunks->add_chunk(*id);
+            }
         }
         return *chunks;
     };
@@ -252,6 +272,106 @@ bool read_next_header(BinaryFile& srcptr, std::optional<ChunkName>& srcfile, int
     return true;
 }
 
+// A paste checked against its companion: the hashes of the chunk being
+// read and of the original being rebuilt, made beside the copy.
+struct Checks {
+    explicit Checks(SetSums set) : sums(std::move(set)) {}
+
+    SetSums sums;
+    HashWorker worker{static_cast<std::size_t>(LARGEST_REQUEST)};
+    Sha256 chunk_hash;
+    Sha256 original_hash;
+
+    void take(const char* data, std::size_t size) { worker.take({data, size}); }
+
+    // Hashes the next `count` bytes of `file` (all that is left when
+    // negative), and says how many it found.
+    std::int64_t hash_from(File& file, std::int64_t count, TransferBuffer& array) {
+        std::int64_t total = 0;
+        while (count < 0 || total < count) {
+            const std::size_t ask = count < 0 ? array.size()
+                                              : static_cast<std::size_t>(std::min<std::int64_t>(
+                                                    count - total, LARGEST_REQUEST));
+            const std::size_t got = file.read(array.data(), ask);
+            take(array.data(), got);
+            total += static_cast<std::int64_t>(got);
+            if (got < ask) {
+                break;
+            }
+        }
+        return total;
+    }
+
+    // Whether the chunk file named with `number`, hashed to its end, is
+    // the one its companion names.
+    bool chunk_matches(int number) {
+        worker.wait();
+        const Digest digest = chunk_hash.finish();
+        const std::optional<Digest>& expected = sums.chunk(number);
+        return expected && *expected == digest;
+    }
+
+    bool original_matches() {
+        worker.wait();
+        return original_hash.finish() == sums.original;
+    }
+};
+
+void print_mismatch(Console& con, std::string_view name, NameFrom from) {
+    con.err(MISMATCH);
+    if (from == NameFrom::header) {
+        con.err_name(name);
+    } else {
+        con.err(name);
+    }
+}
+
+// The first pass before an existing file is replaced: the set is followed
+// through its headers, as the copy would, and every chunk and the original
+// are hashed, so that a damaged set leaves the old file as it was. Nothing
+// is printed but the missing-chunk question and a mismatch; what the
+// copy pass would find otherwise (a chunk out of sequence, past 99) is left
+// to it, after a set whose every chunk matched.
+bool verify_set(ChunkName name, Checks& checks, const RebuiltName& origfile, TransferBuffer& array,
+                Console& con) {
+    int number = 0;
+    std::int64_t bound = 1;
+    while (number < bound && number < MAX_CHUNKS) {
+        name.MAKENAME(number);
+        BinaryFile chunk;
+        if (!open_chunk(chunk, name, con)) {
+            return false;
+        }
+        checks.worker.into(&checks.chunk_hash);
+        HeaderBytes raw{};
+        const std::size_t got = chunk.read(raw.data(), raw.size());
+        checks.take(reinterpret_cast<const char*>(raw.data()), got);
+        const HEADER_FOR_CHOP head = HEADER_FOR_CHOP::decode(raw);
+        if (got == raw.size()) {
+            checks.worker.into(&checks.chunk_hash, &checks.original_hash);
+            checks.hash_from(chunk, std::max<std::int64_t>(head.target_size - HEADER_SIZE, 0),
+                             array);
+            checks.worker.into(&checks.chunk_hash);
+        }
+        checks.hash_from(chunk, -1, array);
+        if (!checks.chunk_matches(number)) {
+            print_mismatch(con, name.str(), NameFrom::command_line);
+            return false;
+        }
+        if (head.file_num < number) {
+            break;
+        }
+        bound = head.num_files;
+        number = head.file_num + 1;
+    }
+    if (!checks.original_matches()) {
+        print_mismatch(con, origfile.name,
+                       origfile.typed ? NameFrom::command_line : NameFrom::header);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int PASTEME(char* const* argv, Console& con) {
@@ -264,6 +384,7 @@ int PASTEME(char* const* argv, Console& con) {
     std::int64_t place_in_orig = 0;
     BinaryFile origptr;
     RebuiltName origfile;
+    std::optional<Checks> checks;
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
     if (output_is_a_chunk(con, forms)) {
         return -1;
@@ -279,10 +400,23 @@ int PASTEME(char* const* argv, Console& con) {
         if (!read_next_header(srcptr, srcfile, number, curhead, forms, typed_base, origptr, con)) {
             return -1;
         }
+        const int named = number;
         number = curhead.file_num;
 
         if (number == 0) {
-            origfile = choose_rebuilt_name(typed_base, curhead.name());
+            Companion companion;
+            if (CHECKSUMS) {
+                companion = read_companion(srcfile->str(), srcfile->base(), curhead.num_files,
+                                           curhead.name(), con);
+            }
+            if (companion.is == CompanionIs::refused) {
+                return -1;
+            }
+            if (companion.is == CompanionIs::used) {
+                checks.emplace(std::move(companion.sums));
+            }
+            origfile = checks ? choose_rebuilt_name(typed_base, curhead.name(), checks->sums)
+                              : choose_rebuilt_name(typed_base, curhead.name());
             if (refuse_if_stream(con, identify(origfile.name.c_str()), REBUILT_REFUSAL)) {
                 return -1;
             }
@@ -292,7 +426,15 @@ int PASTEME(char* const* argv, Console& con) {
                 con.out("\nLong name stored as:\t");
                 con.out_name(curhead.name());
             }
-            if (!open_rebuilt(origptr, origfile.name, forms, con)) {
+            if (companion.is == CompanionIs::unusable) {
+                con.out(NOT_CHECKED);
+                con.out(companion.sums.path);
+            }
+            const auto verify = [&] {
+                return verify_set(*srcfile, *checks, origfile, *array, con);
+            };
+            if (!open_rebuilt(origptr, origfile.name, forms, checks ? &checks->sums : nullptr,
+                              verify, con)) {
                 return -1;
             }
         }
@@ -302,11 +444,29 @@ int PASTEME(char* const* argv, Console& con) {
 
         const std::int64_t data_left = curhead.target_size - HEADER_SIZE;
         con.set_chunk(number + 1, curhead.num_files);
+        if (checks) {
+            const HeaderBytes header = curhead.encode();
+            checks->worker.into(&checks->chunk_hash);
+            checks->take(reinterpret_cast<const char*>(header.data()), header.size());
+            checks->worker.into(&checks->chunk_hash, &checks->original_hash);
+        }
         if (COPYBLOCKS(srcptr, origptr, data_left, place_in_orig + data_left, "ORIGPTR", *array,
-                       con) != 0) {
+                       con, checks ? &checks->worker : nullptr) != 0) {
             print_reason(con, origfile.name, origptr, NameFrom::header);
             print_reason(con, srcfile->str(), srcptr, NameFrom::command_line);
             return -1;
+        }
+        if (checks) {
+            // The rest of the chunk file, which the paste itself ignores.
+            checks->worker.into(&checks->chunk_hash);
+            checks->hash_from(srcptr, -1, *array);
+            if (!checks->chunk_matches(named)) {
+                // Back to where this chunk's data began: what stays is what
+                // the chunks before it, all matched, hold.
+                (void)origptr.truncate_to(place_in_orig);
+                print_mismatch(con, srcfile->str(), NameFrom::command_line);
+                return -1;
+            }
         }
         place_in_orig += data_left;
         ++number;
@@ -314,6 +474,11 @@ int PASTEME(char* const* argv, Console& con) {
     if (!origptr.close()) {
         con.err(WRITE_ERROR);
         print_reason(con, origfile.name, origptr, NameFrom::header);
+        return -1;
+    }
+    if (checks && !checks->original_matches()) {
+        print_mismatch(con, origfile.name,
+                       origfile.typed ? NameFrom::command_line : NameFrom::header);
         return -1;
     }
     return 0;

@@ -67,8 +67,9 @@ class BinaryFile final : public File {
     ~BinaryFile() override;
 
     // Opens an existing ordinary file or block device for reading; never
-    // creates one. Anything else (a directory, a pipe, a terminal) fails.
-    bool open_read(const char* path);
+    // creates one. Anything else (a directory, a pipe, a terminal) fails,
+    // and so, with Links::refuse, does a link at the name.
+    bool open_read(const char* path, Links links = Links::follow);
     // Creates a new, empty file; fails, creating and changing nothing, when
     // any file or directory of that name exists.
     bool open_create_new(const char* path);
@@ -97,6 +98,8 @@ class BinaryFile final : public File {
     // stood; -1 when the file cannot be sought.
     std::int64_t size();
     std::optional<FileId> id() const override;
+    // How many names the file has; 0 when that is not known.
+    std::int64_t link_count() const;
     bool is_regular() const override;
     bool holds_bytes() const override;
     std::int64_t offset() const override;

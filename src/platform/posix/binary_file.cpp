@@ -103,8 +103,8 @@ bool BinaryFile::close() {
     return false;
 }
 
-bool BinaryFile::open_read(const char* path) {
-    const int fd = ::open(path, O_RDONLY | kOpenFlags);
+bool BinaryFile::open_read(const char* path, Links links) {
+    const int fd = ::open(path, O_RDONLY | kOpenFlags | (links == Links::refuse ? O_NOFOLLOW : 0));
     if (fd < 0) {
         return fail_open(system_error(errno));
     }
@@ -225,6 +225,14 @@ std::optional<FileId> BinaryFile::id() const {
         return std::nullopt;
     }
     return id_of(st);
+}
+
+std::int64_t BinaryFile::link_count() const {
+    struct stat st {};
+    if (handle_ < 0 || ::fstat(as_fd(handle_), &st) != 0) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(st.st_nlink);
 }
 
 bool BinaryFile::is_regular() const {

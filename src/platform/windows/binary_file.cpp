@@ -124,9 +124,11 @@ bool BinaryFile::close() {
     return false;
 }
 
-bool BinaryFile::open_read(const char* path) {
+bool BinaryFile::open_read(const char* path, Links links) {
+    const DWORD flags =
+        FILE_FLAG_SEQUENTIAL_SCAN | (links == Links::refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     const HANDLE handle = ::CreateFileW(native_path(path).c_str(), GENERIC_READ, kShare, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                                        OPEN_EXISTING, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         // A directory is refused for its kind, not by the system.
         const DWORD error = ::GetLastError();
@@ -135,7 +137,10 @@ bool BinaryFile::open_read(const char* path) {
             attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         return fail_open(directory ? 0 : static_cast<int>(error));
     }
-    if (!is_disk_file(handle)) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool link = links == Links::refuse && ::GetFileInformationByHandle(handle, &info) &&
+                      is_reparse_point(info.dwFileAttributes);
+    if (link || !is_disk_file(handle)) {
         ::CloseHandle(handle);
         return fail_open(0);
     }
@@ -233,6 +238,14 @@ std::int64_t BinaryFile::size() {
 
 std::optional<FileId> BinaryFile::id() const {
     return handle_ < 0 ? std::nullopt : id_of(as_handle(handle_));
+}
+
+std::int64_t BinaryFile::link_count() const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle_ < 0 || !::GetFileInformationByHandle(as_handle(handle_), &info)) {
+        return 0;
+    }
+    return info.nNumberOfLinks;
 }
 
 bool BinaryFile::is_regular() const {

@@ -1,0 +1,159 @@
+#include "chunk/checksum_file.h"
+
+#include <algorithm>
+#include <array>
+
+namespace zep {
+
+namespace {
+
+constexpr std::string_view kDigits = "0123456789abcdef";
+constexpr std::size_t kHexSize = 64;
+
+char ascii_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool needs_escape(std::string_view name) {
+    return name.find_first_of("\\\n\r") != std::string_view::npos;
+}
+
+std::optional<Digest> parse_hex(std::string_view text) {
+    Digest digest{};
+    for (std::size_t k = 0; k < digest.size(); ++k) {
+        const std::size_t high = kDigits.find(text[2 * k]);
+        const std::size_t low = kDigits.find(text[2 * k + 1]);
+        if (high == std::string_view::npos || low == std::string_view::npos) {
+            return std::nullopt;
+        }
+        digest[k] = static_cast<unsigned char>(high * 16 + low);
+    }
+    return digest;
+}
+
+std::optional<std::string> unescape(std::string_view name) {
+    std::string out;
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        if (name[k] != '\\') {
+            out += name[k];
+            continue;
+        }
+        if (++k == name.size()) {
+            return std::nullopt;
+        }
+        switch (name[k]) {
+            case '\\':
+                out += '\\';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            default:
+                return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::optional<SumLine> parse_line(std::string_view line) {
+    const bool escaped = !line.empty() && line.front() == '\\';
+    if (escaped) {
+        line.remove_prefix(1);
+    }
+    if (line.size() < kHexSize + 3 || line.substr(kHexSize, 2) != "  ") {
+        return std::nullopt;
+    }
+    const std::optional<Digest> digest = parse_hex(line.substr(0, kHexSize));
+    std::string_view name = line.substr(kHexSize + 2);
+    if (!digest || name.find('\r') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    if (!escaped) {
+        return SumLine{*digest, std::string(name)};
+    }
+    std::optional<std::string> plain = unescape(name);
+    if (!plain) {
+        return std::nullopt;
+    }
+    return SumLine{*digest, std::move(*plain)};
+}
+
+}  // namespace
+
+std::string companion_name(std::string_view chunk_base) {
+    return std::string(chunk_base.substr(0, 6)) + ".SUM";
+}
+
+bool is_windows_device_name(std::string_view name) {
+    std::string stem(name.substr(0, name.find('.')));
+    stem.erase(stem.find_last_not_of(' ') + 1);
+    std::transform(stem.begin(), stem.end(), stem.begin(), ascii_upper);
+    static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN",    "AUX",
+                                                                 "NUL", "CONIN$", "CONOUT$"};
+    if (std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end()) {
+        return true;
+    }
+    if (!stem.starts_with("COM") && !stem.starts_with("LPT")) {
+        return false;
+    }
+    const std::string_view port = std::string_view(stem).substr(3);
+    // A digit, or a superscript 1, 2 or 3 in UTF-8.
+    return (port.size() == 1 && port[0] >= '0' && port[0] <= '9') || port == "\u00B9" ||
+           port == "\u00B2" || port == "\u00B3";
+}
+
+std::string hex(const Digest& digest) {
+    std::string text;
+    for (const unsigned char byte : digest) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+    }
+    return text;
+}
+
+std::string format_sum_lines(std::span<const SumLine> lines) {
+    std::string text;
+    for (const SumLine& line : lines) {
+        const bool escaped = needs_escape(line.name);
+        if (escaped) {
+            text += '\\';
+        }
+        text += hex(line.digest);
+        text += "  ";
+        for (const char c : line.name) {
+            if (escaped && c == '\\') {
+                text += "\\\\";
+            } else if (escaped && c == '\n') {
+                text += "\\n";
+            } else if (escaped && c == '\r') {
+                text += "\\r";
+            } else {
+                text += c;
+            }
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+std::optional<std::vector<SumLine>> parse_sum_lines(std::string_view text) {
+    if (text.size() > SUM_MAX_BYTES || (!text.empty() && text.back() != '\n')) {
+        return std::nullopt;
+    }
+    std::vector<SumLine> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::optional<SumLine> line = parse_line(text.substr(0, end));
+        if (!line || lines.size() == SUM_MAX_LINES) {
+            return std::nullopt;
+        }
+        lines.push_back(std::move(*line));
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+}  // namespace zep

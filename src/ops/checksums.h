@@ -1,0 +1,65 @@
+// The companion file as the operations use it: the cut writes one beside
+// every set it completes, the paste and the test check a set by it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chunk/checksum_file.h"
+#include "console/console.h"
+#include "ops/replace.h"
+
+#ifndef ZEP_CHECKSUMS
+#define ZEP_CHECKSUMS 1
+#endif
+
+namespace zep {
+
+// Off only in the bench build that measures the copy without hashing.
+inline constexpr bool CHECKSUMS = ZEP_CHECKSUMS != 0;
+
+inline constexpr std::string_view NOT_WRITTEN = "\nCHECKSUMS NOT WRITTEN:\t";
+inline constexpr std::string_view NOT_CHECKED = "\nCHECKSUMS NOT CHECKED:\t";
+inline constexpr std::string_view MISMATCH = "\nCHECKSUM MISMATCH:\t";
+
+// Writes `lines` into the companion `name` in the current directory: a new
+// file, or one that a cut wrote for the set whose chunk names start with
+// `prefix`. Any other file of that name (a link, a file with more names,
+// one the run must keep, one not in the format) is left alone, and so is
+// a name Windows keeps for a device; the cut then says CHECKSUMS NOT
+// WRITTEN on standard output, and still succeeds.
+void write_companion(const std::string& name, std::span<const SumLine> lines,
+                     std::string_view prefix, const ProtectedFiles& protect, Console& con);
+
+// What a set's companion says, once it is known to name the set.
+struct SetSums {
+    std::string path;
+    std::vector<std::optional<Digest>> chunks;  // by chunk number
+    Digest original{};
+    std::string original_name;
+
+    const std::optional<Digest>& chunk(int number) const;
+};
+
+enum class CompanionIs {
+    absent,    // no file: the set is read as it always was
+    refused,   // standard output or error is the companion (message printed)
+    unusable,  // there, but not in the format or not naming this set
+    used,
+};
+
+struct Companion {
+    CompanionIs is = CompanionIs::absent;
+    SetSums sums;
+};
+
+// Looks for the companion beside chunk 00 (`chunk_path`), for a set of
+// `num_files` chunks whose header stores `stored` as the original's name.
+Companion read_companion(const std::string& chunk_path, std::string_view chunk_base,
+                         std::int64_t num_files, std::string_view stored, Console& con);
+
+}  // namespace zep
