@@ -112,11 +112,13 @@ struct Cut {
     bool all = false;  // A: replace every later existing chunk without asking
     TransferBuffer& array;
     Console& con;
-    // The checksums of the chunks written so far, and of the original.
-    std::unique_ptr<HashWorker> worker;
+    // The checksums of the chunks written so far, and of the original. The
+    // worker comes last: it is gone, its last bytes hashed, before the
+    // digests it feeds are.
     Sha256 chunk_hash;
     Sha256 original_hash;
     std::vector<SumLine> sums;
+    std::unique_ptr<HashWorker> worker;
 
     bool ask() {
         if (all) {

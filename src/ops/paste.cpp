@@ -278,9 +278,10 @@ struct Checks {
     explicit Checks(SetSums set) : sums(std::move(set)) {}
 
     SetSums sums;
-    HashWorker worker{static_cast<std::size_t>(LARGEST_REQUEST)};
     Sha256 chunk_hash;
     Sha256 original_hash;
+    // Last: it is gone, its last bytes hashed, before the digests it feeds.
+    HashWorker worker{static_cast<std::size_t>(LARGEST_REQUEST)};
 
     void take(const char* data, std::size_t size) { worker.take({data, size}); }
 

@@ -19,6 +19,8 @@ class HashWorker final : public CheckedBytes {
   public:
     // `buffer_size`: how much is handed over at once (the copy's request).
     explicit HashWorker(std::size_t buffer_size);
+    // Hashes what it was handed, then ends the thread: the digests must
+    // outlive the worker.
     ~HashWorker() override;
 
     // The digests the bytes handed from now on go into: one, or two (a

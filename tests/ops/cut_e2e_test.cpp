@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/checksums.h"
 #include "support/expected.h"
 #include "support/row_name.h"
 #include "support/run_zep.h"
@@ -55,8 +56,14 @@ TEST(Cut, TheTwoThousandByteExample) {
                   "\nOUTFILENAME:\tREADME02.ZEP\tTARGETSIZE:\t57\tGOOD OPENNING...." +
                       success());
     }
-    EXPECT_EQ(list_dir(dir.path()), "README.TXT README00.ZEP README01.ZEP README02.ZEP");
+    // Beside the chunks, their checksums and the original's, which
+    // sha256sum itself accepts.
+    EXPECT_EQ(list_dir(dir.path()), "README.SUM README.TXT README00.ZEP README01.ZEP README02.ZEP");
     expect_chunks(dir, "README", "README.TXT", source, 1000, 3, 3);
+    EXPECT_EQ(read_file(dir / "README.SUM"),
+              sum_lines(dir, {"README00.ZEP", "README01.ZEP", "README02.ZEP"}, "README.TXT"));
+    EXPECT_EQ(sha256sum_check(dir.path(), "README.SUM"),
+              "README00.ZEP: OK\nREADME01.ZEP: OK\nREADME02.ZEP: OK\nREADME.TXT: OK\n");
     EXPECT_EQ(read_file(dir / "README.TXT"), source);
 
     // And the view shows what the cut wrote.
@@ -258,7 +265,7 @@ TEST(Cut, SourceInSubdirectoryWritesChunksHere) {
     const Result r = run_zep(dir.path(), {"c", "SUB/README.TXT", "1000"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, cut_out("README.TXT", "README", {1000, 1000, 57}) + success());
-    EXPECT_EQ(list_dir(dir.path()), "README00.ZEP README01.ZEP README02.ZEP SUB");
+    EXPECT_EQ(list_dir(dir.path()), "README.SUM README00.ZEP README01.ZEP README02.ZEP SUB");
     expect_chunks(dir, "README", "README.TXT", source, 1000, 3, 3);
 }
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/checksums.h"
 #include "support/expected.h"
 #include "support/row_name.h"
 #include "support/run_zep.h"
@@ -401,6 +402,9 @@ INSTANTIATE_TEST_SUITE_P(
                      TempDir want;
                      make_set(want);
                      write_file(want / "R.TXT", pattern(2000, 7));
+                     write_file(want / "R00000.SUM",
+                                sum_lines(want, {"R0000000.ZEP", "R0000001.ZEP", "R0000002.ZEP"},
+                                          "R.TXT"));
                      EXPECT_EQ(snapshot(dir.path()), snapshot(want.path()));
                  }},
         FullCase{"PasteAnsweringAQuestion",

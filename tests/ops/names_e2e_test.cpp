@@ -45,7 +45,7 @@ TEST(LongNames, ComeBackUnderTheNameTheUserTypes) {
     EXPECT_EQ(r.out, main_lines(name) + "\nLong name stored as:\tQuarterly Re" +
                          paste_line("Quarte00.ZEP", 100000) + paste_line("Quarte01.ZEP", 50038) +
                          success());
-    EXPECT_EQ(list_dir(dir.path()), "Quarte00.ZEP Quarte01.ZEP " + name);
+    EXPECT_EQ(list_dir(dir.path()), "Quarte.SUM Quarte00.ZEP Quarte01.ZEP " + name);
     EXPECT_EQ(read_file(dir / name), source);
 }
 
@@ -109,7 +109,7 @@ TEST_P(Utf8Prefixes, NeverEndInsideACharacter) {
     const std::string source = pattern(300);
     const Result r = cut(dir, c.original, source, "200");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(list_dir(dir.path()), c.prefix + "00.ZEP " + c.prefix + "01.ZEP");
+    EXPECT_EQ(list_dir(dir.path()), c.prefix + ".SUM " + c.prefix + "00.ZEP " + c.prefix + "01.ZEP");
     const Result paste = run_zep(dir.path(), {"p", c.original}, kUtf8);
     EXPECT_EQ(paste.status, 0) << paste.err;
     EXPECT_EQ(read_file(dir / c.original), source);

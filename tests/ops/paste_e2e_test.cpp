@@ -137,7 +137,7 @@ TEST(Paste, ChunksFromAnotherDirectoryRebuildHere) {
                          paste_line("SUB/README01.ZEP", 1000) + paste_line("SUB/README02.ZEP", 57) +
                          success());
     EXPECT_EQ(read_file(dir / "README.TXT"), source);
-    EXPECT_EQ(list_dir(dir / "SUB"), "README00.ZEP README01.ZEP README02.ZEP");
+    EXPECT_EQ(list_dir(dir / "SUB"), "README.SUM README00.ZEP README01.ZEP README02.ZEP");
 }
 
 TEST(Paste, MissingChunkAbortedKeepsThePartialFile) {

@@ -72,7 +72,7 @@ expect "paste by prefix" "REPORT.PDF" ZEP P RE
 expect "paste in a subdirectory" "SUB/LETTERS" ZEP p SUB/
 expect "paste in a quoted directory with a space" "My Files/NOTES.DOC" ZEP p '"My Files/'
 expect "paste in an escaped directory with a space" "My Files/NOTES.DOC" ZEP p 'My\ Files/'
-expect "cut in a quoted directory with a space" "My Files/NOTES000.ZEP My Files/NOTES001.ZEP My Files/NOTES002.ZEP" ZEP c "'My Files/NO"
+expect "cut in a quoted directory with a space" "My Files/NOTES0.SUM My Files/NOTES000.ZEP My Files/NOTES001.ZEP My Files/NOTES002.ZEP" ZEP c "'My Files/NO"
 expect "paste with no match" "" ZEP p NOTES
 expect "view offers chunks" "REPORT00.ZEP REPORT01.ZEP REPORT02.ZEP" ZEP v REP
 expect "view in a subdirectory" "SUB/LETTER00.ZEP SUB/LETTER01.ZEP SUB/LETTER02.ZEP" ZEP V SUB/
