@@ -129,14 +129,14 @@ TEST(EscapeSequences, AnswerNeitherPasteQuestion) {
     EXPECT_EQ(paste.finish(), 0) << paste.output();
     // The set has its companion, so the missing chunk is asked for while
     // the whole set is checked, before the old file is replaced.
-    EXPECT_TRUE(paste.output().find(on_terminal(
-                    kAskRebuilt + "y\b\nREADME01.ZEP doesn't seem to be present. [R]etry,[A]bort:")) !=
-                std::string::npos)
+    EXPECT_TRUE(
+        paste.output().find(on_terminal(
+            kAskRebuilt + "y\b\nREADME01.ZEP doesn't seem to be present. [R]etry,[A]bort:")) !=
+        std::string::npos)
         << paste.output();
-    EXPECT_TRUE(paste.output().find(on_terminal("[R]etry,[A]bort:r\b" +
-                                                paste_line("README00.ZEP", 1000) +
-                                                paste_line("README01.ZEP", 1000))) !=
-                std::string::npos)
+    EXPECT_TRUE(
+        paste.output().find(on_terminal("[R]etry,[A]bort:r\b" + paste_line("README00.ZEP", 1000) +
+                                        paste_line("README01.ZEP", 1000))) != std::string::npos)
         << paste.output();
     EXPECT_EQ(read_file(dir / "README.TXT"), source);
 }

@@ -109,7 +109,8 @@ TEST_P(Utf8Prefixes, NeverEndInsideACharacter) {
     const std::string source = pattern(300);
     const Result r = cut(dir, c.original, source, "200");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(list_dir(dir.path()), c.prefix + ".SUM " + c.prefix + "00.ZEP " + c.prefix + "01.ZEP");
+    EXPECT_EQ(list_dir(dir.path()),
+              c.prefix + ".SUM " + c.prefix + "00.ZEP " + c.prefix + "01.ZEP");
     const Result paste = run_zep(dir.path(), {"p", c.original}, kUtf8);
     EXPECT_EQ(paste.status, 0) << paste.err;
     EXPECT_EQ(read_file(dir / c.original), source);

@@ -49,11 +49,38 @@ TEST(Windows, CutHerePastedOnLinux) {
     const Result r = run_zep(dir.path(), {"c", "REPORT.PDF", "32785"});
     ASSERT_EQ(r.status, 0) << r.err;
     TempDir linux_dir;
-    for (const char* chunk : {"REPORT00.ZEP", "REPORT01.ZEP", "REPORT02.ZEP"}) {
-        write_file(linux_dir / chunk, read_file(dir / chunk));
+    for (const char* file : {"REPORT00.ZEP", "REPORT01.ZEP", "REPORT02.ZEP", "REPORT.SUM"}) {
+        write_file(linux_dir / file, read_file(dir / file));
     }
     ASSERT_EQ(run_native(linux_dir, "p REPORT.PDF"), 0);
     EXPECT_TRUE(read_file(linux_dir / "REPORT.PDF") == source);
+}
+
+// The companion travels with the set: either build catches a chunk that
+// was damaged on the way from the other.
+TEST(Windows, ADamagedChunkIsCaughtOnBothSystems) {
+    for (const bool cut_here : {false, true}) {
+        SCOPED_TRACE(cut_here ? "cut by ZEP.EXE, pasted on Linux" : "cut on Linux, pasted here");
+        TempDir dir;
+        write_file(dir / "REPORT.PDF", pattern(70000, 7));
+        if (cut_here) {
+            ASSERT_EQ(run_zep(dir.path(), {"c", "REPORT.PDF", "32785"}).status, 0);
+        } else {
+            ASSERT_EQ(run_native(dir, "c REPORT.PDF 32785"), 0);
+        }
+        std::string chunk = read_file(dir / "REPORT01.ZEP");
+        chunk[100] = static_cast<char>(chunk[100] ^ 0x40);
+        write_file(dir / "REPORT01.ZEP", chunk);
+        ASSERT_EQ(::unlink((dir / "REPORT.PDF").c_str()), 0);
+        if (cut_here) {
+            EXPECT_NE(run_native(dir, "p REPORT.PDF"), 0);
+        } else {
+            const Result r = run_zep(dir.path(), {"p", "REPORT.PDF"});
+            EXPECT_EQ(r.status, 255);
+            EXPECT_EQ(r.err, "\nCHECKSUM MISMATCH:\tREPORT01.ZEP" + kPasteFailed);
+        }
+        EXPECT_TRUE(read_file(dir / "REPORT.PDF") == pattern(70000, 7).substr(0, 32766));
+    }
 }
 
 TEST(Windows, NameOutsideCodePage1252IsStoredAsUtf8) {

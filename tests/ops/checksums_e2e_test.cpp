@@ -1,0 +1,288 @@
+// The companion file: what the cut writes beside a set, and what the paste
+// makes of a set that came back mixed, damaged, or with somebody else's
+// PREFIX.SUM. Runs against ZEP.EXE under wine too.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/checksums.h"
+#include "support/expected.h"
+#include "support/row_name.h"
+#include "support/run_zep.h"
+#include "support/temp_dir.h"
+
+namespace zep::test {
+namespace {
+
+using zep::test::PrintTo;
+
+const std::string kMismatch = "\nCHECKSUM MISMATCH:\t";
+
+// backup.tar, 250,000 bytes, cut at 100,000: chunks of 99,981 data bytes.
+constexpr std::size_t kSize = 250000;
+constexpr long kData = 99981;
+
+std::string cut_backup(const TempDir& dir, std::uint32_t seed) {
+    const std::string source = pattern(kSize, seed);
+    write_file(dir / "backup.tar", source);
+    const Result r = run_zep(dir.path(), {"c", "backup.tar", "100000"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return source;
+}
+
+std::string paste_lines(int chunks) {
+    static const long kSizes[] = {100000, 100000, 50057};
+    std::string lines = main_lines("backup.tar");
+    for (int k = 0; k < chunks; ++k) {
+        lines += paste_line("backup" + two(k) + ".ZEP", kSizes[k]);
+    }
+    return lines;
+}
+
+void flip_byte(const std::string& path, long at) {
+    std::string bytes = read_file(path);
+    bytes[static_cast<std::size_t>(at)] =
+        static_cast<char>(bytes[static_cast<std::size_t>(at)] ^ 1);
+    write_file(path, bytes);
+}
+
+// A chunk from another cut of a file of the same name, or one byte
+// flipped: the paste stops at that chunk, and what it leaves is the part
+// of the original the chunks before it hold.
+struct DamageCase {
+    const char* name;
+    int chunk;        // the damaged chunk
+    bool from_other;  // another set's chunk; otherwise one byte flipped
+};
+
+class Damaged : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(Damaged, FailsAtThatChunkLeavingACorrectPrefix) {
+    const DamageCase& c = GetParam();
+    TempDir dir, other;
+    const std::string source = cut_backup(dir, 1);
+    const std::string chunk = "backup" + two(c.chunk) + ".ZEP";
+    if (c.from_other) {
+        cut_backup(other, 2);
+        write_file(dir / chunk, read_file(other / chunk));
+    } else {
+        flip_byte(dir / chunk, 19 + 777);
+    }
+    ASSERT_EQ(::unlink((dir / "backup.tar").c_str()), 0);
+    const Result r = run_zep(dir.path(), {"p", "backup.tar"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, paste_lines(c.chunk + 1));
+    EXPECT_EQ(r.err, kMismatch + chunk + kPasteFailed);
+    EXPECT_TRUE(read_file(dir / "backup.tar") ==
+                source.substr(0, static_cast<std::size_t>(c.chunk * kData)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Damaged,
+                         ::testing::Values(DamageCase{"MixedSet", 1, true},
+                                           DamageCase{"FlippedByte", 2, false},
+                                           DamageCase{"FlippedFirstChunk", 0, false}),
+                         zep::test::RowName());
+
+// Before an existing file is replaced, the whole set is checked: a damaged
+// set leaves the old file as it was.
+TEST(Companion, ADamagedSetLeavesTheFileItWouldReplace) {
+    TempDir dir;
+    cut_backup(dir, 1);
+    flip_byte(dir / "backup02.ZEP", 19 + 5);
+    write_file(dir / "backup.tar", "the old backup");
+    const Result r = run_zep(dir.path(), {"p", "backup.tar"}, with_input("y\n"));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, main_lines("backup.tar") + kAskRebuilt + "y\b");
+    EXPECT_EQ(r.err, kMismatch + "backup02.ZEP" + kPasteFailed);
+    EXPECT_EQ(read_file(dir / "backup.tar"), "the old backup");
+}
+
+TEST(Companion, AWholeSetReplacesTheFileAsBefore) {
+    TempDir dir;
+    const std::string source = cut_backup(dir, 1);
+    write_file(dir / "backup.tar", "the old backup");
+    const Result r = run_zep(dir.path(), {"p", "backup.tar"}, with_input("y\n"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, main_lines("backup.tar") + kAskRebuilt + "y\b" +
+                         paste_lines(3).substr(main_lines("backup.tar").size()) + success());
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(dir / "backup.tar") == source);
+}
+
+// Every chunk matches, the original's line does not: the file the chunks
+// make stays, and the paste says so and fails.
+TEST(Companion, AnOriginalLineThatDiffersFailsAfterTheCopy) {
+    TempDir dir;
+    const std::string source = cut_backup(dir, 1);
+    std::string sums = read_file(dir / "backup.SUM");
+    const std::size_t last = sums.rfind('\n', sums.size() - 2) + 1;
+    sums[last] = sums[last] == '0' ? '1' : '0';
+    write_file(dir / "backup.SUM", sums);
+    ASSERT_EQ(::unlink((dir / "backup.tar").c_str()), 0);
+    const Result r = run_zep(dir.path(), {"p", "backup.tar"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, paste_lines(3));
+    EXPECT_EQ(r.err, kMismatch + "backup.tar" + kPasteFailed);
+    EXPECT_TRUE(read_file(dir / "backup.tar") == source);
+}
+
+// A companion that does not name this set checks nothing, and says so
+// after the opening lines; the paste goes on as without one.
+struct UnusedCase {
+    const char* name;
+    std::string companion;
+};
+
+class UnusedCompanion : public ::testing::TestWithParam<UnusedCase> {};
+
+TEST_P(UnusedCompanion, IsNamedAndTheSetIsPastedUnchecked) {
+    const UnusedCase& c = GetParam();
+    TempDir dir;
+    const std::string source = cut_backup(dir, 1);
+    std::string companion = c.companion;
+    if (companion == "two chunks only") {
+        const std::string sums = read_file(dir / "backup.SUM");
+        const std::size_t second = sums.find('\n', sums.find('\n') + 1) + 1;
+        companion = sums.substr(0, second) + sums.substr(sums.rfind('\n', sums.size() - 2) + 1);
+    }
+    write_file(dir / "backup.SUM", companion);
+    ASSERT_EQ(::unlink((dir / "backup.tar").c_str()), 0);
+    const Result r = run_zep(dir.path(), {"p", "backup.tar"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string opening = main_lines("backup.tar");
+    EXPECT_EQ(r.out, opening + "\nCHECKSUMS NOT CHECKED:\tbackup.SUM" +
+                         paste_lines(3).substr(opening.size()) + success());
+    EXPECT_TRUE(read_file(dir / "backup.tar") == source);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnusedCompanion,
+    ::testing::Values(UnusedCase{"NotTheFormat", "my notes\n"}, UnusedCase{"Empty", ""},
+                      UnusedCase{"ALineShort", "two chunks only"},
+                      UnusedCase{"AnotherOriginal", std::string(64, 'a') + "  backup00.ZEP\n" +
+                                                        std::string(64, 'b') + "  backup01.ZEP\n" +
+                                                        std::string(64, 'c') + "  backup02.ZEP\n" +
+                                                        std::string(64, 'd') + "  other.tar\n"}),
+    zep::test::RowName());
+
+// Any PREFIX.SUM that a cut of this set did not write is left alone: the
+// cut says so, and still succeeds. One it wrote is replaced.
+struct ExistingCase {
+    const char* name;
+    std::string held;  // what README.SUM holds before the cut ("" for a cut's own)
+    bool replaced;
+};
+
+class ExistingCompanion : public ::testing::TestWithParam<ExistingCase> {};
+
+TEST_P(ExistingCompanion, IsReplacedOnlyWhereACutWroteIt) {
+    const ExistingCase& c = GetParam();
+    TempDir dir;
+    write_file(dir / "README.TXT", pattern(2000, 1));
+    if (c.held.empty()) {
+        ASSERT_EQ(run_zep(dir.path(), {"c", "README.TXT", "1000"}).status, 0);
+    }
+    write_file(dir / "README.TXT", pattern(2000, 9));
+    const std::string before = c.held.empty() ? read_file(dir / "README.SUM") : c.held;
+    write_file(dir / "README.SUM", before);
+    const Result r = run_zep(dir.path(), {"c", "README.TXT", "1000"}, with_input("a\n"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string not_written = "\nCHECKSUMS NOT WRITTEN:\tREADME.SUM";
+    EXPECT_EQ(r.out.find(not_written) != std::string::npos, !c.replaced) << r.out;
+    if (c.replaced) {
+        EXPECT_EQ(read_file(dir / "README.SUM"),
+                  sum_lines(dir, {"README00.ZEP", "README01.ZEP", "README02.ZEP"}, "README.TXT"));
+    } else {
+        EXPECT_TRUE(r.out.ends_with(not_written + success())) << r.out;
+        EXPECT_EQ(read_file(dir / "README.SUM"), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExistingCompanion,
+    ::testing::Values(ExistingCase{"ACutsOwn", "", true},
+                      ExistingCase{"NotesOfTheUser", "my notes\nmore notes\n", false},
+                      ExistingCase{"OneLine", std::string(64, 'a') + "  README00.ZEP\n", false},
+                      ExistingCase{"AnotherSetsLines",
+                                   std::string(64, 'a') + "  OTHERS00.ZEP\n" +
+                                       std::string(64, 'b') + "  OTHERS.TXT\n",
+                                   false}),
+    zep::test::RowName());
+
+// A cut that fails or is refused writes no companion, and leaves the one
+// there as it was.
+TEST(Companion, AFailedCutLeavesTheCompanionAsItWas) {
+    TempDir dir;
+    write_file(dir / "README.TXT", pattern(2000, 1));
+    ASSERT_EQ(run_zep(dir.path(), {"c", "README.TXT", "1000"}).status, 0);
+    const std::string before = read_file(dir / "README.SUM");
+    write_file(dir / "README.TXT", pattern(3000, 2));
+    const Result r = run_zep(dir.path(), {"c", "README.TXT", "1000"}, with_input("y\nq\n"));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(read_file(dir / "README.SUM"), before);
+}
+
+TEST(Companion, NoneForAnEmptySource) {
+    TempDir dir;
+    write_file(dir / "EMPTY.TXT", "");
+    ASSERT_EQ(run_zep(dir.path(), {"c", "EMPTY.TXT", "1000"}).status, 0);
+    EXPECT_EQ(list_dir(dir.path()), "EMPTY.TXT");
+}
+
+// A prefix that Windows reads as a device gets no companion, on either
+// system: the set would not travel with it.
+TEST(Companion, NoneWhereItsNameIsAWindowsDevice) {
+    TempDir dir;
+    const std::string name = "CON   x.txt";
+    write_file(dir / name, pattern(300, 1));
+    const Result r = run_zep(dir.path(), {"c", name, "200"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, main_lines(name) + cut_line("CON   00.ZEP", 200) +
+                         cut_line("CON   01.ZEP", 138) + "\nCHECKSUMS NOT WRITTEN:\tCON   .SUM" +
+                         success());
+    EXPECT_EQ(list_dir(dir.path()), "CON   00.ZEP CON   01.ZEP " + name);
+}
+
+// The paste's messages never go into the file it checks by.
+TEST(Companion, IsProtectedFromStandardOutput) {
+    TempDir dir;
+    cut_backup(dir, 1);
+    const std::string before = read_file(dir / "backup.SUM");
+    ASSERT_EQ(::unlink((dir / "backup.tar").c_str()), 0);
+    const Result r = run_zep(dir.path(), {"p", "backup.tar"},
+                             {.out_file = dir / "backup.SUM", .out_append = true});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "\nWOULD OVERWRITE A CHUNK FILE!!!" + kPasteFailed);
+    EXPECT_EQ(read_file(dir / "backup.SUM"), before);
+    EXPECT_FALSE(exists(dir / "backup.tar"));
+}
+
+// A name with a line feed goes into the companion in sha256sum's escaped
+// form, which sha256sum reads, and so does the paste.
+TEST(Companion, ANameWithALineFeedRoundTrips) {
+    ZEP_POSIX_BUILD_ONLY();  // Windows names hold no control characters
+    TempDir dir;
+    const std::string name = "a\nb.txt";
+    const std::string source = pattern(300, 3);
+    write_file(dir / name, source);
+    ASSERT_EQ(run_zep(dir.path(), {"c", name, "200"}).status, 0);
+    const std::string sums = read_file(dir / "a\nb000.SUM");
+    EXPECT_EQ(sums, "\\" + sha256_hex(read_file(dir / "a\nb00000.ZEP")) + "  a\\nb00000.ZEP\n\\" +
+                        sha256_hex(read_file(dir / "a\nb00001.ZEP")) + "  a\\nb00001.ZEP\n\\" +
+                        sha256_hex(source) + "  a\\nb.txt\n");
+    const std::string checked = sha256sum_check(dir.path(), "a\nb000.SUM");
+    EXPECT_EQ(checked, "\\a\\nb00000.ZEP: OK\n\\a\\nb00001.ZEP: OK\n\\a\\nb.txt: OK\n");
+    ASSERT_EQ(::unlink((dir / name).c_str()), 0);
+    const Result r = run_zep(dir.path(), {"p", name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("CHECKSUMS"), std::string::npos) << r.out;
+    EXPECT_TRUE(read_file(dir / name) == source);
+}
+
+}  // namespace
+}  // namespace zep::test
