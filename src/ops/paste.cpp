@@ -25,6 +25,7 @@
 #include "console/key_prompt.h"
 #include "ops/ascii.h"
 #include "ops/checksums.h"
+#include "ops/chunk_set.h"
 #include "ops/ops.h"
 #include "ops/progress_lines.h"
 #include "ops/replace.h"
@@ -39,71 +40,6 @@ namespace {
 
 // Before any header is read the bound only has to let chunk 00 be tried.
 constexpr std::int8_t kFirstBound = 50;
-
-// The set's chunk names in the path's directory, under this version's
-// rule and under the byte rule of earlier versions. The two differ only
-// where six bytes would split a UTF-8 character.
-struct ChunkForms {
-    ChunkName current;
-    ChunkName bytes;
-
-    explicit ChunkForms(std::string_view path)
-        : current(ChunkName::in_path(path, NameRule::current)),
-          bytes(ChunkName::in_path(path, NameRule::bytes)) {}
-
-    bool differ() const { return current.str() != bytes.str(); }
-
-    // Whether `found` holds for any of the set's names 00-99, each name
-    // once: the old form only where it differs.
-    template <typename Predicate>
-    bool any_name(Predicate found) {
-        for (ChunkName* form : {&current, &bytes}) {
-            if (form == &bytes && !differ()) {
-                break;
-            }
-            for (int k = 0; k < MAX_CHUNKS; ++k) {
-                form->MAKENAME(k);
-                if (found(*form)) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-};
-
-// Whether the chunk 00 that `name` finds is there and belongs to the
-// original the user typed.
-struct FirstChunk {
-    bool present = false;
-    bool typed_set = false;
-};
-
-FirstChunk look_at(const ChunkName& name, std::string_view typed_base) {
-    BinaryFile file;
-    HEADER_FOR_CHOP header;
-    if (!file.open_read(name.c_str())) {
-        return {};
-    }
-    return {true, read_header(file, header) && cut_stores(typed_base, header.name())};
-}
-
-// The form chunk 00 is read under: the old one only where it alone is
-// there, or where both are and only its header belongs to the typed
-// original. Everything else, a missing chunk included, takes the current.
-const ChunkName& first_form(ChunkForms& forms, std::string_view typed_base) {
-    forms.current.MAKENAME(0);
-    forms.bytes.MAKENAME(0);
-    if (!forms.differ()) {
-        return forms.current;
-    }
-    const FirstChunk old = look_at(forms.bytes, typed_base);
-    if (!old.present) {
-        return forms.current;
-    }
-    const FirstChunk now = look_at(forms.current, typed_base);
-    return !now.present || (old.typed_set && !now.typed_set) ? forms.bytes : forms.current;
-}
 
 bool ask_missing(const ChunkName& srcfile, const BinaryFile& srcptr, Console& con) {
     print_reason(con, srcfile.str(), srcptr, NameFrom::command_line);
@@ -148,14 +84,6 @@ bool names_a_chunk(std::string_view name, ChunkForms forms) {
         [&](const ChunkName& chunk) { return same_ignoring_ascii_case(name, chunk.base()); });
 }
 
-// Whether standard output or error is a chunk of the set, under either
-// form of its names: the messages would go into a chunk still to be read.
-bool output_is_a_chunk(Console& con, ChunkForms forms) {
-    return forms.any_name([&](const ChunkName& chunk) {
-        return refuse_if_stream(con, identify(chunk.c_str()), CHUNK_REFUSAL);
-    });
-}
-
 // Every chunk name 00-99 of the set in both forms, not only those below
 // the first header's count: a later header may raise the bound, and a
 // rebuilt file written over a chunk of the set would then be read back as
@@ -169,27 +97,6 @@ ProtectedFiles existing_chunks(ChunkForms forms) {
         return false;
     });
     return found;
-}
-
-// The name the file is rebuilt under: the user's own base name where the
-// header holds what a cut of it stores, since a long name is stored
-// shortened; otherwise the header's.
-struct RebuiltName {
-    std::string name;
-    bool typed = false;
-};
-
-RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view stored) {
-    const bool typed = typed_base.size() > stored.size() && cut_stores(typed_base, stored);
-    return {rebuilt_name(typed ? typed_base : stored), typed};
-}
-
-// With a companion that names the set, the typed name only where it is the
-// companion's own name for the original.
-RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view stored,
-                                const SetSums& sums) {
-    const bool typed = typed_base.size() > stored.size() && typed_base == sums.original_name;
-    return {rebuilt_name(typed ? typed_base : stored), typed};
 }
 
 // Opens the rebuilt file, asking before an existing one is replaced, and
@@ -272,69 +179,14 @@ bool read_next_header(BinaryFile& srcptr, std::optional<ChunkName>& srcfile, int
     return true;
 }
 
-// A paste checked against its companion: the hashes of the chunk being
-// read and of the original being rebuilt, made beside the copy.
-struct Checks {
-    explicit Checks(SetSums set) : sums(std::move(set)) {}
-
-    SetSums sums;
-    Sha256 chunk_hash;
-    Sha256 original_hash;
-    // Last: it is gone, its last bytes hashed, before the digests it feeds.
-    HashWorker worker{static_cast<std::size_t>(LARGEST_REQUEST)};
-
-    void take(const char* data, std::size_t size) { worker.take({data, size}); }
-
-    // Hashes the next `count` bytes of `file` (all that is left when
-    // negative), and says how many it found.
-    std::int64_t hash_from(File& file, std::int64_t count, TransferBuffer& array) {
-        std::int64_t total = 0;
-        while (count < 0 || total < count) {
-            const std::size_t ask = count < 0 ? array.size()
-                                              : static_cast<std::size_t>(std::min<std::int64_t>(
-                                                    count - total, LARGEST_REQUEST));
-            const std::size_t got = file.read(array.data(), ask);
-            take(array.data(), got);
-            total += static_cast<std::int64_t>(got);
-            if (got < ask) {
-                break;
-            }
-        }
-        return total;
-    }
-
-    // Whether the chunk file named with `number`, hashed to its end, is
-    // the one its companion names.
-    bool chunk_matches(int number) {
-        worker.wait();
-        const Digest digest = chunk_hash.finish();
-        const std::optional<Digest>& expected = sums.chunk(number);
-        return expected && *expected == digest;
-    }
-
-    bool original_matches() {
-        worker.wait();
-        return original_hash.finish() == sums.original;
-    }
-};
-
-void print_mismatch(Console& con, std::string_view name, NameFrom from) {
-    con.err(MISMATCH);
-    if (from == NameFrom::header) {
-        con.err_name(name);
-    } else {
-        con.err(name);
-    }
-}
-
 // The first pass before an existing file is replaced: the set is followed
 // through its headers, as the copy would, and every chunk and the original
 // are hashed, so that a damaged set leaves the old file as it was. Nothing
 // is printed but the missing-chunk question and a mismatch; what the
 // copy pass would find otherwise (a chunk out of sequence, past 99) is left
 // to it, after a set whose every chunk matched.
-bool verify_set(ChunkName name, Checks& checks, const RebuiltName& origfile, TransferBuffer& array,
-                Console& con) {
+bool verify_set(ChunkName name, SetHashes& hashes, const RebuiltName& origfile,
+                TransferBuffer& array, Console& con) {
     int number = 0;
     std::int64_t bound = 1;
     while (number < bound && number < MAX_CHUNKS) {
@@ -343,31 +195,20 @@ bool verify_set(ChunkName name, Checks& checks, const RebuiltName& origfile, Tra
         if (!open_chunk(chunk, name, con)) {
             return false;
         }
-        checks.worker.into(&checks.chunk_hash);
-        HeaderBytes raw{};
-        const std::size_t got = chunk.read(raw.data(), raw.size());
-        checks.take(reinterpret_cast<const char*>(raw.data()), got);
-        const HEADER_FOR_CHOP head = HEADER_FOR_CHOP::decode(raw);
-        if (got == raw.size()) {
-            checks.worker.into(&checks.chunk_hash, &checks.original_hash);
-            checks.hash_from(chunk, std::max<std::int64_t>(head.target_size - HEADER_SIZE, 0),
-                             array);
-            checks.worker.into(&checks.chunk_hash);
-        }
-        checks.hash_from(chunk, -1, array);
-        if (!checks.chunk_matches(number)) {
+        const HashedChunk found = hashes.hash_chunk(chunk, array);
+        if (!hashes.chunk_matches(number)) {
             print_mismatch(con, name.str(), NameFrom::command_line);
             return false;
         }
-        if (head.file_num < number) {
+        // A chunk that matches is the one the cut wrote, header and all.
+        if (found.header.file_num < number) {
             break;
         }
-        bound = head.num_files;
-        number = head.file_num + 1;
+        bound = found.header.num_files;
+        number = found.header.file_num + 1;
     }
-    if (!checks.original_matches()) {
-        print_mismatch(con, origfile.name,
-                       origfile.typed ? NameFrom::command_line : NameFrom::header);
+    if (!hashes.original_matches()) {
+        print_mismatch(con, origfile.name, origfile.from());
         return false;
     }
     return true;
@@ -385,7 +226,7 @@ int PASTEME(char* const* argv, Console& con) {
     std::int64_t place_in_orig = 0;
     BinaryFile origptr;
     RebuiltName origfile;
-    std::optional<Checks> checks;
+    std::optional<SetHashes> checks;
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
     if (output_is_a_chunk(con, forms)) {
         return -1;
@@ -421,8 +262,7 @@ int PASTEME(char* const* argv, Console& con) {
             if (refuse_if_stream(con, identify(origfile.name.c_str()), REBUILT_REFUSAL)) {
                 return -1;
             }
-            print_main_lines(con, origfile.name,
-                             origfile.typed ? NameFrom::command_line : NameFrom::header);
+            print_main_lines(con, origfile.name, origfile.from());
             if (origfile.typed) {
                 con.out("\nLong name stored as:\t");
                 con.out_name(curhead.name());
@@ -446,10 +286,7 @@ int PASTEME(char* const* argv, Console& con) {
         const std::int64_t data_left = curhead.target_size - HEADER_SIZE;
         con.set_chunk(number + 1, curhead.num_files);
         if (checks) {
-            const HeaderBytes header = curhead.encode();
-            checks->worker.into(&checks->chunk_hash);
-            checks->take(reinterpret_cast<const char*>(header.data()), header.size());
-            checks->worker.into(&checks->chunk_hash, &checks->original_hash);
+            checks->start_chunk(curhead);
         }
         if (COPYBLOCKS(srcptr, origptr, data_left, place_in_orig + data_left, "ORIGPTR", *array,
                        con, checks ? &checks->worker : nullptr) != 0) {
@@ -458,9 +295,7 @@ int PASTEME(char* const* argv, Console& con) {
             return -1;
         }
         if (checks) {
-            // The rest of the chunk file, which the paste itself ignores.
-            checks->worker.into(&checks->chunk_hash);
-            checks->hash_from(srcptr, -1, *array);
+            checks->finish_chunk(srcptr, *array);
             if (!checks->chunk_matches(named)) {
                 // Back to where this chunk's data began: what stays is what
                 // the chunks before it, all matched, hold.
@@ -478,8 +313,7 @@ int PASTEME(char* const* argv, Console& con) {
         return -1;
     }
     if (checks && !checks->original_matches()) {
-        print_mismatch(con, origfile.name,
-                       origfile.typed ? NameFrom::command_line : NameFrom::header);
+        print_mismatch(con, origfile.name, origfile.from());
         return -1;
     }
     return 0;

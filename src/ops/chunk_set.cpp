@@ -1,0 +1,131 @@
+#include "ops/chunk_set.h"
+
+#include <algorithm>
+
+#include "ops/replace.h"
+#include "platform/binary_file.h"
+#include "platform/names.h"
+
+namespace zep {
+
+namespace {
+
+// Whether the chunk 00 that `name` finds is there and belongs to the
+// original the user typed.
+struct FirstChunk {
+    bool present = false;
+    bool typed_set = false;
+};
+
+FirstChunk look_at(const ChunkName& name, std::string_view typed_base) {
+    BinaryFile file;
+    HEADER_FOR_CHOP header;
+    if (!file.open_read(name.c_str())) {
+        return {};
+    }
+    return {true, read_header(file, header) && cut_stores(typed_base, header.name())};
+}
+
+}  // namespace
+
+const ChunkName& first_form(ChunkForms& forms, std::string_view typed_base) {
+    forms.current.MAKENAME(0);
+    forms.bytes.MAKENAME(0);
+    if (!forms.differ()) {
+        return forms.current;
+    }
+    const FirstChunk old = look_at(forms.bytes, typed_base);
+    if (!old.present) {
+        return forms.current;
+    }
+    const FirstChunk now = look_at(forms.current, typed_base);
+    return !now.present || (old.typed_set && !now.typed_set) ? forms.bytes : forms.current;
+}
+
+bool output_is_a_chunk(Console& con, ChunkForms forms) {
+    return forms.any_name([&](const ChunkName& chunk) {
+        return refuse_if_stream(con, identify(chunk.c_str()), CHUNK_REFUSAL);
+    });
+}
+
+RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view stored) {
+    const bool typed = typed_base.size() > stored.size() && cut_stores(typed_base, stored);
+    return {rebuilt_name(typed ? typed_base : stored), typed};
+}
+
+RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view stored,
+                                const SetSums& sums) {
+    const bool typed = typed_base.size() > stored.size() && typed_base == sums.original_name;
+    return {rebuilt_name(typed ? typed_base : stored), typed};
+}
+
+void SetHashes::start_chunk(const HEADER_FOR_CHOP& header) {
+    const HeaderBytes bytes = header.encode();
+    worker.into(&chunk_hash);
+    worker.take({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    worker.into(&chunk_hash, &original_hash);
+}
+
+void SetHashes::finish_chunk(File& file, TransferBuffer& array) {
+    worker.into(&chunk_hash);
+    hash_from(file, -1, array);
+}
+
+HashedChunk SetHashes::hash_chunk(File& file, TransferBuffer& array) {
+    HashedChunk found;
+    worker.into(&chunk_hash);
+    HeaderBytes raw{};
+    const std::size_t got = file.read(raw.data(), raw.size());
+    worker.take({reinterpret_cast<const char*>(raw.data()), got});
+    found.size = static_cast<std::int64_t>(got);
+    found.has_header = got == raw.size();
+    if (found.has_header) {
+        found.header = HEADER_FOR_CHOP::decode(raw);
+        worker.into(&chunk_hash, &original_hash);
+        found.size += hash_from(
+            file, std::max<std::int64_t>(found.header.target_size - HEADER_SIZE, 0), array);
+        worker.into(&chunk_hash);
+        found.size += hash_from(file, -1, array);
+    }
+    return found;
+}
+
+bool SetHashes::chunk_matches(int number) {
+    worker.wait();
+    const Digest digest = chunk_hash.finish();
+    const std::optional<Digest>& expected = sums.chunk(number);
+    return expected && *expected == digest;
+}
+
+bool SetHashes::original_matches() {
+    worker.wait();
+    return original_hash.finish() == sums.original;
+}
+
+std::int64_t SetHashes::hash_from(File& file, std::int64_t count, TransferBuffer& array) {
+    std::int64_t total = 0;
+    while (count < 0 || total < count) {
+        const std::size_t ask =
+            count < 0
+                ? array.size()
+                : static_cast<std::size_t>(std::min<std::int64_t>(count - total, LARGEST_REQUEST));
+        const std::size_t got = file.read(array.data(), ask);
+        worker.take({array.data(), got});
+        total += static_cast<std::int64_t>(got);
+        if (got < ask) {
+            break;
+        }
+    }
+    return total;
+}
+
+void print_mismatch(Console& con, std::string_view name, NameFrom from) {
+    con.err(MISMATCH);
+    if (from == NameFrom::header) {
+        con.err_name(name);
+    } else {
+        con.err(name);
+    }
+}
+
+}  // namespace zep

@@ -1,0 +1,120 @@
+// Reading a chunk set as the paste does, shared by the paste and the test:
+// the two forms of its chunk names, the form chunk 00 is found under, the
+// name the original is rebuilt under, and the hashes of a set checked
+// against its companion.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "chunk/chunk_name.h"
+#include "chunk/header.h"
+#include "console/console.h"
+#include "ops/checksums.h"
+#include "ops/progress_lines.h"
+#include "platform/sha256.h"
+#include "transfer/copy_blocks.h"
+#include "transfer/hash_worker.h"
+
+namespace zep {
+
+// The set's chunk names in the path's directory, under this version's
+// rule and under the byte rule of earlier versions. The two differ only
+// where six bytes would split a UTF-8 character.
+struct ChunkForms {
+    ChunkName current;
+    ChunkName bytes;
+
+    explicit ChunkForms(std::string_view path)
+        : current(ChunkName::in_path(path, NameRule::current)),
+          bytes(ChunkName::in_path(path, NameRule::bytes)) {}
+
+    bool differ() const { return current.str() != bytes.str(); }
+
+    // Whether `found` holds for any of the set's names 00-99, each name
+    // once: the old form only where it differs.
+    template <typename Predicate>
+    bool any_name(Predicate found) {
+        for (ChunkName* form : {&current, &bytes}) {
+            if (form == &bytes && !differ()) {
+                break;
+            }
+            for (int k = 0; k < MAX_CHUNKS; ++k) {
+                form->MAKENAME(k);
+                if (found(*form)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+};
+
+// The form chunk 00 is read under: the old one only where it alone is
+// there, or where both are and only its header belongs to the typed
+// original. Everything else, a missing chunk included, takes the current.
+const ChunkName& first_form(ChunkForms& forms, std::string_view typed_base);
+
+// Whether standard output or error is a chunk of the set, under either
+// form of its names: the messages would go into a chunk still to be read.
+// Refuses with the message when it is.
+bool output_is_a_chunk(Console& con, ChunkForms forms);
+
+// The name the file is rebuilt under: the user's own base name where the
+// header holds what a cut of it stores, since a long name is stored
+// shortened; otherwise the header's.
+struct RebuiltName {
+    std::string name;
+    bool typed = false;
+
+    NameFrom from() const { return typed ? NameFrom::command_line : NameFrom::header; }
+};
+
+RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view stored);
+// With a companion that names the set, the typed name only where it is the
+// companion's own name for the original.
+RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view stored,
+                                const SetSums& sums);
+
+// What hashing one chunk file found in it.
+struct HashedChunk {
+    bool has_header = false;  // it holds 19 bytes
+    HEADER_FOR_CHOP header;
+    std::int64_t size = 0;  // its whole length
+};
+
+// A set checked against its companion: the hashes of the chunk being read
+// and of the original, made beside the copy by one worker.
+struct SetHashes {
+    explicit SetHashes(SetSums set) : sums(std::move(set)) {}
+
+    SetSums sums;
+    Sha256 chunk_hash;
+    Sha256 original_hash;
+    // Last: it is gone, its last bytes hashed, before the digests it feeds.
+    HashWorker worker{static_cast<std::size_t>(LARGEST_REQUEST)};
+
+    // The header as read, into the chunk's hash; then the copy's bytes go
+    // into both (pass `&worker` to the copy).
+    void start_chunk(const HEADER_FOR_CHOP& header);
+    // The rest of the chunk file after the copy, which the paste ignores.
+    void finish_chunk(File& file, TransferBuffer& array);
+    // A whole chunk file read from its start: its header, its data part
+    // (into the original's hash too) and anything after it.
+    HashedChunk hash_chunk(File& file, TransferBuffer& array);
+    // Whether the chunk file named with `number`, hashed to its end, is
+    // the one the companion names.
+    bool chunk_matches(int number);
+    bool original_matches();
+
+  private:
+    // Hashes the next `count` bytes of `file` (all that is left when
+    // negative), and says how many it found.
+    std::int64_t hash_from(File& file, std::int64_t count, TransferBuffer& array);
+};
+
+// "\nCHECKSUM MISMATCH:\t" and the name, on standard error.
+void print_mismatch(Console& con, std::string_view name, NameFrom from);
+
+}  // namespace zep
