@@ -11,6 +11,9 @@ namespace zep {
 int CUTME(char* const* argv, Console& con);
 // ZEP p FILE: rebuilds FILE's original from its chunk files.
 int PASTEME(char* const* argv, Console& con);
+// ZEP t FILE: checks FILE's chunk set as the paste would read it, and writes
+// nothing.
+int TESTME(char* const* argv, Console& con);
 // ZEP v CHUNK: shows the header of one chunk file.
 int VIEW(char* const* argv, Console& con);
 

@@ -16,11 +16,12 @@ inline const std::string kUsage =
 inline const std::string kHelp =
     "Usage: ZEP c FILE SIZE    cut FILE into chunks of at most SIZE bytes\n"
     "       ZEP p FILE         paste FILE back together from its chunks\n"
+    "       ZEP t FILE         test FILE's chunks without writing anything\n"
     "       ZEP v CHUNK        show the header of one chunk file\n"
     "       ZEP d              print the disclaimer of warranty\n"
     "       ZEP --help | -h    show this text\n"
     "       ZEP --version      show the version\n"
-    "The letters c, p, v and d may be given in either case.\n"
+    "The letters c, p, t, v and d may be given in either case.\n"
     "\n"
     "SIZE is the size of each chunk file, its 19-byte header included: at least\n"
     "100 and at most 2147483647. It may end in K, M or G (or KiB, MiB, GiB: 1024,\n"

@@ -1,0 +1,250 @@
+// ZEP t FILE: the set the paste would read, checked without writing
+// anything and without a question. A missing chunk is a finding, not a
+// question; every chunk gets its line, also after a finding, and the first
+// finding is what the run fails with.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "chunk/chunk_name.h"
+#include "chunk/header.h"
+#include "ops/checksums.h"
+#include "ops/chunk_set.h"
+#include "ops/ops.h"
+#include "ops/progress_lines.h"
+#include "platform/binary_file.h"
+#include "platform/names.h"
+
+namespace zep {
+
+namespace {
+
+// What can be wrong with one chunk: the word on its line, and the message
+// the run fails with when it is the first finding.
+struct Finding {
+    std::string_view word;
+    std::string_view message;
+};
+
+constexpr Finding kMissing{"MISSING", "\nCHUNK MISSING:\t"};
+constexpr Finding kNoHeader{"NO HEADER", "\nCHUNK WITHOUT HEADER:\t"};
+constexpr Finding kAnotherSet{"ANOTHER SET", "\nCHUNK OF ANOTHER SET:\t"};
+constexpr Finding kOutOfSequence{"OUT OF SEQUENCE", "\nCHUNK OUT OF SEQUENCE:\t"};
+constexpr Finding kWrongSize{"WRONG SIZE", "\nCHUNK OF WRONG SIZE:\t"};
+constexpr Finding kTruncated{"TRUNCATED", "\nCHUNK TRUNCATED:\t"};
+constexpr Finding kTooLong{"TOO LONG", "\nCHUNK TOO LONG:\t"};
+constexpr Finding kMismatch{"CHECKSUM MISMATCH", MISMATCH};
+
+// One chunk as found: its header where it has one, and what is wrong.
+struct Inspected {
+    std::optional<HEADER_FOR_CHOP> header;
+    std::optional<Finding> finding;
+    bool hash_failed = false;
+};
+
+// A test of one set: what chunk 00 says the set is, and what was found.
+class SetTest {
+  public:
+    SetTest(const HEADER_FOR_CHOP& first, SetHashes* hashes, Console& con)
+        : first_(first), hashes_(hashes), con_(con) {}
+
+    // Checks chunk `number` under `name` and prints its line.
+    void check(const ChunkName& name, int number, std::int64_t count) {
+        const Inspected found = inspect(name, number, count);
+        con_.out("\nCHECKED:\t");
+        con_.out(name.str());
+        if (found.header) {
+            con_.out("\tTARGETSIZE:\t");
+            con_.out(found.header->target_size);
+        }
+        con_.out("\t");
+        con_.out(found.finding ? found.finding->word : "OK");
+        if (found.finding) {
+            note(*found.finding, name.str(), NameFrom::command_line);
+        }
+        // The original's size as the headers describe it.
+        if (found.header && found.header->target_size > HEADER_SIZE) {
+            data_ += found.header->target_size - HEADER_SIZE;
+        }
+        hash_failed_ = hash_failed_ || found.hash_failed;
+    }
+
+    // The first finding, with the name it is about.
+    void note(const Finding& finding, std::string_view name, NameFrom from) {
+        if (!first_finding_) {
+            first_finding_ = finding;
+            finding_name_ = name;
+            finding_from_ = from;
+        }
+    }
+
+    // After every chunk: the original's own line of the companion.
+    void check_original(const RebuiltName& origfile) {
+        if (hashes_ != nullptr && !first_finding_ && !hashes_->original_matches()) {
+            hash_failed_ = true;
+            note(kMismatch, origfile.name, origfile.from());
+        }
+    }
+
+    // The summary line, then the first finding on standard error. Returns
+    // the operation's result.
+    int report(std::int64_t count) {
+        con_.out("\nCHUNKS:\t");
+        con_.out(count);
+        con_.out("\tORIGINAL SIZE:\t");
+        con_.out(data_);
+        con_.out("\tCHECKSUMS:\t");
+        con_.out(hash_failed_                            ? "FAILED"
+                 : hashes_ != nullptr && !first_finding_ ? "VERIFIED"
+                                                         : "NOT VERIFIED");
+        if (!first_finding_) {
+            return 0;
+        }
+        con_.err(first_finding_->message);
+        if (finding_from_ == NameFrom::header) {
+            con_.err_name(finding_name_);
+        } else {
+            con_.err(finding_name_);
+        }
+        return -1;
+    }
+
+    bool found_any() const { return first_finding_.has_value(); }
+
+  private:
+    Inspected inspect(const ChunkName& name, int number, std::int64_t count) {
+        BinaryFile file;
+        if (!file.open_read(name.c_str())) {
+            return {std::nullopt, kMissing};
+        }
+        HashedChunk chunk;
+        bool matched = true;
+        if (hashes_ != nullptr) {
+            chunk = hashes_->hash_chunk(file, *array_);
+            matched = hashes_->chunk_matches(number);
+        } else {
+            chunk.has_header = read_header(file, chunk.header);
+            chunk.size = file.size();
+        }
+        if (!chunk.has_header) {
+            return {std::nullopt, kNoHeader, !matched};
+        }
+        const HEADER_FOR_CHOP& head = chunk.header;
+        const bool last = number == count - 1;
+        const auto finding = [&]() -> std::optional<Finding> {
+            if (head.name() != first_.name() || head.num_files != first_.num_files) {
+                return kAnotherSet;
+            }
+            if (head.file_num != number) {
+                return kOutOfSequence;
+            }
+            if (head.target_size < HEADER_SIZE || (last ? head.target_size > first_.target_size
+                                                        : head.target_size != first_.target_size)) {
+                return kWrongSize;
+            }
+            if (chunk.size < head.target_size) {
+                return kTruncated;
+            }
+            // The paste ignores what follows the chunk's data; only the
+            // companion says it does not belong.
+            if (hashes_ != nullptr && chunk.size > head.target_size) {
+                return kTooLong;
+            }
+            if (!matched) {
+                return kMismatch;
+            }
+            return std::nullopt;
+        }();
+        return {head, finding, !matched};
+    }
+
+    const HEADER_FOR_CHOP& first_;
+    SetHashes* hashes_;
+    Console& con_;
+    const std::unique_ptr<TransferBuffer> array_ = std::make_unique_for_overwrite<TransferBuffer>();
+    std::int64_t data_ = 0;
+    bool hash_failed_ = false;
+    std::optional<Finding> first_finding_;
+    std::string finding_name_;
+    NameFrom finding_from_ = NameFrom::command_line;
+};
+
+// When chunk 00 cannot tell what the set is, the test can say only that.
+int first_chunk_unreadable(const ChunkName& name, std::string_view typed_base,
+                           const Finding& finding, Console& con) {
+    print_main_lines(con, typed_base, NameFrom::command_line);
+    con.out("\nCHECKED:\t");
+    con.out(name.str());
+    con.out("\t");
+    con.out(finding.word);
+    con.out("\nCHUNKS:\t0\tORIGINAL SIZE:\t0\tCHECKSUMS:\tNOT VERIFIED");
+    con.err(finding.message);
+    con.err(name.str());
+    return -1;
+}
+
+}  // namespace
+
+int TESTME(char* const* argv, Console& con) {
+    const std::string path = argv[2];
+    const std::string_view typed_base = std::string_view(path).substr(base_offset(path));
+    ChunkForms forms(path);
+    if (output_is_a_chunk(con, forms)) {
+        return -1;
+    }
+    ChunkName name = first_form(forms, typed_base);
+    HEADER_FOR_CHOP first;
+    {
+        BinaryFile chunk;
+        if (!chunk.open_read(name.c_str())) {
+            return first_chunk_unreadable(name, typed_base, kMissing, con);
+        }
+        if (!read_header(chunk, first)) {
+            return first_chunk_unreadable(name, typed_base, kNoHeader, con);
+        }
+    }
+
+    Companion companion;
+    if (CHECKSUMS) {
+        companion = read_companion(name.str(), name.base(), first.num_files, first.name(), con);
+    }
+    if (companion.is == CompanionIs::refused) {
+        return -1;
+    }
+    std::optional<SetHashes> hashes;
+    if (companion.is == CompanionIs::used) {
+        hashes.emplace(std::move(companion.sums));
+    }
+    const RebuiltName origfile = hashes
+                                     ? choose_rebuilt_name(typed_base, first.name(), hashes->sums)
+                                     : choose_rebuilt_name(typed_base, first.name());
+    print_main_lines(con, origfile.name, origfile.from());
+    if (origfile.typed) {
+        con.out("\nLong name stored as:\t");
+        con.out_name(first.name());
+    }
+    if (companion.is == CompanionIs::unusable) {
+        con.out(NOT_CHECKED);
+        con.out(companion.sums.path);
+    }
+
+    SetTest test(first, hashes ? &*hashes : nullptr, con);
+    // A set of no chunks is read as chunk 00 alone, as the paste reads it.
+    const std::int64_t count = std::max<std::int64_t>(first.num_files, 1);
+    for (int number = 0; number < std::min<std::int64_t>(count, MAX_CHUNKS); ++number) {
+        name.MAKENAME(number);
+        test.check(name, number, count);
+    }
+    if (is_unsafe_file_name(origfile.name)) {
+        test.note({"", "\nUNSAFE FILE NAME IN HEADER!!!"}, "", NameFrom::command_line);
+    }
+    if (count > MAX_CHUNKS) {
+        test.note({"", "\n Yer NUTS!!! TOOO MANY CHOPS!!! "}, "", NameFrom::command_line);
+    }
+    test.check_original(origfile);
+    return test.report(count);
+}
+
+}  // namespace zep

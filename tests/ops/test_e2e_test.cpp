@@ -1,0 +1,186 @@
+// ZEP t FILE: the set the paste would read, checked and reported chunk by
+// chunk, with nothing written and nothing asked. Runs against ZEP.EXE under
+// wine too.
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/expected.h"
+#include "support/row_name.h"
+#include "support/run_zep.h"
+#include "support/temp_dir.h"
+
+namespace zep::test {
+namespace {
+
+using zep::test::PrintTo;
+
+const std::string kTestFailed = "\nTerminal Error in TEST!!!! PROCESS TERMINATED...";
+const RunOptions kUtf8{.env = {"LC_ALL=C.UTF-8"}};
+
+std::string checked(const std::string& chunk, long size, const std::string& word = "OK") {
+    return "\nCHECKED:\t" + chunk + "\tTARGETSIZE:\t" + std::to_string(size) + "\t" + word;
+}
+
+std::string summary(int chunks, long size, const std::string& checksums) {
+    return "\nCHUNKS:\t" + std::to_string(chunks) + "\tORIGINAL SIZE:\t" + std::to_string(size) +
+           "\tCHECKSUMS:\t" + checksums;
+}
+
+// README.TXT, 2,000 bytes, cut by the program at 1,000: chunks of 1,000,
+// 1,000 and 57 bytes, and README.SUM.
+void cut_readme(const TempDir& dir, std::uint32_t seed = 1) {
+    write_file(dir / "README.TXT", pattern(2000, seed));
+    ASSERT_EQ(run_zep(dir.path(), {"c", "README.TXT", "1000"}).status, 0);
+}
+
+struct TestCase {
+    const char* name;
+    std::function<void(const TempDir&)> setup;
+    std::string out;  // between the opening lines and the success line
+    std::string err;  // empty for a set that passes
+};
+
+class SetTest : public ::testing::TestWithParam<TestCase> {};
+
+TEST_P(SetTest, ReportsEveryChunkAndChangesNothing) {
+    const TestCase& c = GetParam();
+    TempDir dir;
+    c.setup(dir);
+    const auto before = snapshot(dir.path());
+    // Nothing is asked: a question would read this and stop the run.
+    const Result r = run_zep(dir.path(), {"t", "README.TXT"}, with_input("a\nr\n"));
+    EXPECT_EQ(r.out, main_lines("README.TXT") + c.out + (c.err.empty() ? success() : ""));
+    EXPECT_EQ(r.err, c.err.empty() ? "" : c.err + kTestFailed);
+    EXPECT_EQ(r.status, c.err.empty() ? 0 : 255);
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+const std::string kWhole =
+    checked("README00.ZEP", 1000) + checked("README01.ZEP", 1000) + checked("README02.ZEP", 57);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SetTest,
+    ::testing::Values(
+        TestCase{"WholeWithItsCompanion", [](const TempDir& dir) { cut_readme(dir); },
+                 kWhole + summary(3, 2000, "VERIFIED"), ""},
+        TestCase{"WholeWithoutACompanion",
+                 [](const TempDir& dir) {
+                     cut_readme(dir);
+                     std::remove((dir / "README.SUM").c_str());
+                 },
+                 kWhole + summary(3, 2000, "NOT VERIFIED"), ""},
+        TestCase{"MixedSet",
+                 [](const TempDir& dir) {
+                     cut_readme(dir);
+                     TempDir other;
+                     cut_readme(other, 2);
+                     write_file(dir / "README01.ZEP", read_file(other / "README01.ZEP"));
+                 },
+                 checked("README00.ZEP", 1000) +
+                     checked("README01.ZEP", 1000, "CHECKSUM MISMATCH") +
+                     checked("README02.ZEP", 57) + summary(3, 2000, "FAILED"),
+                 "\nCHECKSUM MISMATCH:\tREADME01.ZEP"},
+        TestCase{"TruncatedChunk",
+                 [](const TempDir& dir) {
+                     cut_readme(dir);
+                     write_file(dir / "README01.ZEP",
+                                read_file(dir / "README01.ZEP").substr(0, 900));
+                 },
+                 checked("README00.ZEP", 1000) + checked("README01.ZEP", 1000, "TRUNCATED") +
+                     checked("README02.ZEP", 57) + summary(3, 2000, "FAILED"),
+                 "\nCHUNK TRUNCATED:\tREADME01.ZEP"},
+        TestCase{"MissingChunk",
+                 [](const TempDir& dir) {
+                     cut_readme(dir);
+                     std::remove((dir / "README01.ZEP").c_str());
+                 },
+                 checked("README00.ZEP", 1000) + "\nCHECKED:\tREADME01.ZEP\tMISSING" +
+                     checked("README02.ZEP", 57) + summary(3, 1019, "NOT VERIFIED"),
+                 "\nCHUNK MISSING:\tREADME01.ZEP"},
+        TestCase{"HeadersDisagreeOnTheCount",
+                 [](const TempDir& dir) {
+                     cut_readme(dir);
+                     std::remove((dir / "README.SUM").c_str());
+                     write_file(dir / "README01.ZEP",
+                                header("README.TXT", 4, 1, 1000) +
+                                    read_file(dir / "README01.ZEP").substr(19));
+                 },
+                 checked("README00.ZEP", 1000) + checked("README01.ZEP", 1000, "ANOTHER SET") +
+                     checked("README02.ZEP", 57) + summary(3, 2000, "NOT VERIFIED"),
+                 "\nCHUNK OF ANOTHER SET:\tREADME01.ZEP"},
+        TestCase{
+            "NumberOutOfSequence",
+            [](const TempDir& dir) {
+                cut_readme(dir);
+                std::remove((dir / "README.SUM").c_str());
+                write_file(dir / "README02.ZEP", header("README.TXT", 3, 1, 57) +
+                                                     read_file(dir / "README02.ZEP").substr(19));
+            },
+            checked("README00.ZEP", 1000) + checked("README01.ZEP", 1000) +
+                checked("README02.ZEP", 57, "OUT OF SEQUENCE") + summary(3, 2000, "NOT VERIFIED"),
+            "\nCHUNK OUT OF SEQUENCE:\tREADME02.ZEP"},
+        TestCase{"ChunkOfTheWrongSize",
+                 [](const TempDir& dir) {
+                     cut_readme(dir);
+                     std::remove((dir / "README.SUM").c_str());
+                     write_file(dir / "README01.ZEP",
+                                header("README.TXT", 3, 1, 990) +
+                                    read_file(dir / "README01.ZEP").substr(19, 971));
+                 },
+                 checked("README00.ZEP", 1000) + checked("README01.ZEP", 990, "WRONG SIZE") +
+                     checked("README02.ZEP", 57) + summary(3, 1990, "NOT VERIFIED"),
+                 "\nCHUNK OF WRONG SIZE:\tREADME01.ZEP"},
+        // The paste ignores bytes after a chunk's data: a finding only where
+        // the companion says the chunk ended there.
+        TestCase{"LongerChunkWithItsCompanion",
+                 [](const TempDir& dir) {
+                     cut_readme(dir);
+                     write_file(dir / "README02.ZEP", read_file(dir / "README02.ZEP") + "more");
+                 },
+                 checked("README00.ZEP", 1000) + checked("README01.ZEP", 1000) +
+                     checked("README02.ZEP", 57, "TOO LONG") + summary(3, 2000, "FAILED"),
+                 "\nCHUNK TOO LONG:\tREADME02.ZEP"},
+        TestCase{"LongerChunkWithoutACompanion",
+                 [](const TempDir& dir) {
+                     cut_readme(dir);
+                     std::remove((dir / "README.SUM").c_str());
+                     write_file(dir / "README02.ZEP", read_file(dir / "README02.ZEP") + "more");
+                 },
+                 kWhole + summary(3, 2000, "NOT VERIFIED"), ""},
+        TestCase{"ChunkZeroMissing", [](const TempDir&) {},
+                 "\nCHECKED:\tREADME00.ZEP\tMISSING" + summary(0, 0, "NOT VERIFIED"),
+                 "\nCHUNK MISSING:\tREADME00.ZEP"}),
+    zep::test::RowName());
+
+// The prefix an earlier version gave the set of "Ann Müller", as it is
+// found on disk (ZEP.EXE reads it in code page 437).
+const std::string kOldPrefix = "Ann M\xC3";
+
+TEST(SetTest, AnOldRuleSetIsFoundAsThePasteFindsIt) {
+    TempDir dir;
+    const std::string on_disk = under_runner() ? "Ann M├" : kOldPrefix;
+    const std::string source = pattern(300);
+    write_file(dir / (on_disk + "00.ZEP"), header("Ann Müller", 2, 0, 200) + source.substr(0, 181));
+    write_file(dir / (on_disk + "01.ZEP"), header("Ann Müller", 2, 1, 138) + source.substr(181));
+    const auto before = snapshot(dir.path());
+    const Result r = run_zep(dir.path(), {"t", "Ann Müller"}, kUtf8);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, main_lines("Ann Müller") + checked(kOldPrefix + "00.ZEP", 200) +
+                         checked(kOldPrefix + "01.ZEP", 138) + summary(2, 300, "NOT VERIFIED") +
+                         success());
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+TEST(SetTest, TheLetterIsTakenInEitherCaseWithExactlyOneName) {
+    TempDir dir;
+    cut_readme(dir);
+    EXPECT_EQ(run_zep(dir.path(), {"T", "README.TXT"}).status, 0);
+    const Result extra = run_zep(dir.path(), {"t", "README.TXT", "1000"});
+    EXPECT_EQ(extra.status, 255);
+    EXPECT_EQ(extra.out, kUsage);
+}
+
+}  // namespace
+}  // namespace zep::test
