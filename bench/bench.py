@@ -117,7 +117,10 @@ def bench_size(root, zep, floor, size, runs, cases):
                     s = run([floor, "split", source, str(per), "F"], out)
                     pieces = [os.path.join(out, f"F{k:02d}") for k in range(chunks)]
                     skip = HEADER
-                if sorted(os.listdir(out)) != sorted(os.path.basename(p) for p in pieces):
+                # ZEP writes the set's checksums beside it.
+                companion = ["SOURCE.SUM"] if tool == "zep" else []
+                if sorted(os.listdir(out)) != sorted(
+                        [os.path.basename(p) for p in pieces] + companion):
                     sys.exit(f"{tool} cut wrote {sorted(os.listdir(out))[:5]}...")
                 check_pieces(source, pieces, per, skip, tool)
                 if keep:

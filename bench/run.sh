@@ -11,7 +11,10 @@ shift || true
 . "$here/../scripts/ensure-packages.sh"
 ensure_packages cmake make g++ gcc python3 gnuplot-nox coreutils time
 cd "$here/.."
+# ZEP as it is installed, with its checksums; the floor from the bench build.
+cmake --preset release >/dev/null
+cmake --build --preset release --target ZEP >/dev/null
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
-exec python3 "$here/bench.py" --dir "$dir" --zep "$PWD/build/bench/ZEP" \
+exec python3 "$here/bench.py" --dir "$dir" --zep "$PWD/build/release/ZEP" \
     --floor "$PWD/build/bench/bench/floor" "$@"

@@ -17,7 +17,8 @@ for variant in 64K:65536:OFF 128K:131072:OFF 256K:262144:OFF 512K:524288:OFF 1M:
     2M:2097152:OFF 1M-system-copy:1048576:ON; do
     IFS=: read -r label bytes system_copy <<<"$variant"
     out=build/sweep/$label
-    cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release -DZEP_TESTS=OFF \
+    # The copy alone: checksums would hide what the request size changes.
+    cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release -DZEP_TESTS=OFF -DZEP_CHECKSUMS=OFF \
         -DZEP_FORCED_REQUEST="$bytes" -DZEP_FORCED_SYSTEM_COPY="$system_copy" >/dev/null
     cmake --build "$out" --target ZEP -j "$(nproc)" >/dev/null
     builds+=("$label=$PWD/$out/ZEP")

@@ -1,6 +1,6 @@
 # bash completion for ZEP (and its alias zep).
-# First the process type; then, for a cut, any file; for a paste, the
-# originals whose chunk 00 is present (named by that chunk's header); for a
+# First the process type; then, for a cut, any file; for a paste or a test,
+# the originals whose chunk 00 is present (named by that chunk's header); for a
 # view, chunk files.
 
 # Sets _zep_len to the length of the well-formed UTF-8 character at byte $2
@@ -93,7 +93,7 @@ _zep() {
     cur=$(_zep_dequote "${COMP_WORDS[COMP_CWORD]}")
     COMPREPLY=()
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W "c C p P v V d D --help -h --version" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "c C p P t T v V d D --help -h --version" -- "$cur")
         return 0
     fi
     ((COMP_CWORD == 2)) || return 0
@@ -103,7 +103,7 @@ _zep() {
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return 0
         ;;
-    p | P)
+    p | P | t | T)
         _zep_originals "$cur"
         ;;
     v | V)

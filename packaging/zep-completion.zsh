@@ -1,6 +1,6 @@
 #compdef ZEP zep
 # zsh completion for ZEP (and its alias zep), by the rules of the bash one:
-# first the process type; then, for a cut, any file; for a paste, the
+# first the process type; then, for a cut, any file; for a paste or a test, the
 # originals whose chunk 00 is present (named by that chunk's header); for a
 # view, chunk files.
 
@@ -85,7 +85,7 @@ _zep_originals() {
 
 _ZEP() {
   if (( CURRENT == 2 )); then
-    compadd -- c C p P v V d D --help -h --version
+    compadd -- c C p P t T v V d D --help -h --version
     return
   fi
   (( CURRENT == 3 )) || return 1
@@ -93,7 +93,7 @@ _ZEP() {
     [cC]) _files ;;
     # Directories only, to walk into them: _files -/ falls back to every
     # file where there is no directory.
-    [pP]) _zep_originals; _path_files -/ ;;
+    [pPtT]) _zep_originals; _path_files -/ ;;
     [vV]) _files -g '*.ZEP' ;;
     *) return 1 ;;
   esac

@@ -8,9 +8,14 @@
 namespace zep {
 
 HashWorker::HashWorker(std::size_t buffer_size)
-    : size_(buffer_size),
-      buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)),
-      thread_(start_worker([this] { work(); })) {}
+    : half_size_(std::max<std::size_t>(buffer_size / 2, 1)),
+      buffer_(std::make_unique_for_overwrite<char[]>(2 * half_size_)) {
+    halves_[0].data = buffer_.get();
+    halves_[1].data = buffer_.get() + half_size_;
+    for (Lane& lane : lanes_) {
+        lane.thread = start_worker([this, &lane] { work(lane); });
+    }
+}
 
 HashWorker::~HashWorker() {
     {
@@ -18,23 +23,35 @@ HashWorker::~HashWorker() {
         stop_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    for (Lane& lane : lanes_) {
+        lane.thread.join();
+    }
+}
+
+bool HashWorker::hashed(std::uint64_t count) const {
+    return std::all_of(lanes_.begin(), lanes_.end(),
+                       [&](const Lane& lane) { return lane.done >= count; });
 }
 
 void HashWorker::into(Sha256* first, Sha256* second) {
-    wait();
-    const std::lock_guard lock(mutex_);
-    first_ = first;
-    second_ = second;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return hashed(handed_); });
+    lanes_[0].digest = first;
+    lanes_[1].digest = second;
 }
 
 void HashWorker::take(std::span<const char> bytes) {
     while (!bytes.empty()) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return filled_ == 0; });
-        const std::size_t part = std::min(bytes.size(), size_);
-        std::memcpy(buffer_.get(), bytes.data(), part);
-        filled_ = part;
+        // The half to fill was handed over two turns ago.
+        changed_.wait(lock, [this] { return handed_ < 2 || hashed(handed_ - 1); });
+        Half& half = halves_[handed_ % 2];
+        lock.unlock();
+        const std::size_t part = std::min(bytes.size(), half_size_);
+        std::memcpy(half.data, bytes.data(), part);
+        half.filled = part;
+        lock.lock();
+        ++handed_;
         lock.unlock();
         changed_.notify_all();
         bytes = bytes.subspan(part);
@@ -43,28 +60,26 @@ void HashWorker::take(std::span<const char> bytes) {
 
 void HashWorker::wait() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return filled_ == 0; });
+    changed_.wait(lock, [this] { return hashed(handed_); });
 }
 
-void HashWorker::work() {
+void HashWorker::work(Lane& lane) {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return filled_ > 0 || stop_; });
-        if (filled_ == 0) {
+        changed_.wait(lock, [&] { return lane.done < handed_ || stop_; });
+        if (lane.done == handed_) {
             return;
         }
-        // The buffer and the digests are the worker's alone until it says
-        // it is done with them.
-        const std::size_t count = filled_;
-        Sha256* const digests[] = {first_, second_};
+        // A half handed over is only read until every lane has hashed it,
+        // and the lane's digest is its own until it says it is done.
+        const Half& half = halves_[lane.done % 2];
+        Sha256* const digest = lane.digest;
         lock.unlock();
-        for (Sha256* digest : digests) {
-            if (digest != nullptr) {
-                digest->update(buffer_.get(), count);
-            }
+        if (digest != nullptr) {
+            digest->update(half.data, half.filled);
         }
         lock.lock();
-        filled_ = 0;
+        ++lane.done;
         changed_.notify_all();
     }
 }

@@ -1,10 +1,12 @@
 // Checksums made beside the copy: the copy hands each checked byte once
-// (CheckedBytes), and one worker thread hashes it from a second buffer
-// while the copy reads and writes the next request.
+// (CheckedBytes), and a worker thread per digest hashes it from a second
+// buffer while the copy reads and writes the next request.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -17,33 +19,52 @@ namespace zep {
 
 class HashWorker final : public CheckedBytes {
   public:
-    // `buffer_size`: how much is handed over at once (the copy's request).
+    // `buffer_size`: the second buffer, as large as the copy's request.
     explicit HashWorker(std::size_t buffer_size);
-    // Hashes what it was handed, then ends the thread: the digests must
+    // Hashes what it was handed, then ends the threads: the digests must
     // outlive the worker.
     ~HashWorker() override;
+    HashWorker(const HashWorker&) = delete;
+    HashWorker& operator=(const HashWorker&) = delete;
 
     // The digests the bytes handed from now on go into: one, or two (a
     // chunk and the original); nullptr for none.
     void into(Sha256* first, Sha256* second = nullptr);
-    // Copies `bytes` into the second buffer and returns as soon as the
-    // worker has them; waits first while it is still hashing.
+    // Copies `bytes` into the second buffer and returns as soon as they are
+    // there; waits first only while the threads still hash the half of the
+    // buffer they go into.
     void take(std::span<const char> bytes) override;
     // Waits until every byte handed over is hashed.
     void wait();
 
   private:
-    void work();
+    // The buffer's halves take turns: one is filled while the other is
+    // hashed.
+    struct Half {
+        char* data = nullptr;
+        std::size_t filled = 0;
+    };
+    // One digest's thread. A chunk's digest and the original's take the
+    // same bytes: each has a thread, so that hashing twice takes no longer
+    // than hashing once.
+    struct Lane {
+        Sha256* digest = nullptr;
+        std::uint64_t done = 0;  // halves handed over that it has hashed
+        std::thread thread;
+    };
 
-    const std::size_t size_;
+    void work(Lane& lane);
+    // Whether every lane has hashed the first `count` halves handed over.
+    bool hashed(std::uint64_t count) const;
+
+    const std::size_t half_size_;
     std::unique_ptr<char[]> buffer_;
-    std::size_t filled_ = 0;  // bytes in the buffer still to hash
-    Sha256* first_ = nullptr;
-    Sha256* second_ = nullptr;
+    std::array<Half, 2> halves_;
+    std::uint64_t handed_ = 0;  // halves handed over so far
     bool stop_ = false;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::thread thread_;
+    std::array<Lane, 2> lanes_;
 };
 
 }  // namespace zep

@@ -272,9 +272,17 @@ TEST(Companion, ANameWithALineFeedRoundTrips) {
     write_file(dir / name, source);
     ASSERT_EQ(run_zep(dir.path(), {"c", name, "200"}).status, 0);
     const std::string sums = read_file(dir / "a\nb000.SUM");
-    EXPECT_EQ(sums, "\\" + sha256_hex(read_file(dir / "a\nb00000.ZEP")) + "  a\\nb00000.ZEP\n\\" +
-                        sha256_hex(read_file(dir / "a\nb00001.ZEP")) + "  a\\nb00001.ZEP\n\\" +
-                        sha256_hex(source) + "  a\\nb.txt\n");
+    // Built up in steps: g++ 12 warns wrongly about "\\" + std::string.
+    std::string want;
+    for (const std::string& line :
+         {sha256_hex(read_file(dir / "a\nb00000.ZEP")) + "  a\\nb00000.ZEP",
+          sha256_hex(read_file(dir / "a\nb00001.ZEP")) + "  a\\nb00001.ZEP",
+          sha256_hex(source) + "  a\\nb.txt"}) {
+        want += '\\';
+        want += line;
+        want += '\n';
+    }
+    EXPECT_EQ(sums, want);
     const std::string checked = sha256sum_check(dir.path(), "a\nb000.SUM");
     EXPECT_EQ(checked, "\\a\\nb00000.ZEP: OK\n\\a\\nb00001.ZEP: OK\n\\a\\nb.txt: OK\n");
     ASSERT_EQ(::unlink((dir / name).c_str()), 0);
