@@ -52,9 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int result;
     {
         zep::Console con(-1, out.fd(), err.fd());
-        std::string type = "v";
-        char* argv[] = {nullptr, type.data(), path, nullptr};
-        result = zep::VIEW(argv, con);
+        const std::string_view args[] = {"ZEP", "v", path};
+        result = zep::VIEW(args, con);
     }
     check(contents(file) == input);
     if (static_cast<std::int64_t>(size) < zep::HEADER_SIZE) {

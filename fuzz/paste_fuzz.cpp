@@ -189,9 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int result;
     {
         zep::Console con(keys_pipe[0], sink, sink);
-        std::string type = "p", name = "R.TXT";
-        char* argv[] = {nullptr, type.data(), name.data(), nullptr};
-        result = zep::PASTEME(argv, con);
+        const std::string_view args[] = {"ZEP", "p", "R.TXT"};
+        result = zep::PASTEME(args, con);
     }
     check(::fchdir(home) == 0);
     ::close(home);

@@ -93,7 +93,7 @@ int usage(Console& con) {
 }
 
 // Prints the warranty disclaimer; it cannot fail.
-int DISCLAIMER(char* const*, Console& con) {
+int DISCLAIMER(Arguments, Console& con) {
     con.out(kDisclaimer);
     return 0;
 }
@@ -101,7 +101,7 @@ int DISCLAIMER(char* const*, Console& con) {
 struct ProcessType {
     char letter;
     int argc;  // the argument count it needs, or 0 for any
-    int (*run)(char* const* argv, Console& con);
+    int (*run)(Arguments args, Console& con);
     std::string_view failure;  // the line after a failed run
 };
 
@@ -117,8 +117,9 @@ constexpr ProcessType kProcessTypes[] = {
 
 }  // namespace
 
-int ZEP_main(int argc, char* const* argv, Console& con) {
-    const std::string_view type = argc > 1 ? argv[1] : "";
+int ZEP_main(Arguments args, Console& con) {
+    const auto argc = static_cast<int>(args.size());
+    const std::string_view type = argc > 1 ? args[1] : "";
     // What every GNU tool answers; the one exception to the usage error.
     if (argc == 2 && (type == "--help" || type == "-h")) {
         con.out(kHelp);
@@ -137,7 +138,7 @@ int ZEP_main(int argc, char* const* argv, Console& con) {
         if (!is_type(type, process.letter) || (process.argc != 0 && argc != process.argc)) {
             continue;
         }
-        if (process.run(argv, con) != 0) {
+        if (process.run(args, con) != 0) {
             con.err(process.failure);
             return -1;
         }

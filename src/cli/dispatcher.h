@@ -3,10 +3,11 @@
 #pragma once
 
 #include "console/console.h"
+#include "ops/ops.h"
 
 namespace zep {
 
 // Returns the exit status: 0 after success, -1 after any failure.
-int ZEP_main(int argc, char* const* argv, Console& con);
+int ZEP_main(Arguments args, Console& con);
 
 }  // namespace zep

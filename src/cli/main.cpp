@@ -12,15 +12,10 @@ int main(int argc, char** argv) {
     if (!zep::prepare_process()) {
         return -1;
     }
-    std::vector<std::string> args = zep::arguments(argc, argv);
-    std::vector<char*> argv_utf8;
-    argv_utf8.reserve(args.size() + 1);
-    for (auto& arg : args) {
-        argv_utf8.push_back(arg.data());
-    }
-    argv_utf8.push_back(nullptr);
+    const std::vector<std::string> args = zep::arguments(argc, argv);
+    const std::vector<std::string_view> views(args.begin(), args.end());
     zep::Console con(0, 1, 2);
-    int status = zep::ZEP_main(static_cast<int>(args.size()), argv_utf8.data(), con);
+    int status = zep::ZEP_main(views, con);
     // Like cat and split: output that was lost makes the run a failure,
     // however the operation itself ended; the files are done by now.
     con.flush();

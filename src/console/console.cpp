@@ -9,6 +9,7 @@
 
 #include "console/progress_line.h"
 #include "console/utf8.h"
+#include "platform/io.h"
 #include "platform/startup.h"
 #include "platform/terminal.h"
 

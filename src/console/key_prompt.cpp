@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/io.h"
 #include "platform/terminal.h"
 
 namespace zep {

@@ -8,6 +8,7 @@
 
 #include "console/char_width.h"
 #include "console/utf8.h"
+#include "platform/io.h"
 #include "platform/terminal.h"
 
 namespace zep {

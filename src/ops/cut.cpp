@@ -180,13 +180,14 @@ struct Cut {
 
 }  // namespace
 
-int CUTME(char* const* argv, Console& con) {
+int CUTME(Arguments args, Console& con) {
+    const std::string source_path(args[2]);
     // Before anything is written, even a message about the size: the
     // messages must not go into the source.
-    if (refuse_if_stream(con, identify(argv[2]), SOURCE_REFUSAL)) {
+    if (refuse_if_stream(con, identify(source_path.c_str()), SOURCE_REFUSAL)) {
         return -1;
     }
-    const std::int64_t targsize = read_target_size(argv[3]);
+    const std::int64_t targsize = read_target_size(std::string(args[3]).c_str());
     if (targsize < kMinTargetSize) {
         con.out("\nGET REAL!! Target size is super low!!!");
         return -1;
@@ -197,16 +198,16 @@ int CUTME(char* const* argv, Console& con) {
     }
 
     BinaryFile srcptr;
-    const std::optional<Source> source = open_source(srcptr, argv[2]);
+    const std::optional<Source> source = open_source(srcptr, source_path.c_str());
     if (!source) {
         con.err("\nERROR OPENNING SOURCE FILE!!!");
-        print_reason(con, argv[2], srcptr, NameFrom::command_line);
+        print_reason(con, source_path, srcptr, NameFrom::command_line);
         return -1;
     }
 
     const CutPlan plan = plan_cut(source->size, targsize);
 
-    const std::string_view path = argv[2];
+    const std::string_view path = source_path;
     const std::string_view base = path.substr(base_offset(path));
     HEADER_FOR_CHOP curhead;
     curhead.set_name(base);

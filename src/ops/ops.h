@@ -1,20 +1,27 @@
-// The operations the dispatcher runs. Each takes the whole argument vector,
+// The operations the dispatcher runs. Each takes the whole command line,
 // prints its own progress and error messages, closes everything it opened,
 // and returns 0 for success or -1 for failure.
 #pragma once
+
+#include <span>
+#include <string_view>
 
 #include "console/console.h"
 
 namespace zep {
 
+// The command line as UTF-8 text: the program's name, the process type,
+// then its arguments.
+using Arguments = std::span<const std::string_view>;
+
 // ZEP c FILE SIZE: cuts FILE into chunk files in the current directory.
-int CUTME(char* const* argv, Console& con);
+int CUTME(Arguments args, Console& con);
 // ZEP p FILE: rebuilds FILE's original from its chunk files.
-int PASTEME(char* const* argv, Console& con);
+int PASTEME(Arguments args, Console& con);
 // ZEP t FILE: checks FILE's chunk set as the paste would read it, and writes
 // nothing.
-int TESTME(char* const* argv, Console& con);
+int TESTME(Arguments args, Console& con);
 // ZEP v CHUNK: shows the header of one chunk file.
-int VIEW(char* const* argv, Console& con);
+int VIEW(Arguments args, Console& con);
 
 }  // namespace zep

@@ -216,8 +216,8 @@ bool verify_set(ChunkName name, SetHashes& hashes, const RebuiltName& origfile,
 
 }  // namespace
 
-int PASTEME(char* const* argv, Console& con) {
-    const std::string path = argv[2];
+int PASTEME(Arguments args, Console& con) {
+    const std::string path(args[2]);
     const std::string_view typed_base = std::string_view(path).substr(base_offset(path));
     ChunkForms forms(path);
     std::optional<ChunkName> srcfile;

@@ -187,8 +187,8 @@ int first_chunk_unreadable(const ChunkName& name, std::string_view typed_base,
 
 }  // namespace
 
-int TESTME(char* const* argv, Console& con) {
-    const std::string path = argv[2];
+int TESTME(Arguments args, Console& con) {
+    const std::string path(args[2]);
     const std::string_view typed_base = std::string_view(path).substr(base_offset(path));
     ChunkForms forms(path);
     if (output_is_a_chunk(con, forms)) {

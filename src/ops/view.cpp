@@ -1,3 +1,5 @@
+#include <string>
+
 #include "chunk/header.h"
 #include "ops/ops.h"
 #include "ops/progress_lines.h"
@@ -7,15 +9,16 @@
 
 namespace zep {
 
-int VIEW(char* const* argv, Console& con) {
+int VIEW(Arguments args, Console& con) {
+    const std::string path(args[2]);
     // Its header would be shown into the chunk itself.
-    if (refuse_if_stream(con, identify(argv[2]), CHUNK_REFUSAL)) {
+    if (refuse_if_stream(con, identify(path.c_str()), CHUNK_REFUSAL)) {
         return -1;
     }
     BinaryFile file;
-    if (!file.open_read(argv[2])) {
+    if (!file.open_read(path.c_str())) {
         con.err("\n\t Could not open file....");
-        print_reason(con, argv[2], file, NameFrom::command_line);
+        print_reason(con, path, file, NameFrom::command_line);
         return -1;
     }
     HEADER_FOR_CHOP curhead;

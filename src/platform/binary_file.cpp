@@ -7,16 +7,17 @@ BinaryFile::~BinaryFile() {
     (void)close();
 }
 
-bool BinaryFile::adopt(std::intptr_t handle) {
+bool BinaryFile::adopt(std::intptr_t handle, const Facts& facts) {
     (void)close();
     handle_ = handle;
+    facts_ = handle < 0 ? Facts{} : facts;
     failed_ = handle < 0;
     error_ = 0;
     return !failed_;
 }
 
 bool BinaryFile::fail_open(int code) {
-    adopt(-1);
+    adopt(-1, {});
     error_ = code;
     return false;
 }

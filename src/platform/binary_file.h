@@ -97,11 +97,11 @@ class BinaryFile final : public File {
     // Size of an input, learned by seeking to its end and back to where it
     // stood; -1 when the file cannot be sought.
     std::int64_t size();
-    std::optional<FileId> id() const override;
+    std::optional<FileId> id() const override { return facts_.id; }
     // How many names the file has; 0 when that is not known.
     std::int64_t link_count() const;
-    bool is_regular() const override;
-    bool holds_bytes() const override;
+    bool is_regular() const override { return facts_.regular; }
+    bool holds_bytes() const override { return facts_.holds_bytes; }
     std::int64_t offset() const override;
     bool seek_to(std::int64_t position) override;
     bool truncate_to(std::int64_t size) override;
@@ -114,7 +114,15 @@ class BinaryFile final : public File {
     CopyRule copy_rule() const override;
 
   private:
-    bool adopt(std::intptr_t handle);
+    // What a file is, learned once, when it is opened: its kind and its
+    // identity cannot change while it is open.
+    struct Facts {
+        bool regular = false;
+        bool holds_bytes = false;  // an ordinary file or a block device
+        std::optional<FileId> id;
+    };
+
+    bool adopt(std::intptr_t handle, const Facts& facts);
     // Leaves the file closed and failed with `code` as its error.
     bool fail_open(int code);
     // Keeps the first error of the operation under way.
@@ -126,6 +134,7 @@ class BinaryFile final : public File {
     std::intptr_t handle_ = -1;
     bool failed_ = false;
     int error_ = 0;
+    Facts facts_;
 };
 
 }  // namespace zep

@@ -12,16 +12,8 @@ bool is_terminal(int fd);
 // A terminal, /dev/null and the like: written at once, never held back.
 bool is_character_device(int fd);
 
-// Writes all of `size` bytes, retrying interrupted and partial writes.
-// Returns 0, or the error that stopped it.
-int write_all(int fd, const void* data, std::size_t size);
-
 // Columns of the terminal `fd`, or 0 when it does not say.
 int terminal_width(int fd);
-
-// One byte from `fd`, never read ahead: what follows an answer belongs to
-// the next question. -1 at the end of the input or on an error.
-int read_byte(int fd);
 
 // A guard over a state of the terminal: one object, one state, never copied.
 class TerminalGuard {

@@ -25,7 +25,7 @@ while IFS='|' read -r _ suffixes factor _; do
     factor=$(tr -d ' ' <<<"$factor")
     rows=$((rows + 1))
     check "suffix $suffixes is $factor" grep -Eq "^ *$suffixes +$factor\$" "$windows"
-done < <(grep -E '^ *\| `[KMG]' "$readme")
+done < <(grep -E '^ *\| `[KMG](i?B)?`' "$readme")
 check "README.md has nine suffixes in six rows" test "$rows" -eq 6
 
 # The names Windows keeps for itself, in both.
@@ -35,7 +35,7 @@ for name in CON PRN AUX NUL COM0 COM9 LPT0 LPT9 'CONIN\$' 'CONOUT\$' '<' '>' '"'
 done
 
 # The command letters, each with its arguments.
-for command in 'c FILE SIZE' 'p FILE' 'v CHUNK' 'd'; do
+for command in 'c FILE SIZE' 'p FILE' 't FILE' 'v CHUNK' 'd'; do
     check "README.md has ZEP $command" grep -Eq "^ZEP $command( |\$)" "$readme"
     check "README.TXT has ZEP.EXE $command" grep -Eq "^ +ZEP.EXE $command( |\$)" "$windows"
 done

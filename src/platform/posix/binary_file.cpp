@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/copy_rules.h"
-#include "platform/terminal.h"
+#include "platform/io.h"
 
 namespace zep {
 
@@ -35,6 +35,12 @@ int as_fd(std::intptr_t handle) {
 
 bool keeps_bytes(const struct stat& st) {
     return S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
+}
+
+// Where the same fstat serves to choose the file and to describe it.
+template <typename Facts>
+Facts facts_of(const struct stat& st) {
+    return {S_ISREG(st.st_mode), keeps_bytes(st), id_of(st)};
 }
 
 bool is_stream(const struct stat& st) {
@@ -95,6 +101,7 @@ bool BinaryFile::close() {
     }
     const int fd = as_fd(handle_);
     handle_ = -1;
+    facts_ = {};
     // Linux releases the descriptor even when close is interrupted.
     if (::close(fd) == 0 || errno == EINTR) {
         return true;
@@ -120,7 +127,7 @@ bool BinaryFile::open_read(const char* path, Links links) {
     }
     // Both readers go strictly forward; let the kernel read ahead.
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return adopt(fd);
+    return adopt(fd, facts_of<Facts>(st));
 }
 
 bool BinaryFile::open_create_new(const char* path) {
@@ -128,12 +135,13 @@ bool BinaryFile::open_create_new(const char* path) {
     if (fd < 0) {
         return fail_open(system_error(errno));
     }
-    if (!make_blocking(fd)) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !make_blocking(fd)) {
         const int error = errno;
         ::close(fd);
         return fail_open(error);
     }
-    return adopt(fd);
+    return adopt(fd, facts_of<Facts>(st));
 }
 
 ReopenResult BinaryFile::open_existing(const char* path, Links links) {
@@ -171,7 +179,7 @@ ReopenResult BinaryFile::open_existing(const char* path, Links links) {
         fail_open(error);
         return {Reopen::failed, reached};
     }
-    adopt(fd);
+    adopt(fd, facts_of<Facts>(st));
     return {Reopen::opened, reached};
 }
 
@@ -219,30 +227,12 @@ std::int64_t BinaryFile::size() {
     return end;
 }
 
-std::optional<FileId> BinaryFile::id() const {
-    struct stat st {};
-    if (handle_ < 0 || ::fstat(as_fd(handle_), &st) != 0) {
-        return std::nullopt;
-    }
-    return id_of(st);
-}
-
 std::int64_t BinaryFile::link_count() const {
     struct stat st {};
     if (handle_ < 0 || ::fstat(as_fd(handle_), &st) != 0) {
         return 0;
     }
     return static_cast<std::int64_t>(st.st_nlink);
-}
-
-bool BinaryFile::is_regular() const {
-    struct stat st {};
-    return handle_ >= 0 && ::fstat(as_fd(handle_), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool BinaryFile::holds_bytes() const {
-    struct stat st {};
-    return handle_ >= 0 && ::fstat(as_fd(handle_), &st) == 0 && keeps_bytes(st);
 }
 
 std::int64_t BinaryFile::offset() const {

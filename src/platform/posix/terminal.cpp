@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <iterator>
 
+#include "platform/cleanup_bytes.h"
+#include "platform/io.h"
+
 namespace zep {
 
 bool is_terminal(int fd) {
@@ -72,10 +75,7 @@ constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 volatile sig_atomic_t g_raw_fd = -1;
 struct termios g_saved_mode;
 struct termios g_raw_mode;
-volatile sig_atomic_t g_cleanup_fd = -1;
-char g_cleanup[64];
-volatile sig_atomic_t g_cleanup_size = 0;
-volatile sig_atomic_t g_cleanup_done = 0;
+CleanupBytes g_cleanup;
 
 struct sigaction g_previous[NSIG];
 bool g_installed[NSIG];
@@ -93,13 +93,12 @@ void restore_terminal() {
     if (g_raw_fd >= 0) {
         (void)::tcsetattr(g_raw_fd, TCSANOW, &g_saved_mode);
     }
-    if (g_cleanup_fd >= 0 && g_cleanup_size > 0) {
-        struct pollfd out = {g_cleanup_fd, POLLOUT, 0};
+    int fd = -1;
+    if (const std::string_view erase = g_cleanup.take(fd); !erase.empty()) {
+        struct pollfd out = {fd, POLLOUT, 0};
         if (::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT) != 0) {
-            (void)!::write(g_cleanup_fd, g_cleanup, static_cast<std::size_t>(g_cleanup_size));
+            (void)!::write(fd, erase.data(), erase.size());
         }
-        g_cleanup_size = 0;
-        g_cleanup_done = 1;
     }
 }
 
@@ -201,23 +200,16 @@ SignalCleanup::SignalCleanup(int fd) : fd_(fd) {
 }
 
 SignalCleanup::~SignalCleanup() {
-    g_cleanup_size = 0;
-    g_cleanup_fd = -1;
+    g_cleanup.clear();
     release_handlers();
 }
 
 void SignalCleanup::set(std::string_view bytes) {
-    // The handler must never see a half-written text: off while it changes.
-    g_cleanup_size = 0;
-    g_cleanup_done = 0;
-    const std::size_t size = std::min(bytes.size(), sizeof g_cleanup);
-    std::copy_n(bytes.data(), size, g_cleanup);
-    g_cleanup_fd = fd_;
-    g_cleanup_size = static_cast<sig_atomic_t>(size);
+    g_cleanup.set(fd_, bytes);
 }
 
 void SignalCleanup::clear() {
-    g_cleanup_size = 0;
+    g_cleanup.clear();
 }
 
 bool SignalCleanup::show(std::string_view drawn, std::string_view erase) {
@@ -242,9 +234,7 @@ bool SignalCleanup::show(std::string_view drawn, std::string_view erase) {
 }
 
 bool SignalCleanup::taken_away() {
-    const bool done = g_cleanup_done != 0;
-    g_cleanup_done = 0;
-    return done;
+    return g_cleanup.taken_away();
 }
 
 RawKeyMode::RawKeyMode(int fd) {

@@ -56,6 +56,13 @@ bool is_disk_file(HANDLE handle) {
     return ::GetFileType(handle) == FILE_TYPE_DISK && !is_directory(handle);
 }
 
+// What an open handle is, asked once. Only disk files hold bytes here.
+template <typename Facts>
+Facts facts_of(HANDLE handle) {
+    const bool disk = is_disk_file(handle);
+    return {disk, disk, id_of(handle)};
+}
+
 DWORD attributes_of(const char* path) {
     return ::GetFileAttributesW(native_path(path).c_str());
 }
@@ -117,6 +124,7 @@ bool BinaryFile::close() {
     }
     const HANDLE handle = as_handle(handle_);
     handle_ = -1;
+    facts_ = {};
     if (::CloseHandle(handle) != 0) {
         return true;
     }
@@ -144,7 +152,7 @@ bool BinaryFile::open_read(const char* path, Links links) {
         ::CloseHandle(handle);
         return fail_open(0);
     }
-    return adopt(as_value(handle));
+    return adopt(as_value(handle), facts_of<Facts>(handle));
 }
 
 bool BinaryFile::open_create_new(const char* path) {
@@ -154,7 +162,7 @@ bool BinaryFile::open_create_new(const char* path) {
         const DWORD error = ::GetLastError();
         return fail_open(static_cast<int>(create_new_error(error, attributes_of(path))));
     }
-    return adopt(as_value(handle));
+    return adopt(as_value(handle), facts_of<Facts>(handle));
 }
 
 ReopenResult BinaryFile::open_existing(const char* path, Links links) {
@@ -192,7 +200,7 @@ ReopenResult BinaryFile::open_existing(const char* path, Links links) {
         fail_open(0);
         return {Reopen::failed, reached};
     }
-    adopt(as_value(handle));
+    adopt(as_value(handle), facts_of<Facts>(handle));
     return {Reopen::opened, reached};
 }
 
@@ -236,24 +244,12 @@ std::int64_t BinaryFile::size() {
     return end.QuadPart;
 }
 
-std::optional<FileId> BinaryFile::id() const {
-    return handle_ < 0 ? std::nullopt : id_of(as_handle(handle_));
-}
-
 std::int64_t BinaryFile::link_count() const {
     BY_HANDLE_FILE_INFORMATION info{};
     if (handle_ < 0 || !::GetFileInformationByHandle(as_handle(handle_), &info)) {
         return 0;
     }
     return info.nNumberOfLinks;
-}
-
-bool BinaryFile::is_regular() const {
-    return handle_ >= 0 && is_disk_file(as_handle(handle_));
-}
-
-bool BinaryFile::holds_bytes() const {
-    return is_regular();
 }
 
 std::int64_t BinaryFile::offset() const {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/cleanup_bytes.h"
+#include "platform/io.h"
 #include "platform/windows/console_mode.h"
 #include "platform/windows/crash.h"
 #include "platform/windows/io.h"
@@ -110,16 +112,15 @@ namespace {
 
 HANDLE g_raw_input = INVALID_HANDLE_VALUE;
 DWORD g_saved_mode = 0;
-HANDLE g_cleanup_output = INVALID_HANDLE_VALUE;
-char g_cleanup[64];
-volatile LONG g_cleanup_size = 0;
+CleanupBytes g_cleanup;
 
 // Ctrl-Break and closing the window end the program on another thread:
 // the console's mode and the screen are put back first.
 BOOL WINAPI restore_console(DWORD) {
-    if (g_cleanup_size > 0 && g_cleanup_output != INVALID_HANDLE_VALUE) {
+    int fd = -1;
+    if (const std::string_view erase = g_cleanup.take(fd); !erase.empty()) {
         DWORD n = 0;
-        ::WriteFile(g_cleanup_output, g_cleanup, static_cast<DWORD>(g_cleanup_size), &n, nullptr);
+        ::WriteFile(handle_of(fd), erase.data(), static_cast<DWORD>(erase.size()), &n, nullptr);
     }
     if (g_raw_input != INVALID_HANDLE_VALUE) {
         ::SetConsoleMode(g_raw_input, g_saved_mode);
@@ -160,25 +161,20 @@ void set_crash_hook(void (*hook)()) {
 }
 
 SignalCleanup::SignalCleanup(int fd) : fd_(fd) {
-    g_cleanup_output = handle_of(fd);
     ::SetConsoleCtrlHandler(restore_console, TRUE);
 }
 
 SignalCleanup::~SignalCleanup() {
-    g_cleanup_size = 0;
+    g_cleanup.clear();
     ::SetConsoleCtrlHandler(restore_console, FALSE);
 }
 
 void SignalCleanup::set(std::string_view bytes) {
-    g_cleanup_size = 0;
-    const std::size_t size = std::min(bytes.size(), sizeof g_cleanup);
-    std::copy_n(bytes.data(), size, g_cleanup);
-    g_cleanup_output = handle_of(fd_);
-    g_cleanup_size = static_cast<LONG>(size);
+    g_cleanup.set(fd_, bytes);
 }
 
 void SignalCleanup::clear() {
-    g_cleanup_size = 0;
+    g_cleanup.clear();
 }
 
 bool SignalCleanup::show(std::string_view drawn, std::string_view erase) {
