@@ -19,7 +19,7 @@ step "formatting"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 step "shellcheck"
-shellcheck -x scripts/*.sh bench/run.sh fuzz/run.sh tests/packaging/*.sh \
+shellcheck -x scripts/*.sh bench/run.sh bench/sweep.sh bench/checksums.sh fuzz/run.sh tests/packaging/*.sh \
     packaging/zep-completion.bash .ci/run
 
 step "plain build on a machine without GoogleTest"
@@ -66,8 +66,13 @@ cmake --preset dev -DZEP_WINDOWS_BINARY="$PWD/build/windows/ZEP.EXE" >/dev/null
 cmake --build --preset dev -j "$jobs"
 
 step "clang-tidy"
-# The Windows layer is not in this build's compile commands.
+# The Windows layer is not in this build's compile commands, but in the
+# Windows build's, where clang needs mingw's C++ headers named.
 git ls-files 'src/*.cpp' ':!src/platform/windows/*' | xargs -P "$jobs" -n 2 clang-tidy -p build/check --quiet
+mingw_cxx=$(find /usr/lib/gcc/x86_64-w64-mingw32 -maxdepth 3 -path '*-posix/include/c++' | head -n 1)
+git ls-files 'src/platform/windows/*.cpp' | xargs -P "$jobs" -n 2 clang-tidy -p build/windows --quiet \
+    --extra-arg=-isystem"$mingw_cxx" --extra-arg=-isystem"$mingw_cxx/x86_64-w64-mingw32" \
+    --extra-arg=-isystem"$mingw_cxx/backward"
 
 step "test suite"
 ctest --preset dev -j "$jobs"

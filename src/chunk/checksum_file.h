@@ -23,7 +23,7 @@ namespace zep {
 // At most one line per chunk and one for the original, and no more than
 // this many bytes: a larger file is not a companion.
 inline constexpr std::size_t SUM_MAX_LINES = 101;
-inline constexpr std::size_t SUM_MAX_BYTES = 64 * 1024;
+inline constexpr std::size_t SUM_MAX_BYTES = std::size_t{64} << 10;
 
 struct SumLine {
     Digest digest;

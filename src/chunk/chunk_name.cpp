@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/utf8.h"
+#include "text/utf8.h"
 #include "platform/names.h"
 
 namespace zep {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/progress_line.h"
-#include "console/utf8.h"
+#include "text/utf8.h"
 #include "platform/io.h"
 #include "platform/startup.h"
 #include "platform/terminal.h"

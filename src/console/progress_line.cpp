@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/char_width.h"
-#include "console/utf8.h"
+#include "text/utf8.h"
 #include "platform/io.h"
 #include "platform/terminal.h"
 

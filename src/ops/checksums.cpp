@@ -113,6 +113,39 @@ const std::optional<Digest>& SetSums::chunk(int number) const {
                : none;
 }
 
+namespace {
+
+// What `lines` say of a set of `num_files` chunks named like `chunk_base`
+// whose header stores `stored`: something only where they name chunks 00 to
+// num_files - 1 and the original, each once.
+bool fill_sums(SetSums& sums, const std::vector<SumLine>& lines, std::string_view chunk_base,
+               std::int64_t num_files, std::string_view stored) {
+    if (num_files <= 0 || lines.size() != static_cast<std::size_t>(num_files) + 1 ||
+        !cut_stores(lines.back().name, stored)) {
+        return false;
+    }
+    const std::string_view prefix = chunk_base.substr(0, 6);
+    sums.chunks.assign(static_cast<std::size_t>(num_files), std::nullopt);
+    for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+        const SumLine& line = lines[k];
+        if (!names_a_chunk_of(line.name, prefix)) {
+            return false;
+        }
+        // Two digits, as names_a_chunk_of made sure.
+        const std::size_t tens = static_cast<std::size_t>(line.name[6] - '0');
+        const std::size_t number = tens * 10 + static_cast<std::size_t>(line.name[7] - '0');
+        if (number >= sums.chunks.size() || sums.chunks[number]) {
+            return false;
+        }
+        sums.chunks[number] = line.digest;
+    }
+    sums.original = lines.back().digest;
+    sums.original_name = lines.back().name;
+    return true;
+}
+
+}  // namespace
+
 Companion read_companion(const std::string& chunk_path, std::string_view chunk_base,
                          std::int64_t num_files, std::string_view stored, Console& con) {
     Companion found;
@@ -134,26 +167,9 @@ Companion read_companion(const std::string& chunk_path, std::string_view chunk_b
     }
     const std::optional<std::string> text = read_small(file);
     const auto lines = text ? parse_sum_lines(*text) : std::nullopt;
-    if (!lines || num_files <= 0 || lines->size() != static_cast<std::size_t>(num_files) + 1 ||
-        !cut_stores(lines->back().name, stored)) {
-        return found;
+    if (lines && fill_sums(found.sums, *lines, chunk_base, num_files, stored)) {
+        found.is = CompanionIs::used;
     }
-    const std::string_view prefix = chunk_base.substr(0, 6);
-    found.sums.chunks.assign(static_cast<std::size_t>(num_files), std::nullopt);
-    for (std::size_t k = 0; k + 1 < lines->size(); ++k) {
-        const SumLine& line = (*lines)[k];
-        if (!names_a_chunk_of(line.name, prefix)) {
-            return found;
-        }
-        const int number = (line.name[6] - '0') * 10 + (line.name[7] - '0');
-        if (number >= num_files || found.sums.chunks[static_cast<std::size_t>(number)]) {
-            return found;
-        }
-        found.sums.chunks[static_cast<std::size_t>(number)] = line.digest;
-    }
-    found.sums.original = lines->back().digest;
-    found.sums.original_name = lines->back().name;
-    found.is = CompanionIs::used;
     return found;
 }
 

@@ -77,18 +77,27 @@ struct Source {
     FileId id;
 };
 
-// The source's size and identity, or nothing when it cannot be read from
-// start to end.
-std::optional<Source> open_source(BinaryFile& srcptr, const char* path) {
-    if (!srcptr.open_read(path)) {
-        return std::nullopt;
-    }
-    const std::int64_t size = srcptr.size();
+// The source's size and identity, or nothing, with the message, when it
+// cannot be read from start to end.
+std::optional<Source> open_source(BinaryFile& srcptr, const std::string& path, Console& con) {
+    const std::int64_t size = srcptr.open_read(path.c_str()) ? srcptr.size() : -1;
     const std::optional<FileId> id = srcptr.id();
     if (size < 0 || !id) {
+        con.err("\nERROR OPENNING SOURCE FILE!!!");
+        print_reason(con, path, srcptr, NameFrom::command_line);
         return std::nullopt;
     }
     return Source{size, *id};
+}
+
+// "Main file" and "Sizeof HEADER", and the name the header stores where it
+// is not the whole base name.
+void print_opening_lines(Console& con, std::string_view base, const HEADER_FOR_CHOP& curhead) {
+    print_main_lines(con, base, NameFrom::command_line);
+    if (curhead.name().size() < base.size()) {
+        con.out("\nLong name stored as:\t");
+        con.out(curhead.name());
+    }
 }
 
 // Whether standard output or error is one of the chunk files the cut will
@@ -104,6 +113,38 @@ bool output_is_a_chunk(Console& con, std::string_view path, std::int64_t num_fil
     return false;
 }
 
+// The checksums of one cut, made beside its copies: each chunk's, and the
+// original's. The worker comes last: it is gone, its last bytes hashed,
+// before the digests it feeds are.
+struct CutSums {
+    Sha256 chunk_hash;
+    Sha256 original_hash;
+    std::vector<SumLine> lines;
+    HashWorker worker{static_cast<std::size_t>(LARGEST_REQUEST)};
+
+    // The header into the chunk's digest; the copy's bytes then go into both.
+    void start_chunk(const HEADER_FOR_CHOP& curhead) {
+        const HeaderBytes header = curhead.encode();
+        worker.into(&chunk_hash);
+        worker.take({reinterpret_cast<const char*>(header.data()), header.size()});
+        worker.into(&chunk_hash, &original_hash);
+    }
+
+    void end_chunk(std::string_view name) {
+        worker.wait();
+        lines.push_back({chunk_hash.finish(), std::string(name)});
+    }
+
+    // Once the last chunk is closed: the original's line, and the file.
+    void write(std::string_view base, const ChunkName& chunk, const ProtectedFiles& protect,
+               Console& con) {
+        worker.wait();
+        lines.push_back({original_hash.finish(), std::string(base)});
+        write_companion(companion_name(chunk.base()), lines, chunk.base().substr(0, 6), protect,
+                        con);
+    }
+};
+
 // What every chunk of one cut shares.
 struct Cut {
     std::string_view path;
@@ -112,13 +153,7 @@ struct Cut {
     bool all = false;  // A: replace every later existing chunk without asking
     TransferBuffer& array;
     Console& con;
-    // The checksums of the chunks written so far, and of the original. The
-    // worker comes last: it is gone, its last bytes hashed, before the
-    // digests it feeds are.
-    Sha256 chunk_hash;
-    Sha256 original_hash;
-    std::vector<SumLine> sums;
-    std::unique_ptr<HashWorker> worker;
+    std::unique_ptr<CutSums> sums;  // where checksums are made
 
     bool ask() {
         if (all) {
@@ -130,13 +165,9 @@ struct Cut {
         return all || key == 'y' || key == 'Y';
     }
 
-    // One chunk: its line, its file (asking before an existing one is
-    // replaced), its header and `data` bytes of the source. False when the
-    // cut stops here.
-    bool write_chunk(const ChunkName& outfilename, const HEADER_FOR_CHOP& curhead,
-                     std::int64_t data) {
-        print_chunk_line(con, outfilename.str(), curhead.target_size);
-        BinaryFile outptr;
+    // Opens a chunk file, asking before an existing one is replaced. False
+    // when the cut stops here.
+    bool open_chunk(BinaryFile& outptr, const ChunkName& outfilename) {
         const Opened opened = open_for_writing(
             outptr, outfilename.c_str(), [&]() -> const ProtectedFiles& { return protect; },
             [&] { return ask(); }, con);
@@ -152,15 +183,44 @@ struct Cut {
         if (outptr.holds_bytes()) {
             protect.add_chunk(*outptr.id());
         }
+        return true;
+    }
+
+    // Every chunk of `plan`, in order, under `outfilename`, with `curhead`
+    // filled for each. False when the cut stops.
+    bool write_chunks(const CutPlan& plan, HEADER_FOR_CHOP& curhead, ChunkName& outfilename) {
+        for (std::int64_t file_num = 0; file_num < plan.num_files; ++file_num) {
+            if (file_num >= MAX_CHUNKS) {
+                con.err("\n Yer NUTS!!! TOOO MANY CHOPS!!! ");
+                return false;
+            }
+            outfilename.MAKENAME(static_cast<int>(file_num));
+            const std::int64_t data = plan.data_of(file_num);
+            curhead.file_num = static_cast<std::int8_t>(file_num);
+            curhead.target_size = static_cast<std::int32_t>(data + HEADER_SIZE);
+            con.set_chunk(file_num + 1, curhead.num_files);
+            if (!write_chunk(outfilename, curhead, data)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // One chunk: its line, its file, its header and `data` bytes of the
+    // source. False when the cut stops here.
+    bool write_chunk(const ChunkName& outfilename, const HEADER_FOR_CHOP& curhead,
+                     std::int64_t data) {
+        print_chunk_line(con, outfilename.str(), curhead.target_size);
+        BinaryFile outptr;
+        if (!open_chunk(outptr, outfilename)) {
+            return false;
+        }
         write_header(outptr, curhead);
-        if (worker) {
-            const HeaderBytes header = curhead.encode();
-            worker->into(&chunk_hash);
-            worker->take({reinterpret_cast<const char*>(header.data()), header.size()});
-            worker->into(&chunk_hash, &original_hash);
+        if (sums) {
+            sums->start_chunk(curhead);
         }
         if (COPYBLOCKS(srcptr, outptr, data, HEADER_SIZE + data, "OUTPTR", array, con,
-                       worker.get()) != 0) {
+                       sums ? &sums->worker : nullptr) != 0) {
             print_reason(con, outfilename.str(), outptr, NameFrom::command_line);
             print_reason(con, path, srcptr, NameFrom::command_line);
             return false;
@@ -170,13 +230,27 @@ struct Cut {
             print_reason(con, outfilename.str(), outptr, NameFrom::command_line);
             return false;
         }
-        if (worker) {
-            worker->wait();
-            sums.push_back({chunk_hash.finish(), std::string(outfilename.base())});
+        if (sums) {
+            sums->end_chunk(outfilename.base());
         }
         return true;
     }
 };
+
+// The target size as typed, or nothing (with the message) when it is out of
+// range.
+std::optional<std::int64_t> target_size(std::string_view typed, Console& con) {
+    const std::int64_t targsize = read_target_size(std::string(typed).c_str());
+    if (targsize < kMinTargetSize) {
+        con.out("\nGET REAL!! Target size is super low!!!");
+        return std::nullopt;
+    }
+    if (targsize > kMaxTargetSize) {
+        con.out("\nGET REAL!! Target size is super high!!!");
+        return std::nullopt;
+    }
+    return targsize;
+}
 
 }  // namespace
 
@@ -187,26 +261,16 @@ int CUTME(Arguments args, Console& con) {
     if (refuse_if_stream(con, identify(source_path.c_str()), SOURCE_REFUSAL)) {
         return -1;
     }
-    const std::int64_t targsize = read_target_size(std::string(args[3]).c_str());
-    if (targsize < kMinTargetSize) {
-        con.out("\nGET REAL!! Target size is super low!!!");
+    const std::optional<std::int64_t> targsize = target_size(args[3], con);
+    if (!targsize) {
         return -1;
     }
-    if (targsize > kMaxTargetSize) {
-        con.out("\nGET REAL!! Target size is super high!!!");
-        return -1;
-    }
-
     BinaryFile srcptr;
-    const std::optional<Source> source = open_source(srcptr, source_path.c_str());
+    const std::optional<Source> source = open_source(srcptr, source_path, con);
     if (!source) {
-        con.err("\nERROR OPENNING SOURCE FILE!!!");
-        print_reason(con, source_path, srcptr, NameFrom::command_line);
         return -1;
     }
-
-    const CutPlan plan = plan_cut(source->size, targsize);
-
+    const CutPlan plan = plan_cut(source->size, *targsize);
     const std::string_view path = source_path;
     const std::string_view base = path.substr(base_offset(path));
     HEADER_FOR_CHOP curhead;
@@ -216,39 +280,18 @@ int CUTME(Arguments args, Console& con) {
     if (output_is_a_chunk(con, path, plan.num_files)) {
         return -1;
     }
-
-    print_main_lines(con, base, NameFrom::command_line);
-    if (curhead.name().size() < base.size()) {
-        con.out("\nLong name stored as:\t");
-        con.out(curhead.name());
-    }
-
+    print_opening_lines(con, base, curhead);
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
-    Cut cut{path, srcptr, {}, false, *array, con, {}, {}, {}, {}};
+    Cut cut{path, srcptr, {}, false, *array, con, {}};
     cut.protect.add_source(source->id);
-    // Hashed beside the copy, from a second buffer as large as a request.
     if (CHECKSUMS && plan.num_files > 0) {
-        cut.worker = std::make_unique<HashWorker>(static_cast<std::size_t>(LARGEST_REQUEST));
+        cut.sums = std::make_unique<CutSums>();
     }
-    for (std::int64_t file_num = 0; file_num < plan.num_files; ++file_num) {
-        if (file_num >= MAX_CHUNKS) {
-            con.err("\n Yer NUTS!!! TOOO MANY CHOPS!!! ");
-            return -1;
-        }
-        outfilename.MAKENAME(static_cast<int>(file_num));
-        const std::int64_t data = plan.data_of(file_num);
-        curhead.file_num = static_cast<std::int8_t>(file_num);
-        curhead.target_size = static_cast<std::int32_t>(data + HEADER_SIZE);
-        con.set_chunk(file_num + 1, curhead.num_files);
-        if (!cut.write_chunk(outfilename, curhead, data)) {
-            return -1;
-        }
+    if (!cut.write_chunks(plan, curhead, outfilename)) {
+        return -1;
     }
-    if (cut.worker) {
-        cut.worker->wait();
-        cut.sums.push_back({cut.original_hash.finish(), std::string(base)});
-        const std::string_view prefix = outfilename.base().substr(0, 6);
-        write_companion(companion_name(outfilename.base()), cut.sums, prefix, cut.protect, con);
+    if (cut.sums) {
+        cut.sums->write(base, outfilename, cut.protect, con);
     }
     return 0;
 }

@@ -214,109 +214,135 @@ bool verify_set(ChunkName name, SetHashes& hashes, const RebuiltName& origfile,
     return true;
 }
 
-}  // namespace
+// What one paste keeps from chunk to chunk.
+struct Paste {
+    Paste(std::string_view typed, ChunkForms& names, TransferBuffer& buffer, Console& console)
+        : typed_base(typed), forms(names), array(buffer), con(console) {
+        curhead.num_files = kFirstBound;
+    }
 
-int PASTEME(Arguments args, Console& con) {
-    const std::string path(args[2]);
-    const std::string_view typed_base = std::string_view(path).substr(base_offset(path));
-    ChunkForms forms(path);
-    std::optional<ChunkName> srcfile;
+    std::string_view typed_base;
+    ChunkForms& forms;
+    TransferBuffer& array;
+    Console& con;
+    std::optional<ChunkName> srcfile;  // the form chunk 00 was found under
     HEADER_FOR_CHOP curhead;
-    curhead.num_files = kFirstBound;
     std::int64_t place_in_orig = 0;
     BinaryFile origptr;
     RebuiltName origfile;
-    std::optional<SetHashes> checks;
-    const auto array = std::make_unique_for_overwrite<TransferBuffer>();
-    if (output_is_a_chunk(con, forms)) {
-        return -1;
+    std::optional<SetHashes> checks;  // where a companion names the set
+
+    // After chunk 00's header: its companion, the rebuilt name, the opening
+    // lines and the rebuilt file. False when the paste stops here.
+    bool start_set() {
+        Companion companion;
+        if (CHECKSUMS) {
+            companion = read_companion(srcfile->str(), srcfile->base(), curhead.num_files,
+                                       curhead.name(), con);
+        }
+        if (companion.is == CompanionIs::refused) {
+            return false;
+        }
+        if (companion.is == CompanionIs::used) {
+            checks.emplace(std::move(companion.sums));
+        }
+        origfile = checks ? choose_rebuilt_name(typed_base, curhead.name(), checks->sums)
+                          : choose_rebuilt_name(typed_base, curhead.name());
+        if (refuse_if_stream(con, identify(origfile.name.c_str()), REBUILT_REFUSAL)) {
+            return false;
+        }
+        print_main_lines(con, origfile.name, origfile.from());
+        if (origfile.typed) {
+            con.out("\nLong name stored as:\t");
+            con.out_name(curhead.name());
+        }
+        if (companion.is == CompanionIs::unusable) {
+            con.out(NOT_CHECKED);
+            con.out(companion.sums.path);
+        }
+        const auto verify = [&] { return verify_set(*srcfile, *checks, origfile, array, con); };
+        return open_rebuilt(origptr, origfile.name, forms, checks ? &checks->sums : nullptr, verify,
+                            con);
     }
 
-    int number = 0;
-    while (number < curhead.num_files) {
-        if (number >= MAX_CHUNKS) {
-            con.err("\n Yer NUTS!!! TOOO MANY CHOPS!!! ");
-            return -1;
-        }
-        BinaryFile srcptr;
-        if (!read_next_header(srcptr, srcfile, number, curhead, forms, typed_base, origptr, con)) {
-            return -1;
-        }
-        const int named = number;
-        number = curhead.file_num;
-
-        if (number == 0) {
-            Companion companion;
-            if (CHECKSUMS) {
-                companion = read_companion(srcfile->str(), srcfile->base(), curhead.num_files,
-                                           curhead.name(), con);
-            }
-            if (companion.is == CompanionIs::refused) {
-                return -1;
-            }
-            if (companion.is == CompanionIs::used) {
-                checks.emplace(std::move(companion.sums));
-            }
-            origfile = checks ? choose_rebuilt_name(typed_base, curhead.name(), checks->sums)
-                              : choose_rebuilt_name(typed_base, curhead.name());
-            if (refuse_if_stream(con, identify(origfile.name.c_str()), REBUILT_REFUSAL)) {
-                return -1;
-            }
-            print_main_lines(con, origfile.name, origfile.from());
-            if (origfile.typed) {
-                con.out("\nLong name stored as:\t");
-                con.out_name(curhead.name());
-            }
-            if (companion.is == CompanionIs::unusable) {
-                con.out(NOT_CHECKED);
-                con.out(companion.sums.path);
-            }
-            const auto verify = [&] {
-                return verify_set(*srcfile, *checks, origfile, *array, con);
-            };
-            if (!open_rebuilt(origptr, origfile.name, forms, checks ? &checks->sums : nullptr,
-                              verify, con)) {
-                return -1;
-            }
-        }
-
+    // The data of the chunk just read (named with `named`) onto the rebuilt
+    // file, checked by the companion where there is one. False when the
+    // paste stops here.
+    bool copy_chunk(BinaryFile& srcptr, int named) {
         print_chunk_line(con, srcfile->str(), curhead.target_size);
         con.out("\tGood Openning...");
-
         const std::int64_t data_left = curhead.target_size - HEADER_SIZE;
-        con.set_chunk(number + 1, curhead.num_files);
+        con.set_chunk(curhead.file_num + 1, curhead.num_files);
         if (checks) {
             checks->start_chunk(curhead);
         }
-        if (COPYBLOCKS(srcptr, origptr, data_left, place_in_orig + data_left, "ORIGPTR", *array,
-                       con, checks ? &checks->worker : nullptr) != 0) {
+        if (COPYBLOCKS(srcptr, origptr, data_left, place_in_orig + data_left, "ORIGPTR", array, con,
+                       checks ? &checks->worker : nullptr) != 0) {
             print_reason(con, origfile.name, origptr, NameFrom::header);
             print_reason(con, srcfile->str(), srcptr, NameFrom::command_line);
-            return -1;
+            return false;
         }
         if (checks) {
-            checks->finish_chunk(srcptr, *array);
+            checks->finish_chunk(srcptr, array);
             if (!checks->chunk_matches(named)) {
                 // Back to where this chunk's data began: what stays is what
                 // the chunks before it, all matched, hold.
                 (void)origptr.truncate_to(place_in_orig);
                 print_mismatch(con, srcfile->str(), NameFrom::command_line);
-                return -1;
+                return false;
             }
         }
         place_in_orig += data_left;
+        return true;
+    }
+
+    // The rebuilt file closed, and the original's own line checked.
+    bool finish() {
+        if (!origptr.close()) {
+            con.err(WRITE_ERROR);
+            print_reason(con, origfile.name, origptr, NameFrom::header);
+            return false;
+        }
+        if (checks && !checks->original_matches()) {
+            print_mismatch(con, origfile.name, origfile.from());
+            return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+int PASTEME(Arguments args, Console& con) {
+    const std::string path(args[2]);
+    ChunkForms forms(path);
+    const auto array = std::make_unique_for_overwrite<TransferBuffer>();
+    Paste paste(std::string_view(path).substr(base_offset(path)), forms, *array, con);
+    if (output_is_a_chunk(con, forms)) {
+        return -1;
+    }
+    int number = 0;
+    while (number < paste.curhead.num_files) {
+        if (number >= MAX_CHUNKS) {
+            con.err("\n Yer NUTS!!! TOOO MANY CHOPS!!! ");
+            return -1;
+        }
+        BinaryFile srcptr;
+        if (!read_next_header(srcptr, paste.srcfile, number, paste.curhead, forms, paste.typed_base,
+                              paste.origptr, con)) {
+            return -1;
+        }
+        const int named = number;
+        number = paste.curhead.file_num;
+        if (number == 0 && !paste.start_set()) {
+            return -1;
+        }
+        if (!paste.copy_chunk(srcptr, named)) {
+            return -1;
+        }
         ++number;
     }
-    if (!origptr.close()) {
-        con.err(WRITE_ERROR);
-        print_reason(con, origfile.name, origptr, NameFrom::header);
-        return -1;
-    }
-    if (checks && !checks->original_matches()) {
-        print_mismatch(con, origfile.name, origfile.from());
-        return -1;
-    }
-    return 0;
+    return paste.finish() ? 0 : -1;
 }
 
 }  // namespace zep

@@ -131,33 +131,37 @@ class SetTest {
         if (!chunk.has_header) {
             return {std::nullopt, kNoHeader, !matched};
         }
+        return {chunk.header, finding_for(chunk, number, number == count - 1, matched), !matched};
+    }
+
+    // What is wrong with a chunk that has a header, in the order a reader
+    // needs to know it: whose chunk it is, where it goes, how long it is,
+    // and only then whether its bytes are the right ones.
+    std::optional<Finding> finding_for(const HashedChunk& chunk, int number, bool last,
+                                       bool matched) const {
         const HEADER_FOR_CHOP& head = chunk.header;
-        const bool last = number == count - 1;
-        const auto finding = [&]() -> std::optional<Finding> {
-            if (head.name() != first_.name() || head.num_files != first_.num_files) {
-                return kAnotherSet;
-            }
-            if (head.file_num != number) {
-                return kOutOfSequence;
-            }
-            if (head.target_size < HEADER_SIZE || (last ? head.target_size > first_.target_size
-                                                        : head.target_size != first_.target_size)) {
-                return kWrongSize;
-            }
-            if (chunk.size < head.target_size) {
-                return kTruncated;
-            }
-            // The paste ignores what follows the chunk's data; only the
-            // companion says it does not belong.
-            if (hashes_ != nullptr && chunk.size > head.target_size) {
-                return kTooLong;
-            }
-            if (!matched) {
-                return kMismatch;
-            }
-            return std::nullopt;
-        }();
-        return {head, finding, !matched};
+        if (head.name() != first_.name() || head.num_files != first_.num_files) {
+            return kAnotherSet;
+        }
+        if (head.file_num != number) {
+            return kOutOfSequence;
+        }
+        if (head.target_size < HEADER_SIZE || (last ? head.target_size > first_.target_size
+                                                    : head.target_size != first_.target_size)) {
+            return kWrongSize;
+        }
+        if (chunk.size < head.target_size) {
+            return kTruncated;
+        }
+        // The paste ignores what follows the chunk's data; only the
+        // companion says it does not belong.
+        if (hashes_ != nullptr && chunk.size > head.target_size) {
+            return kTooLong;
+        }
+        if (!matched) {
+            return kMismatch;
+        }
+        return std::nullopt;
     }
 
     const HEADER_FOR_CHOP& first_;
@@ -185,6 +189,36 @@ int first_chunk_unreadable(const ChunkName& name, std::string_view typed_base,
     return -1;
 }
 
+// The companion, the name the paste would rebuild under and the opening
+// lines, for a set whose chunk 00 says `first`; `hashes` made where the
+// companion names the set. False when the run stops here (standard output
+// or error is the companion).
+bool describe_set(const ChunkName& name, const HEADER_FOR_CHOP& first, std::string_view typed_base,
+                  std::optional<SetHashes>& hashes, RebuiltName& origfile, Console& con) {
+    Companion companion;
+    if (CHECKSUMS) {
+        companion = read_companion(name.str(), name.base(), first.num_files, first.name(), con);
+    }
+    if (companion.is == CompanionIs::refused) {
+        return false;
+    }
+    if (companion.is == CompanionIs::used) {
+        hashes.emplace(std::move(companion.sums));
+    }
+    origfile = hashes ? choose_rebuilt_name(typed_base, first.name(), hashes->sums)
+                      : choose_rebuilt_name(typed_base, first.name());
+    print_main_lines(con, origfile.name, origfile.from());
+    if (origfile.typed) {
+        con.out("\nLong name stored as:\t");
+        con.out_name(first.name());
+    }
+    if (companion.is == CompanionIs::unusable) {
+        con.out(NOT_CHECKED);
+        con.out(companion.sums.path);
+    }
+    return true;
+}
+
 }  // namespace
 
 int TESTME(Arguments args, Console& con) {
@@ -205,31 +239,11 @@ int TESTME(Arguments args, Console& con) {
             return first_chunk_unreadable(name, typed_base, kNoHeader, con);
         }
     }
-
-    Companion companion;
-    if (CHECKSUMS) {
-        companion = read_companion(name.str(), name.base(), first.num_files, first.name(), con);
-    }
-    if (companion.is == CompanionIs::refused) {
+    RebuiltName origfile;
+    std::optional<SetHashes> hashes;
+    if (!describe_set(name, first, typed_base, hashes, origfile, con)) {
         return -1;
     }
-    std::optional<SetHashes> hashes;
-    if (companion.is == CompanionIs::used) {
-        hashes.emplace(std::move(companion.sums));
-    }
-    const RebuiltName origfile = hashes
-                                     ? choose_rebuilt_name(typed_base, first.name(), hashes->sums)
-                                     : choose_rebuilt_name(typed_base, first.name());
-    print_main_lines(con, origfile.name, origfile.from());
-    if (origfile.typed) {
-        con.out("\nLong name stored as:\t");
-        con.out_name(first.name());
-    }
-    if (companion.is == CompanionIs::unusable) {
-        con.out(NOT_CHECKED);
-        con.out(companion.sums.path);
-    }
-
     SetTest test(first, hashes ? &*hashes : nullptr, con);
     // A set of no chunks is read as chunk 00 alone, as the paste reads it.
     const std::int64_t count = std::max<std::int64_t>(first.num_files, 1);

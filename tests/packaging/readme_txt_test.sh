@@ -19,13 +19,15 @@ check() {  # check NAME COMMAND...
 }
 
 # The suffix table: each row of README.md's, as "K, KiB  1,024" here.
+# shellcheck disable=SC2016  # the backquotes are Markdown's, not the shell's
+suffix_row='^ *\| `[KMG](i?B)?`'
 rows=0
 while IFS='|' read -r _ suffixes factor _; do
     suffixes=$(tr -d '` ' <<<"$suffixes" | sed 's/,/, /g')
     factor=$(tr -d ' ' <<<"$factor")
     rows=$((rows + 1))
     check "suffix $suffixes is $factor" grep -Eq "^ *$suffixes +$factor\$" "$windows"
-done < <(grep -E '^ *\| `[KMG](i?B)?`' "$readme")
+done < <(grep -E "$suffix_row" "$readme")
 check "README.md has nine suffixes in six rows" test "$rows" -eq 6
 
 # The names Windows keeps for itself, in both.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/deadline.h"
 #include "support/temp_dir.h"
 
 namespace zep {
@@ -123,6 +124,8 @@ TEST(BinaryFile, RefusedWriteFailsTheOutputForGood) {
 // Only files that hold bytes are read, and nothing waits: a pipe with no
 // writer, a terminal or an endless device is refused at once.
 TEST(BinaryFile, ReadsOnlyOrdinaryFilesAndBlockDevices) {
+    // A blocking open of the FIFO would wait for a writer forever.
+    const test::Deadline deadline(10);
     TempDir dir;
     ::mkdir((dir / "dir").c_str(), 0755);
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
@@ -142,6 +145,7 @@ TEST(BinaryFile, ReadsOnlyOrdinaryFilesAndBlockDevices) {
 }
 
 TEST(BinaryFile, PipesAreRefusedAsOutputs) {
+    const test::Deadline deadline(10);
     TempDir dir;
     const std::string fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);

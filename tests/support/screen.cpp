@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/char_width.h"
-#include "console/utf8.h"
+#include "text/utf8.h"
 
 namespace zep::test {
 

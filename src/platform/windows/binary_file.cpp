@@ -16,10 +16,6 @@ namespace zep {
 
 namespace {
 
-HANDLE as_handle(std::intptr_t handle) {
-    return reinterpret_cast<HANDLE>(handle);
-}
-
 std::intptr_t as_value(HANDLE handle) {
     return handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(handle);
 }
@@ -70,7 +66,7 @@ DWORD attributes_of(const char* path) {
 }  // namespace
 
 std::optional<FileId> identify_stream(int fd) {
-    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    const HANDLE handle = handle_of(fd);
     if (handle == INVALID_HANDLE_VALUE || !is_disk_file(handle)) {
         return std::nullopt;
     }

@@ -1,11 +1,24 @@
-// The one full-write loop of the Windows layer, for files and streams alike.
+// The one full-write loop of the Windows layer, for files and streams alike,
+// and the handles behind descriptors.
 #pragma once
 
 #include <windows.h>
 
+#include <io.h>
+
 #include <cstddef>
+#include <cstdint>
 
 namespace zep {
+
+// The system's handle behind a descriptor or a stored handle value: the C
+// runtime and this layer keep handles as integers, so the cast is the API's.
+inline HANDLE as_handle(std::intptr_t value) {
+    return reinterpret_cast<HANDLE>(value);  // NOLINT(performance-no-int-to-ptr)
+}
+inline HANDLE handle_of(int fd) {
+    return as_handle(::_get_osfhandle(fd));
+}
 
 // Writes all of `size` bytes to `handle`, retrying partial writes. Returns
 // 0, or the error that stopped it as an errno value (ENOSPC for a full

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/windows/crash.h"
+#include "platform/windows/io.h"
 
 namespace zep {
 
@@ -35,7 +36,7 @@ bool prepare_process() {
         ::_setmode(fd, _O_BINARY);
     }
     // Escape sequences for the progress line, for this run only.
-    const HANDLE output = reinterpret_cast<HANDLE>(::_get_osfhandle(1));
+    const HANDLE output = handle_of(1);
     DWORD mode = 0;
     if (::GetConsoleMode(output, &mode)) {
         g_console_output = output;
