@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "text/utf8.h"
 #include "platform/names.h"
+#include "text/utf8.h"
 
 namespace zep {
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "console/progress_line.h"
-#include "text/utf8.h"
 #include "platform/io.h"
 #include "platform/startup.h"
 #include "platform/terminal.h"
+#include "text/utf8.h"
 
 namespace zep {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "console/char_width.h"
-#include "text/utf8.h"
 #include "platform/io.h"
 #include "platform/terminal.h"
+#include "text/utf8.h"
 
 namespace zep {
 
@@ -32,7 +32,7 @@ void ProgressLine::advance(int cells) {
     column_ += cells;
 }
 
-void ProgressLine::follow(std::string_view text) {
+void ProgressLine::track_cursor(std::string_view text) {
     constexpr int kTab = 8;
     for (std::size_t at = 0; at < text.size();) {
         const char c = text[at];
@@ -103,7 +103,7 @@ void ProgressLine::copy_finished() {
 void ProgressLine::before_output(std::string_view text, bool onto_this_terminal) {
     erase();
     if (onto_this_terminal) {
-        follow(text);
+        track_cursor(text);
     }
 }
 

@@ -41,9 +41,9 @@ class ProgressLine {
     void copy_finished();
 
   private:
-    // Follows the cursor's column through text written to the terminal,
+    // Keeps track of the cursor's column through text written to the terminal,
     // counting each character's columns.
-    void follow(std::string_view text);
+    void track_cursor(std::string_view text);
     void advance(int cells);
     // The same position after the terminal reflowed its lines to `width`.
     void rewrap(int width);
