@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ops/ascii.h"
 #include "ops/replace.h"
 #include "platform/binary_file.h"
 #include "platform/names.h"
@@ -46,6 +47,11 @@ bool output_is_a_chunk(Console& con, ChunkForms forms) {
     return forms.any_name([&](const ChunkName& chunk) {
         return refuse_if_stream(con, identify(chunk.c_str()), CHUNK_REFUSAL);
     });
+}
+
+bool names_a_chunk(std::string_view name, ChunkForms forms) {
+    return forms.any_name(
+        [&](const ChunkName& chunk) { return same_ignoring_ascii_case(name, chunk.base()); });
 }
 
 RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view stored) {

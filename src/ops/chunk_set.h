@@ -61,6 +61,11 @@ const ChunkName& first_form(ChunkForms& forms, std::string_view typed_base);
 // Refuses with the message when it is.
 bool output_is_a_chunk(Console& con, ChunkForms forms);
 
+// Whether `name` is one of the set's own chunk names 00-99, in either form
+// and in any case (Windows ignores it, and a copy of the set may go there):
+// a rebuilt file of that name would be read back as a chunk of its own set.
+bool names_a_chunk(std::string_view name, ChunkForms forms);
+
 // The name the file is rebuilt under: the user's own base name where the
 // header holds what a cut of it stores, since a long name is stored
 // shortened; otherwise the header's.

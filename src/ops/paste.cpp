@@ -76,14 +76,6 @@ bool open_chunk(BinaryFile& srcptr, const ChunkName& srcfile, Console& con) {
     return true;
 }
 
-// Whether `name` is one of the set's own chunk names 00-99, in either form
-// and in any case (Windows ignores it, and a copy of the set may go there):
-// a rebuilt file of that name would be read back as a chunk of its own set.
-bool names_a_chunk(std::string_view name, ChunkForms forms) {
-    return forms.any_name(
-        [&](const ChunkName& chunk) { return same_ignoring_ascii_case(name, chunk.base()); });
-}
-
 // Every chunk name 00-99 of the set in both forms, not only those below
 // the first header's count: a later header may raise the bound, and a
 // rebuilt file written over a chunk of the set would then be read back as

@@ -14,6 +14,7 @@
 #include "ops/chunk_set.h"
 #include "ops/ops.h"
 #include "ops/progress_lines.h"
+#include "ops/replace.h"
 #include "platform/binary_file.h"
 #include "platform/names.h"
 
@@ -251,8 +252,11 @@ int TESTME(Arguments args, Console& con) {
         name.MAKENAME(number);
         test.check(name, number, count);
     }
+    // Names the paste would refuse to rebuild under.
     if (is_unsafe_file_name(origfile.name)) {
         test.note({"", "\nUNSAFE FILE NAME IN HEADER!!!"}, "", NameFrom::command_line);
+    } else if (names_a_chunk(origfile.name, forms)) {
+        test.note({"", CHUNK_REFUSAL}, "", NameFrom::command_line);
     }
     if (count > MAX_CHUNKS) {
         test.note({"", "\n Yer NUTS!!! TOOO MANY CHOPS!!! "}, "", NameFrom::command_line);

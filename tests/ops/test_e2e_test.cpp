@@ -173,6 +173,19 @@ TEST(SetTest, AnOldRuleSetIsFoundAsThePasteFindsIt) {
     EXPECT_EQ(snapshot(dir.path()), before);
 }
 
+// A set the paste would refuse to rebuild is no whole set either.
+TEST(SetTest, ANameThePasteWouldRefuseFailsTheTest) {
+    TempDir dir;
+    write_file(dir / "README00.ZEP", header("README01.ZEP", 1, 0, 119) + pattern(100));
+    const auto before = snapshot(dir.path());
+    const Result r = run_zep(dir.path(), {"t", "README.TXT"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, main_lines("README01.ZEP") + checked("README00.ZEP", 119) +
+                         summary(1, 100, "NOT VERIFIED"));
+    EXPECT_EQ(r.err, "\nWOULD OVERWRITE A CHUNK FILE!!!" + kTestFailed);
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
 TEST(SetTest, TheLetterIsTakenInEitherCaseWithExactlyOneName) {
     TempDir dir;
     cut_readme(dir);
