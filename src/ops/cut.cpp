@@ -114,31 +114,35 @@ bool output_is_a_chunk(Console& con, std::string_view path, std::int64_t num_fil
 }
 
 // The checksums of one cut, made beside its copies: each chunk's, and the
-// original's. The worker comes last: it is gone, its last bytes hashed,
-// before the digests it feeds are.
+// original's. A chunk's digest is read only once the cut is done, so the
+// copy never waits for the hashing at a chunk's end. The worker comes last:
+// it is gone, its last bytes hashed, before the digests it feeds are.
 struct CutSums {
-    Sha256 chunk_hash;
+    std::vector<std::unique_ptr<Sha256>> chunk_hashes;
+    std::vector<std::string> chunk_names;
     Sha256 original_hash;
-    std::vector<SumLine> lines;
     HashWorker worker{static_cast<std::size_t>(LARGEST_REQUEST)};
 
-    // The header into the chunk's digest; the copy's bytes then go into both.
+    // The header into a new chunk digest; the copy's bytes then go into it
+    // and into the original's.
     void start_chunk(const HEADER_FOR_CHOP& curhead) {
+        Sha256& chunk = *chunk_hashes.emplace_back(std::make_unique<Sha256>());
         const HeaderBytes header = curhead.encode();
-        worker.into(&chunk_hash);
+        worker.into(&chunk);
         worker.take({reinterpret_cast<const char*>(header.data()), header.size()});
-        worker.into(&chunk_hash, &original_hash);
+        worker.into(&chunk, &original_hash);
     }
 
-    void end_chunk(std::string_view name) {
-        worker.wait();
-        lines.push_back({chunk_hash.finish(), std::string(name)});
-    }
+    void end_chunk(std::string_view name) { chunk_names.emplace_back(name); }
 
-    // Once the last chunk is closed: the original's line, and the file.
+    // Once the last chunk is closed: every line, and the file.
     void write(std::string_view base, const ChunkName& chunk, const ProtectedFiles& protect,
                Console& con) {
         worker.wait();
+        std::vector<SumLine> lines;
+        for (std::size_t k = 0; k < chunk_names.size(); ++k) {
+            lines.push_back({chunk_hashes[k]->finish(), chunk_names[k]});
+        }
         lines.push_back({original_hash.finish(), std::string(base)});
         write_companion(companion_name(chunk.base()), lines, chunk.base().substr(0, 6), protect,
                         con);

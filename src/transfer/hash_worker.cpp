@@ -12,8 +12,8 @@ HashWorker::HashWorker(std::size_t buffer_size)
       buffer_(std::make_unique_for_overwrite<char[]>(2 * half_size_)) {
     halves_[0].data = buffer_.get();
     halves_[1].data = buffer_.get() + half_size_;
-    for (Lane& lane : lanes_) {
-        lane.thread = start_worker([this, &lane] { work(lane); });
+    for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
+        lanes_[lane].thread = start_worker([this, lane] { work(lane); });
     }
 }
 
@@ -34,10 +34,7 @@ bool HashWorker::hashed(std::uint64_t count) const {
 }
 
 void HashWorker::into(Sha256* first, Sha256* second) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return hashed(handed_); });
-    lanes_[0].digest = first;
-    lanes_[1].digest = second;
+    into_ = {first, second};
 }
 
 void HashWorker::take(std::span<const char> bytes) {
@@ -50,6 +47,7 @@ void HashWorker::take(std::span<const char> bytes) {
         const std::size_t part = std::min(bytes.size(), half_size_);
         std::memcpy(half.data, bytes.data(), part);
         half.filled = part;
+        half.digests = into_;
         lock.lock();
         ++handed_;
         lock.unlock();
@@ -63,7 +61,8 @@ void HashWorker::wait() {
     changed_.wait(lock, [this] { return hashed(handed_); });
 }
 
-void HashWorker::work(Lane& lane) {
+void HashWorker::work(std::size_t index) {
+    Lane& lane = lanes_[index];
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [&] { return lane.done < handed_ || stop_; });
@@ -71,9 +70,9 @@ void HashWorker::work(Lane& lane) {
             return;
         }
         // A half handed over is only read until every lane has hashed it,
-        // and the lane's digest is its own until it says it is done.
+        // and its digest is this lane's alone until wait() says all are done.
         const Half& half = halves_[lane.done % 2];
-        Sha256* const digest = lane.digest;
+        Sha256* const digest = half.digests[index];
         lock.unlock();
         if (digest != nullptr) {
             digest->update(half.data, half.filled);

@@ -28,7 +28,9 @@ class HashWorker final : public CheckedBytes {
     HashWorker& operator=(const HashWorker&) = delete;
 
     // The digests the bytes handed from now on go into: one, or two (a
-    // chunk and the original); nullptr for none.
+    // chunk and the original); nullptr for none. It does not wait: bytes
+    // handed before still go where they were handed. A digest may be read
+    // only after wait().
     void into(Sha256* first, Sha256* second = nullptr);
     // Copies `bytes` into the second buffer and returns as soon as they are
     // there; waits first only while the threads still hash the half of the
@@ -43,24 +45,25 @@ class HashWorker final : public CheckedBytes {
     struct Half {
         char* data = nullptr;
         std::size_t filled = 0;
+        std::array<Sha256*, 2> digests{};  // one for each lane
     };
     // One digest's thread. A chunk's digest and the original's take the
     // same bytes: each has a thread, so that hashing twice takes no longer
     // than hashing once.
     struct Lane {
-        Sha256* digest = nullptr;
         std::uint64_t done = 0;  // halves handed over that it has hashed
         std::thread thread;
     };
 
-    void work(Lane& lane);
+    void work(std::size_t lane);
     // Whether every lane has hashed the first `count` halves handed over.
     bool hashed(std::uint64_t count) const;
 
     const std::size_t half_size_;
     std::unique_ptr<char[]> buffer_;
     std::array<Half, 2> halves_;
-    std::uint64_t handed_ = 0;  // halves handed over so far
+    std::uint64_t handed_ = 0;       // halves handed over so far
+    std::array<Sha256*, 2> into_{};  // where the next bytes go
     bool stop_ = false;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
