@@ -125,6 +125,39 @@ std::int64_t SetHashes::hash_from(File& file, std::int64_t count, TransferBuffer
     return total;
 }
 
+bool start_set(const ChunkName& name, const HEADER_FOR_CHOP& first, std::string_view typed_base,
+               SetStart& start, Console& con) {
+    Companion companion;
+    if (CHECKSUMS) {
+        companion = read_companion(name.str(), name.base(), first.num_files, first.name(), con);
+    }
+    if (companion.is == CompanionIs::refused) {
+        return false;
+    }
+    if (companion.is == CompanionIs::unusable) {
+        start.unusable = companion.sums.path;
+    }
+    if (companion.is == CompanionIs::used) {
+        start.hashes.emplace(std::move(companion.sums));
+    }
+    start.origfile = start.hashes
+                         ? choose_rebuilt_name(typed_base, first.name(), start.hashes->sums)
+                         : choose_rebuilt_name(typed_base, first.name());
+    return true;
+}
+
+void print_set_opening(const SetStart& start, const HEADER_FOR_CHOP& first, Console& con) {
+    print_main_lines(con, start.origfile.name, start.origfile.from());
+    if (start.origfile.typed) {
+        con.out("\nLong name stored as:\t");
+        con.out_name(first.name());
+    }
+    if (!start.unusable.empty()) {
+        con.out(NOT_CHECKED);
+        con.out(start.unusable);
+    }
+}
+
 void print_mismatch(Console& con, std::string_view name, NameFrom from) {
     con.err(MISMATCH);
     if (from == NameFrom::header) {

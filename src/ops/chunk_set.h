@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -118,6 +119,23 @@ struct SetHashes {
     // negative), and says how many it found.
     std::int64_t hash_from(File& file, std::int64_t count, TransferBuffer& array);
 };
+
+// How a set begins, once chunk 00's header is read: what its companion
+// says, and the name it is rebuilt under.
+struct SetStart {
+    std::optional<SetHashes> hashes;  // where the companion names the set
+    RebuiltName origfile;
+    std::string unusable;  // a companion there that names something else
+};
+
+// Reads the companion beside chunk 00 (`name`, whose header is `first`) and
+// chooses the rebuilt name. False when the run stops here: standard output
+// or error is the companion.
+bool start_set(const ChunkName& name, const HEADER_FOR_CHOP& first, std::string_view typed_base,
+               SetStart& start, Console& con);
+// The opening lines of a paste and of a test: "Main file", "Sizeof HEADER",
+// "Long name stored as" and "CHECKSUMS NOT CHECKED", where each applies.
+void print_set_opening(const SetStart& start, const HEADER_FOR_CHOP& first, Console& con);
 
 // "\nCHECKSUM MISMATCH:\t" and the name, on standard error.
 void print_mismatch(Console& con, std::string_view name, NameFrom from);

@@ -221,37 +221,20 @@ struct Paste {
     HEADER_FOR_CHOP curhead;
     std::int64_t place_in_orig = 0;
     BinaryFile origptr;
-    RebuiltName origfile;
-    std::optional<SetHashes> checks;  // where a companion names the set
+    SetStart start;
 
     // After chunk 00's header: its companion, the rebuilt name, the opening
     // lines and the rebuilt file. False when the paste stops here.
     bool start_set() {
-        Companion companion;
-        if (CHECKSUMS) {
-            companion = read_companion(srcfile->str(), srcfile->base(), curhead.num_files,
-                                       curhead.name(), con);
-        }
-        if (companion.is == CompanionIs::refused) {
+        if (!zep::start_set(*srcfile, curhead, typed_base, start, con)) {
             return false;
         }
-        if (companion.is == CompanionIs::used) {
-            checks.emplace(std::move(companion.sums));
-        }
-        origfile = checks ? choose_rebuilt_name(typed_base, curhead.name(), checks->sums)
-                          : choose_rebuilt_name(typed_base, curhead.name());
+        const RebuiltName& origfile = start.origfile;
         if (refuse_if_stream(con, identify(origfile.name.c_str()), REBUILT_REFUSAL)) {
             return false;
         }
-        print_main_lines(con, origfile.name, origfile.from());
-        if (origfile.typed) {
-            con.out("\nLong name stored as:\t");
-            con.out_name(curhead.name());
-        }
-        if (companion.is == CompanionIs::unusable) {
-            con.out(NOT_CHECKED);
-            con.out(companion.sums.path);
-        }
+        print_set_opening(start, curhead, con);
+        std::optional<SetHashes>& checks = start.hashes;
         const auto verify = [&] { return verify_set(*srcfile, *checks, origfile, array, con); };
         return open_rebuilt(origptr, origfile.name, forms, checks ? &checks->sums : nullptr, verify,
                             con);
@@ -265,18 +248,18 @@ struct Paste {
         con.out("\tGood Openning...");
         const std::int64_t data_left = curhead.target_size - HEADER_SIZE;
         con.set_chunk(curhead.file_num + 1, curhead.num_files);
-        if (checks) {
-            checks->start_chunk(curhead);
+        if (start.hashes) {
+            start.hashes->start_chunk(curhead);
         }
         if (COPYBLOCKS(srcptr, origptr, data_left, place_in_orig + data_left, "ORIGPTR", array, con,
-                       checks ? &checks->worker : nullptr) != 0) {
-            print_reason(con, origfile.name, origptr, NameFrom::header);
+                       start.hashes ? &start.hashes->worker : nullptr) != 0) {
+            print_reason(con, start.origfile.name, origptr, NameFrom::header);
             print_reason(con, srcfile->str(), srcptr, NameFrom::command_line);
             return false;
         }
-        if (checks) {
-            checks->finish_chunk(srcptr, array);
-            if (!checks->chunk_matches(named)) {
+        if (start.hashes) {
+            start.hashes->finish_chunk(srcptr, array);
+            if (!start.hashes->chunk_matches(named)) {
                 // Back to where this chunk's data began: what stays is what
                 // the chunks before it, all matched, hold.
                 (void)origptr.truncate_to(place_in_orig);
@@ -292,11 +275,11 @@ struct Paste {
     bool finish() {
         if (!origptr.close()) {
             con.err(WRITE_ERROR);
-            print_reason(con, origfile.name, origptr, NameFrom::header);
+            print_reason(con, start.origfile.name, origptr, NameFrom::header);
             return false;
         }
-        if (checks && !checks->original_matches()) {
-            print_mismatch(con, origfile.name, origfile.from());
+        if (start.hashes && !start.hashes->original_matches()) {
+            print_mismatch(con, start.origfile.name, start.origfile.from());
             return false;
         }
         return true;

@@ -81,6 +81,21 @@ class SetTest {
         }
     }
 
+    // After every chunk: what the paste would refuse of the whole set (a
+    // rebuilt name it does not create, a count past 100), and the
+    // original's own line of the companion.
+    void check_set(const RebuiltName& origfile, ChunkForms& forms, std::int64_t count) {
+        if (is_unsafe_file_name(origfile.name)) {
+            note({"", "\nUNSAFE FILE NAME IN HEADER!!!"}, "", NameFrom::command_line);
+        } else if (names_a_chunk(origfile.name, forms)) {
+            note({"", CHUNK_REFUSAL}, "", NameFrom::command_line);
+        }
+        if (count > MAX_CHUNKS) {
+            note({"", "\n Yer NUTS!!! TOOO MANY CHOPS!!! "}, "", NameFrom::command_line);
+        }
+        check_original(origfile);
+    }
+
     // After every chunk: the original's own line of the companion.
     void check_original(const RebuiltName& origfile) {
         if (hashes_ != nullptr && !first_finding_ && !hashes_->original_matches()) {
@@ -190,36 +205,6 @@ int first_chunk_unreadable(const ChunkName& name, std::string_view typed_base,
     return -1;
 }
 
-// The companion, the name the paste would rebuild under and the opening
-// lines, for a set whose chunk 00 says `first`; `hashes` made where the
-// companion names the set. False when the run stops here (standard output
-// or error is the companion).
-bool describe_set(const ChunkName& name, const HEADER_FOR_CHOP& first, std::string_view typed_base,
-                  std::optional<SetHashes>& hashes, RebuiltName& origfile, Console& con) {
-    Companion companion;
-    if (CHECKSUMS) {
-        companion = read_companion(name.str(), name.base(), first.num_files, first.name(), con);
-    }
-    if (companion.is == CompanionIs::refused) {
-        return false;
-    }
-    if (companion.is == CompanionIs::used) {
-        hashes.emplace(std::move(companion.sums));
-    }
-    origfile = hashes ? choose_rebuilt_name(typed_base, first.name(), hashes->sums)
-                      : choose_rebuilt_name(typed_base, first.name());
-    print_main_lines(con, origfile.name, origfile.from());
-    if (origfile.typed) {
-        con.out("\nLong name stored as:\t");
-        con.out_name(first.name());
-    }
-    if (companion.is == CompanionIs::unusable) {
-        con.out(NOT_CHECKED);
-        con.out(companion.sums.path);
-    }
-    return true;
-}
-
 }  // namespace
 
 int TESTME(Arguments args, Console& con) {
@@ -240,28 +225,19 @@ int TESTME(Arguments args, Console& con) {
             return first_chunk_unreadable(name, typed_base, kNoHeader, con);
         }
     }
-    RebuiltName origfile;
-    std::optional<SetHashes> hashes;
-    if (!describe_set(name, first, typed_base, hashes, origfile, con)) {
+    SetStart start;
+    if (!start_set(name, first, typed_base, start, con)) {
         return -1;
     }
-    SetTest test(first, hashes ? &*hashes : nullptr, con);
+    print_set_opening(start, first, con);
+    SetTest test(first, start.hashes ? &*start.hashes : nullptr, con);
     // A set of no chunks is read as chunk 00 alone, as the paste reads it.
     const std::int64_t count = std::max<std::int64_t>(first.num_files, 1);
     for (int number = 0; number < std::min<std::int64_t>(count, MAX_CHUNKS); ++number) {
         name.MAKENAME(number);
         test.check(name, number, count);
     }
-    // Names the paste would refuse to rebuild under.
-    if (is_unsafe_file_name(origfile.name)) {
-        test.note({"", "\nUNSAFE FILE NAME IN HEADER!!!"}, "", NameFrom::command_line);
-    } else if (names_a_chunk(origfile.name, forms)) {
-        test.note({"", CHUNK_REFUSAL}, "", NameFrom::command_line);
-    }
-    if (count > MAX_CHUNKS) {
-        test.note({"", "\n Yer NUTS!!! TOOO MANY CHOPS!!! "}, "", NameFrom::command_line);
-    }
-    test.check_original(origfile);
+    test.check_set(start.origfile, forms, count);
     return test.report(count);
 }
 
