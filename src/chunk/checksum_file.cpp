@@ -1,7 +1,6 @@
 #include "chunk/checksum_file.h"
 
 #include <algorithm>
-#include <array>
 
 namespace zep {
 
@@ -9,10 +8,6 @@ namespace {
 
 constexpr std::string_view kDigits = "0123456789abcdef";
 constexpr std::size_t kHexSize = 64;
-
-char ascii_upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool needs_escape(std::string_view name) {
     return name.find_first_of("\\\n\r") != std::string_view::npos;
@@ -85,24 +80,6 @@ std::optional<SumLine> parse_line(std::string_view line) {
 
 std::string companion_name(std::string_view chunk_base) {
     return std::string(chunk_base.substr(0, 6)) + ".SUM";
-}
-
-bool is_windows_device_name(std::string_view name) {
-    std::string stem(name.substr(0, name.find('.')));
-    stem.erase(stem.find_last_not_of(' ') + 1);
-    std::transform(stem.begin(), stem.end(), stem.begin(), ascii_upper);
-    static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN",    "AUX",
-                                                                 "NUL", "CONIN$", "CONOUT$"};
-    if (std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end()) {
-        return true;
-    }
-    if (!stem.starts_with("COM") && !stem.starts_with("LPT")) {
-        return false;
-    }
-    const std::string_view port = std::string_view(stem).substr(3);
-    // A digit, or a superscript 1, 2 or 3 in UTF-8.
-    return (port.size() == 1 && port[0] >= '0' && port[0] <= '9') || port == "\u00B9" ||
-           port == "\u00B2" || port == "\u00B3";
 }
 
 std::string hex(const Digest& digest) {

@@ -34,11 +34,6 @@ struct SumLine {
 // (PREFIXnn.ZEP): PREFIX.SUM.
 std::string companion_name(std::string_view chunk_base);
 
-// Whether Windows takes `name` for a device (CON, NUL.SUM, "CON   .SUM",
-// COM1, LPT², CONIN$ and the like, in any case): such a companion could
-// not be written or read there.
-bool is_windows_device_name(std::string_view name);
-
 std::string format_sum_lines(std::span<const SumLine> lines);
 // The lines of `text`, or nothing when it is not wholly in the format
 // (within the limits above, every line ended).

@@ -59,4 +59,15 @@ void ChunkName::MAKENAME(int number) {
     text_[name_at_ + kDigitsAt + 1] = static_cast<char>('0' + number % 10);
 }
 
+std::optional<int> chunk_number(std::string_view name, std::string_view prefix) {
+    const auto digit = [&](std::size_t at) {
+        return name[at] >= '0' && name[at] <= '9' ? name[at] - '0' : -1;
+    };
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix) || !name.ends_with(".ZEP") ||
+        digit(prefix.size()) < 0 || digit(prefix.size() + 1) < 0) {
+        return std::nullopt;
+    }
+    return digit(prefix.size()) * 10 + digit(prefix.size() + 1);
+}
+
 }  // namespace zep

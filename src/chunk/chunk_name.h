@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,11 @@
 namespace zep {
 
 inline constexpr int MAX_CHUNKS = 100;
+
+// The number in `name` when it is a chunk name of the set whose names start
+// with the six bytes `prefix` (PREFIX, two digits, ".ZEP"); nothing for any
+// other name.
+std::optional<int> chunk_number(std::string_view name, std::string_view prefix);
 
 // Index where the base name of `path` starts: after its last '\' or '/'
 // (or a drive's ':' on Windows).

@@ -6,6 +6,7 @@
 #include "chunk/header.h"
 #include "ops/progress_lines.h"
 #include "platform/binary_file.h"
+#include "text/device_names.h"
 
 namespace zep {
 
@@ -21,13 +22,6 @@ std::optional<std::string> read_small(BinaryFile& file) {
     }
     text.resize(got);
     return text;
-}
-
-// Whether `name` is one of the chunk names PREFIX00.ZEP ... PREFIX99.ZEP.
-bool names_a_chunk_of(std::string_view name, std::string_view prefix) {
-    return name.size() == prefix.size() + 6 && name.starts_with(prefix) && name.ends_with(".ZEP") &&
-           name[prefix.size()] >= '0' && name[prefix.size()] <= '9' &&
-           name[prefix.size() + 1] >= '0' && name[prefix.size() + 1] <= '9';
 }
 
 // The identity of an existing `name` that a cut of this set wrote and may
@@ -50,46 +44,49 @@ std::optional<FileId> replaceable(const std::string& name, std::string_view pref
     const auto lines = parse_sum_lines(*text);
     if (!lines || lines->size() < 2 ||
         !std::all_of(lines->begin(), lines->end() - 1,
-                     [&](const SumLine& line) { return names_a_chunk_of(line.name, prefix); })) {
+                     [&](const SumLine& line) { return chunk_number(line.name, prefix); })) {
         return std::nullopt;
     }
     return id;
 }
 
-void not_written(const std::string& name, const BinaryFile& file, Console& con) {
+// The line that says the companion was left alone or could not be written,
+// and why where a system call on `file` said.
+void not_written(const std::string& name, Console& con, const BinaryFile* file = nullptr) {
     con.out(NOT_WRITTEN);
     con.out(name);
-    print_reason(con, name, file, NameFrom::command_line);
+    if (file != nullptr) {
+        print_reason(con, name, *file, NameFrom::command_line);
+    }
 }
 
 }  // namespace
 
 void write_companion(const std::string& name, std::span<const SumLine> lines,
                      std::string_view prefix, const ProtectedFiles& protect, Console& con) {
-    BinaryFile file;
     if (is_windows_device_name(name)) {
-        not_written(name, file, con);
+        not_written(name, con);
         return;
     }
+    BinaryFile file;
     if (!file.open_create_new(name.c_str())) {
         if (!is_name_taken(file.error())) {
-            not_written(name, file, con);
+            not_written(name, con, &file);
             return;
         }
         const std::optional<FileId> id = replaceable(name, prefix, protect, con);
-        BinaryFile none;
         if (!id) {
-            not_written(name, none, con);
+            not_written(name, con);
             return;
         }
         // What the name reaches now must be what was judged.
         const ReopenResult reopened = file.open_existing(name.c_str(), Links::refuse);
         if (reopened.status != Reopen::opened || !same_file(reopened.reached, *id)) {
-            not_written(name, none, con);
+            not_written(name, con);
             return;
         }
         if (!file.truncate_to(0)) {
-            not_written(name, file, con);
+            not_written(name, con, &file);
             return;
         }
     }
@@ -98,11 +95,11 @@ void write_companion(const std::string& name, std::span<const SumLine> lines,
     if (file.failed()) {
         // A companion cut short would read as one naming another set.
         (void)file.truncate_to(0);
-        not_written(name, file, con);
+        not_written(name, con, &file);
         return;
     }
     if (!file.close()) {
-        not_written(name, file, con);
+        not_written(name, con, &file);
     }
 }
 
@@ -128,12 +125,11 @@ bool fill_sums(SetSums& sums, const std::vector<SumLine>& lines, std::string_vie
     sums.chunks.assign(static_cast<std::size_t>(num_files), std::nullopt);
     for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
         const SumLine& line = lines[k];
-        if (!names_a_chunk_of(line.name, prefix)) {
+        const std::optional<int> named = chunk_number(line.name, prefix);
+        if (!named) {
             return false;
         }
-        // Two digits, as names_a_chunk_of made sure.
-        const std::size_t tens = static_cast<std::size_t>(line.name[6] - '0');
-        const std::size_t number = tens * 10 + static_cast<std::size_t>(line.name[7] - '0');
+        const auto number = static_cast<std::size_t>(*named);
         if (number >= sums.chunks.size() || sums.chunks[number]) {
             return false;
         }
@@ -152,11 +148,12 @@ Companion read_companion(const std::string& chunk_path, std::string_view chunk_b
     found.sums.path =
         chunk_path.substr(0, chunk_path.size() - chunk_base.size()) + companion_name(chunk_base);
     const std::string& path = found.sums.path;
-    if (!identify(path.c_str())) {
+    const std::optional<FileId> id = identify(path.c_str());
+    if (!id) {
         return found;
     }
     // The paste's messages must not land in the file it checks by.
-    if (refuse_if_stream(con, identify(path.c_str()), CHUNK_REFUSAL)) {
+    if (refuse_if_stream(con, id, CHUNK_REFUSAL)) {
         found.is = CompanionIs::refused;
         return found;
     }

@@ -65,11 +65,16 @@ RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view st
     return {rebuilt_name(typed ? typed_base : stored), typed};
 }
 
-void SetHashes::start_chunk(const HEADER_FOR_CHOP& header) {
+void hash_header(HashWorker& worker, Sha256& chunk, Sha256& original,
+                 const HEADER_FOR_CHOP& header) {
     const HeaderBytes bytes = header.encode();
-    worker.into(&chunk_hash);
+    worker.into(&chunk);
     worker.take({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    worker.into(&chunk_hash, &original_hash);
+    worker.into(&chunk, &original);
+}
+
+void SetHashes::start_chunk(const HEADER_FOR_CHOP& header) {
+    hash_header(worker, chunk_hash, original_hash, header);
 }
 
 void SetHashes::finish_chunk(File& file, TransferBuffer& array) {
@@ -160,11 +165,7 @@ void print_set_opening(const SetStart& start, const HEADER_FOR_CHOP& first, Cons
 
 void print_mismatch(Console& con, std::string_view name, NameFrom from) {
     con.err(MISMATCH);
-    if (from == NameFrom::header) {
-        con.err_name(name);
-    } else {
-        con.err(name);
-    }
+    err_name(con, name, from);
 }
 
 }  // namespace zep

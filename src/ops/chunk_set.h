@@ -83,6 +83,12 @@ RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view st
 RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view stored,
                                 const SetSums& sums);
 
+// A chunk's header into the chunk's digest, as its file begins; the bytes
+// handed to `worker` next go into both `chunk` and `original`. The cut and
+// the paste hash a chunk alike.
+void hash_header(HashWorker& worker, Sha256& chunk, Sha256& original,
+                 const HEADER_FOR_CHOP& header);
+
 // What hashing one chunk file found in it.
 struct HashedChunk {
     bool has_header = false;  // it holds 19 bytes

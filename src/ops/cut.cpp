@@ -22,6 +22,7 @@
 #include "console/key_prompt.h"
 #include "ops/ascii.h"
 #include "ops/checksums.h"
+#include "ops/chunk_set.h"
 #include "ops/cut_plan.h"
 #include "ops/ops.h"
 #include "ops/progress_lines.h"
@@ -126,11 +127,8 @@ struct CutSums {
     // The header into a new chunk digest; the copy's bytes then go into it
     // and into the original's.
     void start_chunk(const HEADER_FOR_CHOP& curhead) {
-        Sha256& chunk = *chunk_hashes.emplace_back(std::make_unique<Sha256>());
-        const HeaderBytes header = curhead.encode();
-        worker.into(&chunk);
-        worker.take({reinterpret_cast<const char*>(header.data()), header.size()});
-        worker.into(&chunk, &original_hash);
+        hash_header(worker, *chunk_hashes.emplace_back(std::make_unique<Sha256>()), original_hash,
+                    curhead);
     }
 
     void end_chunk(std::string_view name) { chunk_names.emplace_back(name); }

@@ -22,17 +22,21 @@ void print_chunk_line(Console& con, std::string_view chunk, std::int64_t target_
     con.out(target_size);
 }
 
+void err_name(Console& con, std::string_view name, NameFrom from) {
+    if (from == NameFrom::header) {
+        con.err_name(name);
+    } else {
+        con.err(name);
+    }
+}
+
 void print_reason(Console& con, std::string_view name, const File& file, NameFrom from) {
     const int error = file.error();
     if (error == 0 || is_missing(error)) {
         return;
     }
     con.err("\nZEP: ");
-    if (from == NameFrom::header) {
-        con.err_name(name);
-    } else {
-        con.err(name);
-    }
+    err_name(con, name, from);
     con.err(": ");
     con.err(error_text(error));
 }

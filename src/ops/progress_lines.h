@@ -17,6 +17,9 @@ enum class NameFrom { command_line, header };
 void print_main_lines(Console& con, std::string_view name, NameFrom from);
 // "\nOUTFILENAME:\t" and the chunk, then "\tTARGETSIZE:\t" and its size.
 void print_chunk_line(Console& con, std::string_view chunk, std::int64_t target_size);
+// `name` on standard error: as typed, or in its terminal-safe form when it
+// came from a header.
+void err_name(Console& con, std::string_view name, NameFrom from);
 // Why a system call on `file` failed, on standard error: "\nZEP: ", the
 // name, ": " and the system's text. Nothing where no call failed, or where
 // the file is only missing: that reads as it always did.

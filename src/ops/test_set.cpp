@@ -53,7 +53,11 @@ class SetTest {
 
     // Checks chunk `number` under `name` and prints its line.
     void check(const ChunkName& name, int number, std::int64_t count) {
-        const Inspected found = inspect(name, number, count);
+        record(name, inspect(name, number, count));
+    }
+
+    // A chunk's line, and what it adds to the summary.
+    void record(const ChunkName& name, const Inspected& found) {
         con_.out("\nCHECKED:\t");
         con_.out(name.str());
         if (found.header) {
@@ -93,11 +97,6 @@ class SetTest {
         if (count > MAX_CHUNKS) {
             note({"", "\n Yer NUTS!!! TOOO MANY CHOPS!!! "}, "", NameFrom::command_line);
         }
-        check_original(origfile);
-    }
-
-    // After every chunk: the original's own line of the companion.
-    void check_original(const RebuiltName& origfile) {
         if (hashes_ != nullptr && !first_finding_ && !hashes_->original_matches()) {
             hash_failed_ = true;
             note(kMismatch, origfile.name, origfile.from());
@@ -119,15 +118,9 @@ class SetTest {
             return 0;
         }
         con_.err(first_finding_->message);
-        if (finding_from_ == NameFrom::header) {
-            con_.err_name(finding_name_);
-        } else {
-            con_.err(finding_name_);
-        }
+        err_name(con_, finding_name_, finding_from_);
         return -1;
     }
-
-    bool found_any() const { return first_finding_.has_value(); }
 
   private:
     Inspected inspect(const ChunkName& name, int number, std::int64_t count) {
@@ -191,18 +184,15 @@ class SetTest {
     NameFrom finding_from_ = NameFrom::command_line;
 };
 
-// When chunk 00 cannot tell what the set is, the test can say only that.
+// When chunk 00 cannot tell what the set is, the test can say only that:
+// its line, and a set of no chunks.
 int first_chunk_unreadable(const ChunkName& name, std::string_view typed_base,
                            const Finding& finding, Console& con) {
     print_main_lines(con, typed_base, NameFrom::command_line);
-    con.out("\nCHECKED:\t");
-    con.out(name.str());
-    con.out("\t");
-    con.out(finding.word);
-    con.out("\nCHUNKS:\t0\tORIGINAL SIZE:\t0\tCHECKSUMS:\tNOT VERIFIED");
-    con.err(finding.message);
-    con.err(name.str());
-    return -1;
+    const HEADER_FOR_CHOP none;
+    SetTest test(none, nullptr, con);
+    test.record(name, {std::nullopt, finding});
+    return test.report(0);
 }
 
 }  // namespace

@@ -144,11 +144,12 @@ bool BinaryFile::open_read(const char* path, Links links) {
     BY_HANDLE_FILE_INFORMATION info{};
     const bool link = links == Links::refuse && ::GetFileInformationByHandle(handle, &info) &&
                       is_reparse_point(info.dwFileAttributes);
-    if (link || !is_disk_file(handle)) {
+    const Facts facts = facts_of<Facts>(handle);
+    if (link || !facts.regular) {
         ::CloseHandle(handle);
         return fail_open(0);
     }
-    return adopt(as_value(handle), facts_of<Facts>(handle));
+    return adopt(as_value(handle), facts);
 }
 
 bool BinaryFile::open_create_new(const char* path) {
@@ -188,7 +189,8 @@ ReopenResult BinaryFile::open_existing(const char* path, Links links) {
         fail_open(0);
         return {Reopen::link, {}};
     }
-    const FileId reached = id_of(handle).value_or(FileId{});
+    const Facts facts = facts_of<Facts>(handle);
+    const FileId reached = facts.id.value_or(FileId{});
     // A pipe would take the chunk away to whoever reads it: refused for its
     // kind.
     if (::GetFileType(handle) == FILE_TYPE_PIPE) {
@@ -196,7 +198,7 @@ ReopenResult BinaryFile::open_existing(const char* path, Links links) {
         fail_open(0);
         return {Reopen::failed, reached};
     }
-    adopt(as_value(handle), facts_of<Facts>(handle));
+    adopt(as_value(handle), facts);
     return {Reopen::opened, reached};
 }
 
