@@ -180,10 +180,12 @@ class TmuxPane {
         return std::system((tmux_ + "resize-window -t zep -x " + std::to_string(columns) + " -y 24")
                                .c_str()) == 0;
     }
-    // Waits until the program's closing line is on the pane.
+    // Waits until the program's closing line is on the pane, joined where
+    // a narrow pane wrapped it.
     void wait_for_the_end() const {
         const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (shown().find("byte for byte.") == std::string::npos &&
+        while (shell(tmux_ + "capture-pane -p -J -t zep").find("byte for byte.") ==
+                   std::string::npos &&
                std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(20ms);
         }
@@ -196,9 +198,21 @@ class TmuxPane {
     bool started_ = false;
 };
 
-const std::string kSlowZep =
-    "env LD_PRELOAD=" ZEP_IO_SHIM
-    " ZEP_TEST_SLOW_READS=25 ASAN_OPTIONS=verify_asan_link_order=0 " ZEP_BINARY;
+// ZEP reading slowly while the file "slow" is in `dir`: long enough for the
+// test to stop it with progress on the screen, and then, once the file is
+// gone, at full speed to the end.
+std::string slow_zep(const TempDir& dir) {
+    write_file(dir / "slow", "");
+    return "env LD_PRELOAD=" ZEP_IO_SHIM " ZEP_TEST_SLOW_READS=25 ZEP_TEST_SLOW_WHILE=" +
+           dir / "slow" + " ASAN_OPTIONS=verify_asan_link_order=0 " ZEP_BINARY;
+}
+
+// Lets the copy run slowly for long enough to redraw once more, then fast.
+void run_to_the_end(const TempDir& dir, const TmuxPane& pane) {
+    std::this_thread::sleep_for(400ms);
+    ::unlink((dir / "slow").c_str());
+    pane.wait_for_the_end();
+}
 
 bool have_tmux() {
     return std::system("command -v tmux >/dev/null 2>&1") == 0;
@@ -211,8 +225,8 @@ TEST(Progress, ScreenModelAgreesWithTmux) {
     TempDir dir;
     make_source(dir);
     // Thirty lines first, so that ZEP starts on the bottom row.
-    TmuxPane pane(dir, "i=0; while [ $i -lt 30 ]; do echo line $i; i=$((i+1)); done; " + kSlowZep +
-                           " c BIG.IMG 100000000");
+    TmuxPane pane(dir, "i=0; while [ $i -lt 30 ]; do echo line $i; i=$((i+1)); done; " +
+                           slow_zep(dir) + " c BIG.IMG 100000000");
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(copy_under_way(dir));
     const int zep = pane.program();
@@ -220,7 +234,7 @@ TEST(Progress, ScreenModelAgreesWithTmux) {
     ::kill(zep, SIGSTOP);
     std::this_thread::sleep_for(1200ms);
     ::kill(zep, SIGCONT);
-    pane.wait_for_the_end();
+    run_to_the_end(dir, pane);
     const std::string raw = pane.raw();
     EXPECT_NE(raw.find("MiB/s"), std::string::npos) << "no progress was drawn";
     Screen model(24, 80);
@@ -246,7 +260,7 @@ TEST(Progress, ScreenModelAgreesWithTmuxOnWideCharactersAndReflow) {
     for (const char* chunk : {"BIG00000.ZEP", "BIG00001.ZEP"}) {
         ASSERT_EQ(::rename((dir / chunk).c_str(), (dir / (sub + "/" + chunk)).c_str()), 0);
     }
-    TmuxPane pane(dir, kSlowZep + " p " + sub + "/BIG.IMG");
+    TmuxPane pane(dir, slow_zep(dir) + " p " + sub + "/BIG.IMG");
     ASSERT_TRUE(pane.started());
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (pane.raw().find("MiB/s") == std::string::npos &&
@@ -261,7 +275,7 @@ TEST(Progress, ScreenModelAgreesWithTmuxOnWideCharactersAndReflow) {
     ASSERT_TRUE(pane.resize(30));
     std::this_thread::sleep_for(300ms);
     ::kill(zep, SIGCONT);
-    pane.wait_for_the_end();
+    run_to_the_end(dir, pane);
     const std::string raw = pane.raw();
     EXPECT_NE(raw.find("MiB/s"), std::string::npos) << "no progress was drawn";
     Screen model(24, 80);

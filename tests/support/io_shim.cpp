@@ -5,6 +5,9 @@
 //   delayed write fails.
 // - ZEP_TEST_SLOW_READS=MS: every read of an ordinary file takes MS
 //   milliseconds longer, as from a slow disk, so that a copy lasts.
+// - ZEP_TEST_SLOW_WHILE=PATH: with ZEP_TEST_SLOW_READS, only while PATH
+//   exists, so that a test that has seen what it waited for lets the rest
+//   of the copy run at full speed.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -40,8 +43,10 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size) {
     using Read = ssize_t (*)(int, void*, size_t);
     static const Read real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
     static const char* delay = std::getenv("ZEP_TEST_SLOW_READS");
+    static const char* while_there = std::getenv("ZEP_TEST_SLOW_WHILE");
     struct stat st {};
-    if (delay != nullptr && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (delay != nullptr && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        (while_there == nullptr || ::access(while_there, F_OK) == 0)) {
         const long ms = std::atol(delay);
         const struct timespec pause = {ms / 1000, ms % 1000 * 1000000};
         ::nanosleep(&pause, nullptr);

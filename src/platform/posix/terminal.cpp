@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -73,6 +74,8 @@ constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRA
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 volatile sig_atomic_t g_raw_fd = -1;
+// The thread that put the handlers in, the one that draws and erases.
+volatile pid_t g_drawing_thread = 0;
 struct termios g_saved_mode;
 struct termios g_raw_mode;
 CleanupBytes g_cleanup;
@@ -102,7 +105,22 @@ void restore_terminal() {
     }
 }
 
-extern "C" void restore_and_die(int sig) {
+pid_t this_thread() {
+    return static_cast<pid_t>(::syscall(SYS_gettid));
+}
+
+extern "C" void restore_and_die(int sig, siginfo_t* info, void* /*context*/) {
+    // A crash signal sent from outside (a kill, not a fault) is the
+    // process's, and the kernel gives it to any thread that has not blocked
+    // it: a worker's, while the drawing thread blocks everything around a
+    // redraw. Ended from the worker, the process would die between the
+    // draw and its erase being set; passed on, the signal waits for the
+    // redraw and then finds the erase that goes with it.
+    if (info != nullptr && info->si_code <= 0 && g_drawing_thread != 0 &&
+        this_thread() != g_drawing_thread) {
+        (void)::syscall(SYS_tgkill, ::getpid(), g_drawing_thread, sig);
+        return;
+    }
     restore_terminal();
     // Ended by the signal itself, so that the parent sees which: raised
     // again with the default action, it is delivered when the handler
@@ -140,10 +158,23 @@ extern "C" void raw_again(int) {
     errno = saved_errno;
 }
 
-void install(int sig, void (*handler)(int)) {
+struct sigaction action_for(void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = SA_ONSTACK | SA_RESTART;
+    return action;
+}
+
+struct sigaction action_for(void (*handler)(int, siginfo_t*, void*)) {
+    struct sigaction action {};
+    action.sa_sigaction = handler;
+    action.sa_flags = SA_ONSTACK | SA_RESTART | SA_SIGINFO;
+    return action;
+}
+
+template <typename Handler>
+void install(int sig, Handler handler) {
+    struct sigaction action = action_for(handler);
     // One restore at a time: a second signal waits for the first.
     sigfillset(&action.sa_mask);
     // A signal ignored since start-up (HUP under nohup, INT in a
@@ -164,6 +195,7 @@ void need_handlers() {
     stack.ss_sp = g_alternate_stack;
     stack.ss_size = sizeof g_alternate_stack;
     (void)::sigaltstack(&stack, nullptr);
+    g_drawing_thread = this_thread();
     for (const int sig : kEndingSignals) {
         install(sig, restore_and_die);
     }
