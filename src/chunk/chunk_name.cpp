@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/names.h"
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace zep {
@@ -63,7 +64,11 @@ std::optional<int> chunk_number(std::string_view name, std::string_view prefix) 
     const auto digit = [&](std::size_t at) {
         return name[at] >= '0' && name[at] <= '9' ? name[at] - '0' : -1;
     };
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix) || !name.ends_with(".ZEP") ||
+    // In any case: a name typed in another case finds the set on a system
+    // or a stick that ignores it, and its companion must still name it.
+    if (name.size() != prefix.size() + 6 ||
+        !same_ignoring_ascii_case(name.substr(0, prefix.size()), prefix) ||
+        !same_ignoring_ascii_case(name.substr(name.size() - 4), ".ZEP") ||
         digit(prefix.size()) < 0 || digit(prefix.size() + 1) < 0) {
         return std::nullopt;
     }

@@ -19,8 +19,8 @@ namespace zep {
 inline constexpr int MAX_CHUNKS = 100;
 
 // The number in `name` when it is a chunk name of the set whose names start
-// with the six bytes `prefix` (PREFIX, two digits, ".ZEP"); nothing for any
-// other name.
+// with the six bytes `prefix` (PREFIX, two digits, ".ZEP"), ASCII case
+// ignored; nothing for any other name.
 std::optional<int> chunk_number(std::string_view name, std::string_view prefix);
 
 // Index where the base name of `path` starts: after its last '\' or '/'

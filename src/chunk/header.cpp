@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace zep {
@@ -33,6 +34,13 @@ bool cut_stores(std::string_view base, std::string_view stored) {
     HEADER_FOR_CHOP cut;
     cut.set_name(base);
     return cut.name() == stored || base.substr(0, FILENAME_SIZE - 1) == stored;
+}
+
+bool cut_stores_in_any_case(std::string_view base, std::string_view stored) {
+    HEADER_FOR_CHOP cut;
+    cut.set_name(base);
+    return same_ignoring_ascii_case(cut.name(), stored) ||
+           same_ignoring_ascii_case(base.substr(0, FILENAME_SIZE - 1), stored);
 }
 
 HeaderBytes HEADER_FOR_CHOP::encode() const {

@@ -54,6 +54,9 @@ struct HEADER_FOR_CHOP {
 // name: by this version's rule, or as the first 12 bytes, the rule of
 // earlier versions.
 bool cut_stores(std::string_view base, std::string_view stored);
+// The same with ASCII case ignored, for names that may have travelled
+// through a system that ignores it.
+bool cut_stores_in_any_case(std::string_view base, std::string_view stored);
 
 // Reads the next 19 bytes of `file` into `header`. False, with `header`
 // unchanged, when the file holds fewer: there is no header to use.

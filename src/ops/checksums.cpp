@@ -118,7 +118,7 @@ namespace {
 bool fill_sums(SetSums& sums, const std::vector<SumLine>& lines, std::string_view chunk_base,
                std::int64_t num_files, std::string_view stored) {
     if (num_files <= 0 || lines.size() != static_cast<std::size_t>(num_files) + 1 ||
-        !cut_stores(lines.back().name, stored)) {
+        !cut_stores_in_any_case(lines.back().name, stored)) {
         return false;
     }
     const std::string_view prefix = chunk_base.substr(0, 6);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "ops/ascii.h"
 #include "ops/replace.h"
 #include "platform/binary_file.h"
 #include "platform/names.h"
+#include "text/ascii.h"
 
 namespace zep {
 
@@ -56,13 +56,17 @@ bool names_a_chunk(std::string_view name, ChunkForms forms) {
 
 RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view stored) {
     const bool typed = typed_base.size() > stored.size() && cut_stores(typed_base, stored);
-    return {rebuilt_name(typed ? typed_base : stored), typed};
+    return {rebuilt_name(typed ? typed_base : stored), typed,
+            typed ? NameFrom::command_line : NameFrom::header};
 }
 
-RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view stored,
-                                const SetSums& sums) {
-    const bool typed = typed_base.size() > stored.size() && typed_base == sums.original_name;
-    return {rebuilt_name(typed ? typed_base : stored), typed};
+// The companion names the set only where a cut of its name for the
+// original stores the header's, so that name is the original's whatever
+// was typed.
+RebuiltName choose_rebuilt_name(std::string_view stored, const SetSums& sums) {
+    const bool longer = sums.original_name.size() > stored.size();
+    return {rebuilt_name(longer ? std::string_view(sums.original_name) : stored), longer,
+            NameFrom::header};
 }
 
 void hash_header(HashWorker& worker, Sha256& chunk, Sha256& original,
@@ -145,15 +149,14 @@ bool start_set(const ChunkName& name, const HEADER_FOR_CHOP& first, std::string_
     if (companion.is == CompanionIs::used) {
         start.hashes.emplace(std::move(companion.sums));
     }
-    start.origfile = start.hashes
-                         ? choose_rebuilt_name(typed_base, first.name(), start.hashes->sums)
-                         : choose_rebuilt_name(typed_base, first.name());
+    start.origfile = start.hashes ? choose_rebuilt_name(first.name(), start.hashes->sums)
+                                  : choose_rebuilt_name(typed_base, first.name());
     return true;
 }
 
 void print_set_opening(const SetStart& start, const HEADER_FOR_CHOP& first, Console& con) {
-    print_main_lines(con, start.origfile.name, start.origfile.from());
-    if (start.origfile.typed) {
+    print_main_lines(con, start.origfile.name, start.origfile.from);
+    if (start.origfile.long_name) {
         con.out("\nLong name stored as:\t");
         con.out_name(first.name());
     }

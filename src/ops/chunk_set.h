@@ -67,21 +67,19 @@ bool output_is_a_chunk(Console& con, ChunkForms forms);
 // a rebuilt file of that name would be read back as a chunk of its own set.
 bool names_a_chunk(std::string_view name, ChunkForms forms);
 
-// The name the file is rebuilt under: the user's own base name where the
-// header holds what a cut of it stores, since a long name is stored
-// shortened; otherwise the header's.
+// The name the file is rebuilt under. A long name is stored shortened, so
+// the full one is taken from where it is known: the companion's line for
+// the original, or else the user's own base name where the header holds
+// what a cut of it stores; otherwise the header's.
 struct RebuiltName {
     std::string name;
-    bool typed = false;
-
-    NameFrom from() const { return typed ? NameFrom::command_line : NameFrom::header; }
+    bool long_name = false;  // longer than the header's: "Long name stored as"
+    NameFrom from = NameFrom::header;
 };
 
 RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view stored);
-// With a companion that names the set, the typed name only where it is the
-// companion's own name for the original.
-RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view stored,
-                                const SetSums& sums);
+// With a companion that names the set, its own name for the original.
+RebuiltName choose_rebuilt_name(std::string_view stored, const SetSums& sums);
 
 // A chunk's header into the chunk's digest, as its file begins; the bytes
 // handed to `worker` next go into both `chunk` and `original`. The cut and

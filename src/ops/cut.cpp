@@ -20,7 +20,6 @@
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
 #include "console/key_prompt.h"
-#include "ops/ascii.h"
 #include "ops/checksums.h"
 #include "ops/chunk_set.h"
 #include "ops/cut_plan.h"
@@ -28,6 +27,7 @@
 #include "ops/progress_lines.h"
 #include "ops/replace.h"
 #include "platform/binary_file.h"
+#include "text/ascii.h"
 #include "transfer/copy_blocks.h"
 #include "transfer/hash_worker.h"
 

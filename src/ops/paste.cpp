@@ -1,9 +1,8 @@
-// The chunk headers drive the paste: each header's number is where the loop
-// stands and its count is the new bound. Headers come from outside, so:
+// Chunk 00's header says what the set is; every later header must agree
+// with it (the set walk's rules), or the paste stops before any byte of
+// that chunk is written. Headers come from outside, so also:
 // - the rebuilt file's name must not contain a separator: it is created in
 //   the current directory and nowhere else;
-// - a header number below the number in its file's name stops the paste
-//   (otherwise the loop could go back and run forever);
 // - numbers past 99 have no chunk name and stop the paste;
 // - a chunk too short for its header stops the paste;
 // - an existing chunk file of the set is never replaced by the rebuilt file,
@@ -14,7 +13,6 @@
 // Sizes and positions are 64-bit, so sets beyond 2 GiB rebuild correctly.
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,32 +21,21 @@
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
 #include "console/key_prompt.h"
-#include "ops/ascii.h"
 #include "ops/checksums.h"
 #include "ops/chunk_set.h"
 #include "ops/ops.h"
 #include "ops/progress_lines.h"
 #include "ops/replace.h"
+#include "ops/set_walk.h"
 #include "platform/binary_file.h"
 #include "platform/names.h"
+#include "text/ascii.h"
 #include "transfer/copy_blocks.h"
 #include "transfer/hash_worker.h"
 
 namespace zep {
 
 namespace {
-
-// Before any header is read the bound only has to let chunk 00 be tried.
-constexpr std::int8_t kFirstBound = 50;
-
-bool ask_missing(const ChunkName& srcfile, const BinaryFile& srcptr, Console& con) {
-    print_reason(con, srcfile.str(), srcptr, NameFrom::command_line);
-    con.err("\n");
-    con.err(srcfile.str());
-    con.err(" doesn't seem to be present. [R]etry,[A]bort:");
-    const int key = ASKKEY(con, "rRaA");
-    return key == 'r' || key == 'R';
-}
 
 // Opens chunk 00 under whichever form finds it, asking (under the current
 // form's name) while neither does; Retry looks for both. Returns the form
@@ -60,27 +47,16 @@ std::optional<ChunkName> open_first_chunk(BinaryFile& srcptr, ChunkForms& forms,
         if (srcptr.open_read(srcfile.c_str())) {
             return srcfile;
         }
-        if (!ask_missing(srcfile, srcptr, con)) {
+        if (!ask_to_retry(srcfile, srcptr, con)) {
             return std::nullopt;
         }
     }
 }
 
-// Opens chunk `srcfile`, asking while it is missing. False means abort.
-bool open_chunk(BinaryFile& srcptr, const ChunkName& srcfile, Console& con) {
-    while (!srcptr.open_read(srcfile.c_str())) {
-        if (!ask_missing(srcfile, srcptr, con)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Every chunk name 00-99 of the set in both forms, not only those below
-// the first header's count: a later header may raise the bound, and a
-// rebuilt file written over a chunk of the set would then be read back as
-// that chunk.
-ProtectedFiles existing_chunks(ChunkForms forms) {
+// the first header's count, and the companion: a rebuilt file written over
+// any of them would be read back as part of its own set.
+ProtectedFiles existing_chunks(ChunkForms forms, const SetSums* sums) {
     ProtectedFiles found;
     forms.any_name([&](const ChunkName& chunk) {
         if (const auto id = identify(chunk.c_str())) {
@@ -88,45 +64,10 @@ ProtectedFiles existing_chunks(ChunkForms forms) {
         }
         return false;
     });
+    if (const auto id = sums != nullptr ? identify(sums->path.c_str()) : std::nullopt) {
+        found.add_chunk(*id);
+    }
     return found;
-}
-
-// Opens the rebuilt file, asking before an existing one is replaced, and
-// then, where a companion is used, checking the whole set first
-// (`verify`). False means the paste stops here.
-bool open_rebuilt(BinaryFile& origptr, const std::string& origfile, const ChunkForms& forms,
-                  const SetSums* sums, const std::function<bool()>& verify, Console& con) {
-    if (is_unsafe_file_name(origfile)) {
-        con.err("\nUNSAFE FILE NAME IN HEADER!!!");
-        return false;
-    }
-    const std::string_view companion =
-        sums != nullptr ? std::string_view(sums->path).substr(base_offset(sums->path))
-                        : std::string_view();
-    if (names_a_chunk(origfile, forms) ||
-        (sums != nullptr && same_ignoring_ascii_case(origfile, companion))) {
-        con.err("\nWOULD OVERWRITE A CHUNK FILE!!!");
-        return false;
-    }
-    const auto ask = [&] {
-        con.out("\n File already exists. Replace? [Y/Q] :");
-        const int key = ASKKEY(con, "yYqQ");
-        return (key == 'y' || key == 'Y') && (sums == nullptr || verify());
-    };
-    std::optional<ProtectedFiles> chunks;
-    const auto protect = [&]() -> const ProtectedFiles& {
-        if (!chunks) {
-            chunks = existing_chunks(forms);
-            if (const auto id = sums != nullptr ? identify(sums->path.c_str()) : std::nullopt) {
-                chunks->add_chunk(*id);
-            }
-        }
-        return *chunks;
-    };
-    // The name is the header's: a link there, planted with the set, could
-    // send the rebuilt file anywhere.
-    return open_for_writing(origptr, origfile.c_str(), protect, ask, con, Links::refuse) !=
-           Opened::stopped;
 }
 
 // Whether a chunk just opened is the rebuilt file itself, reached by some
@@ -137,70 +78,27 @@ bool is_rebuilt_file(const BinaryFile& srcptr, const BinaryFile& origptr) {
     return chunk && rebuilt && same_file(*chunk, *rebuilt);
 }
 
-// Opens chunk `number` (chunk 00 under whichever name form finds it, which
-// `srcfile` then keeps) and reads its header into `curhead`. False, with
-// the message printed, when the paste stops here: an abort at the
-// missing-chunk question, a chunk that is the rebuilt file, a chunk too short
-// for its header, or a number that goes back.
-bool read_next_header(BinaryFile& srcptr, std::optional<ChunkName>& srcfile, int number,
-                      HEADER_FOR_CHOP& curhead, ChunkForms& forms, std::string_view typed_base,
-                      const BinaryFile& origptr, Console& con) {
-    if (!srcfile) {
-        srcfile = open_first_chunk(srcptr, forms, typed_base, con);
-        if (!srcfile) {
+// The pass before an existing file is replaced: the whole set walked as
+// the copy will walk it, with its companion where one is used, so that a
+// set that fails leaves the old file as it was. Nothing is printed but the
+// missing-chunk question and what the set fails with.
+bool check_before_replacing(SetWalk& walk, SetStart& start, Console& con) {
+    for (int number = 0; number < walk.count(); ++number) {
+        if (number >= MAX_CHUNKS) {
+            con.err(TOO_MANY_CHUNKS);
             return false;
         }
-    } else {
-        srcfile->MAKENAME(number);
-        if (!open_chunk(srcptr, *srcfile, con)) {
+        const Inspected found = walk.inspect(number);
+        if (found.aborted) {
+            return false;
+        }
+        if (found.finding) {
+            walk.tell(*found.finding, number);
             return false;
         }
     }
-    if (is_rebuilt_file(srcptr, origptr)) {
-        con.err("\nWOULD OVERWRITE A CHUNK FILE!!!");
-        return false;
-    }
-    if (!read_header(srcptr, curhead)) {
-        con.err(READ_ERROR);
-        return false;
-    }
-    if (curhead.file_num < number) {
-        con.err("\nCHUNK OUT OF SEQUENCE!!!");
-        return false;
-    }
-    return true;
-}
-
-// The first pass before an existing file is replaced: the set is followed
-// through its headers, as the copy would, and every chunk and the original
-// are hashed, so that a damaged set leaves the old file as it was. Nothing
-// is printed but the missing-chunk question and a mismatch; what the
-// copy pass would find otherwise (a chunk out of sequence, past 99) is left
-// to it, after a set whose every chunk matched.
-bool verify_set(ChunkName name, SetHashes& hashes, const RebuiltName& origfile,
-                TransferBuffer& array, Console& con) {
-    int number = 0;
-    std::int64_t bound = 1;
-    while (number < bound && number < MAX_CHUNKS) {
-        name.MAKENAME(number);
-        BinaryFile chunk;
-        if (!open_chunk(chunk, name, con)) {
-            return false;
-        }
-        const HashedChunk found = hashes.hash_chunk(chunk, array);
-        if (!hashes.chunk_matches(number)) {
-            print_mismatch(con, name.str(), NameFrom::command_line);
-            return false;
-        }
-        // A chunk that matches is the one the cut wrote, header and all.
-        if (found.header.file_num < number) {
-            break;
-        }
-        bound = found.header.num_files;
-        number = found.header.file_num + 1;
-    }
-    if (!hashes.original_matches()) {
-        print_mismatch(con, origfile.name, origfile.from());
+    if (start.hashes && !start.hashes->original_matches()) {
+        print_mismatch(con, start.origfile.name, start.origfile.from);
         return false;
     }
     return true;
@@ -209,9 +107,7 @@ bool verify_set(ChunkName name, SetHashes& hashes, const RebuiltName& origfile,
 // What one paste keeps from chunk to chunk.
 struct Paste {
     Paste(std::string_view typed, ChunkForms& names, TransferBuffer& buffer, Console& console)
-        : typed_base(typed), forms(names), array(buffer), con(console) {
-        curhead.num_files = kFirstBound;
-    }
+        : typed_base(typed), forms(names), array(buffer), con(console) {}
 
     std::string_view typed_base;
     ChunkForms& forms;
@@ -222,6 +118,27 @@ struct Paste {
     std::int64_t place_in_orig = 0;
     BinaryFile origptr;
     SetStart start;
+    std::optional<SetWalk> walk;
+
+    SetHashes* hashes() { return start.hashes ? &*start.hashes : nullptr; }
+
+    // Chunk 00 opened and its header read. False, with the message
+    // printed, when the paste stops here.
+    bool read_first(BinaryFile& srcptr) {
+        srcfile = open_first_chunk(srcptr, forms, typed_base, con);
+        if (!srcfile) {
+            return false;
+        }
+        if (!read_header(srcptr, curhead)) {
+            con.err(READ_ERROR);
+            return false;
+        }
+        if (curhead.file_num < 0) {
+            con.err(OUT_OF_SEQUENCE);
+            return false;
+        }
+        return true;
+    }
 
     // After chunk 00's header: its companion, the rebuilt name, the opening
     // lines and the rebuilt file. False when the paste stops here.
@@ -229,21 +146,87 @@ struct Paste {
         if (!zep::start_set(*srcfile, curhead, typed_base, start, con)) {
             return false;
         }
-        const RebuiltName& origfile = start.origfile;
-        if (refuse_if_stream(con, identify(origfile.name.c_str()), REBUILT_REFUSAL)) {
+        if (refuse_if_stream(con, identify(start.origfile.name.c_str()), REBUILT_REFUSAL)) {
             return false;
         }
         print_set_opening(start, curhead, con);
-        std::optional<SetHashes>& checks = start.hashes;
-        const auto verify = [&] { return verify_set(*srcfile, *checks, origfile, array, con); };
-        return open_rebuilt(origptr, origfile.name, forms, checks ? &checks->sums : nullptr, verify,
-                            con);
+        walk.emplace(*srcfile, curhead, hashes(), WhenMissing::ask, array, con);
+        return open_rebuilt();
     }
 
-    // The data of the chunk just read (named with `named`) onto the rebuilt
+    // Creates the rebuilt file; an existing one only after a yes and a set
+    // that passes its check.
+    bool open_rebuilt() {
+        const std::string& origfile = start.origfile.name;
+        if (is_unsafe_file_name(origfile)) {
+            con.err(UNSAFE_NAME);
+            return false;
+        }
+        const SetSums* sums = start.hashes ? &start.hashes->sums : nullptr;
+        const std::string_view companion =
+            sums != nullptr ? std::string_view(sums->path).substr(base_offset(sums->path))
+                            : std::string_view();
+        if (names_a_chunk(origfile, forms) ||
+            (sums != nullptr && same_ignoring_ascii_case(origfile, companion))) {
+            con.err(CHUNK_REFUSAL);
+            return false;
+        }
+        std::optional<ProtectedFiles> chunks;
+        const auto protect = [&]() -> const ProtectedFiles& {
+            if (!chunks) {
+                chunks = existing_chunks(forms, sums);
+            }
+            return *chunks;
+        };
+        // The name is the header's: a link there, planted with the set,
+        // could send the rebuilt file anywhere.
+        const Opened opened =
+            create_or_judge(origptr, origfile.c_str(), protect, con, Links::refuse);
+        if (opened != Opened::taken) {
+            return opened != Opened::stopped;
+        }
+        con.out("\n File already exists. Replace? [Y/Q] :");
+        const int key = ASKKEY(con, "yYqQ");
+        if (key != 'y' && key != 'Y') {
+            return false;
+        }
+        if (!check_before_replacing(*walk, start, con)) {
+            return false;
+        }
+        return replace_existing(origptr, origfile.c_str(), protect, con, Links::refuse) !=
+               Opened::stopped;
+    }
+
+    // Chunk `number` after chunk 00: opened, asking while it is missing,
+    // and its header read and judged. False, with the message printed,
+    // when the paste stops here.
+    bool read_next(BinaryFile& srcptr, int number) {
+        srcfile->MAKENAME(number);
+        if (!walk->open(number, srcptr)) {
+            return false;
+        }
+        if (is_rebuilt_file(srcptr, origptr)) {
+            con.err(CHUNK_REFUSAL);
+            return false;
+        }
+        if (!read_header(srcptr, curhead)) {
+            con.err(READ_ERROR);
+            return false;
+        }
+        // A size below the header's own is left to the copy, which has
+        // always failed it as a read error.
+        if (const auto finding = walk->judge(curhead, number);
+            finding && *finding != kBelowHeader) {
+            walk->tell(*finding, number);
+            return false;
+        }
+        return true;
+    }
+
+    // The data of the chunk just read (chunk `number`) onto the rebuilt
     // file, checked by the companion where there is one. False when the
     // paste stops here.
-    bool copy_chunk(BinaryFile& srcptr, int named) {
+    bool copy_chunk(BinaryFile& srcptr, int number) {
         print_chunk_line(con, srcfile->str(), curhead.target_size);
         con.out("\tGood Openning...");
         const std::int64_t data_left = curhead.target_size - HEADER_SIZE;
@@ -255,20 +238,32 @@ struct Paste {
                        start.hashes ? &start.hashes->worker : nullptr) != 0) {
             print_reason(con, start.origfile.name, origptr, NameFrom::header);
             print_reason(con, srcfile->str(), srcptr, NameFrom::command_line);
+            // A chunk that ran short; where the rebuilt file failed, it
+            // keeps what reached it, as it always has.
+            if (!origptr.failed()) {
+                cut_back_to_the_chunks_before();
+            }
             return false;
         }
         if (start.hashes) {
             start.hashes->finish_chunk(srcptr, array);
-            if (!start.hashes->chunk_matches(named)) {
-                // Back to where this chunk's data began: what stays is what
-                // the chunks before it, all matched, hold.
-                (void)origptr.truncate_to(place_in_orig);
+            if (!start.hashes->chunk_matches(number)) {
+                cut_back_to_the_chunks_before();
                 print_mismatch(con, srcfile->str(), NameFrom::command_line);
                 return false;
             }
         }
         place_in_orig += data_left;
         return true;
+    }
+
+    // Where a companion is used, what stays of a failed paste is what the
+    // chunks before this one hold, each checked: none of this chunk's bytes,
+    // which may be another file's.
+    void cut_back_to_the_chunks_before() {
+        if (start.hashes) {
+            (void)origptr.truncate_to(place_in_orig);
+        }
     }
 
     // The rebuilt file closed, and the original's own line checked.
@@ -279,7 +274,7 @@ struct Paste {
             return false;
         }
         if (start.hashes && !start.hashes->original_matches()) {
-            print_mismatch(con, start.origfile.name, start.origfile.from());
+            print_mismatch(con, start.origfile.name, start.origfile.from);
             return false;
         }
         return true;
@@ -296,26 +291,29 @@ int PASTEME(Arguments args, Console& con) {
     if (output_is_a_chunk(con, forms)) {
         return -1;
     }
-    int number = 0;
-    while (number < paste.curhead.num_files) {
+    {
+        BinaryFile srcptr;
+        if (!paste.read_first(srcptr)) {
+            return -1;
+        }
+        // A first chunk that says it is another has no set to start: the
+        // rebuilt file is never opened, and the copy's position check fails.
+        if (paste.curhead.file_num == 0 && !paste.start_set()) {
+            return -1;
+        }
+        if (!paste.copy_chunk(srcptr, 0) || !paste.walk) {
+            return -1;
+        }
+    }
+    for (int number = 1; number < paste.walk->count(); ++number) {
         if (number >= MAX_CHUNKS) {
-            con.err("\n Yer NUTS!!! TOOO MANY CHOPS!!! ");
+            con.err(TOO_MANY_CHUNKS);
             return -1;
         }
         BinaryFile srcptr;
-        if (!read_next_header(srcptr, paste.srcfile, number, paste.curhead, forms, paste.typed_base,
-                              paste.origptr, con)) {
+        if (!paste.read_next(srcptr, number) || !paste.copy_chunk(srcptr, number)) {
             return -1;
         }
-        const int named = number;
-        number = paste.curhead.file_num;
-        if (number == 0 && !paste.start_set()) {
-            return -1;
-        }
-        if (!paste.copy_chunk(srcptr, named)) {
-            return -1;
-        }
-        ++number;
     }
     return paste.finish() ? 0 : -1;
 }

@@ -41,9 +41,22 @@ std::string_view ProtectedFiles::refusal(const FileId& id) const {
     return {};
 }
 
-Opened open_for_writing(BinaryFile& out, const char* name,
-                        const std::function<const ProtectedFiles&()>& protected_files,
-                        const std::function<bool()>& ask, Console& con, Links links) {
+namespace {
+
+// The message when `reached` is a file the run keeps; printed.
+bool refused(const ProtectedFiles& protect, const FileId& reached, Console& con) {
+    const std::string_view message = protect.refusal(reached);
+    if (!message.empty()) {
+        con.err(message);
+    }
+    return !message.empty();
+}
+
+}  // namespace
+
+Opened create_or_judge(BinaryFile& out, const char* name,
+                       const std::function<const ProtectedFiles&()>& protected_files, Console& con,
+                       Links links) {
     if (out.open_create_new(name)) {
         return Opened::created;
     }
@@ -52,28 +65,23 @@ Opened open_for_writing(BinaryFile& out, const char* name,
     if (!is_name_taken(out.error())) {
         return Opened::failed;
     }
-    const ProtectedFiles& protect = protected_files();
-    const auto refused = [&](const FileId& reached) {
-        const std::string_view message = protect.refusal(reached);
-        if (!message.empty()) {
-            con.err(message);
-        }
-        return !message.empty();
-    };
     // Checked by name before asking, so that nobody is asked about a file
     // that will not be replaced; and again on what the reopen reached,
     // since the name can change while the question waits.
     // A link that reaches a protected file says which file that is.
-    if (const auto named = identify(name); named && refused(*named)) {
+    if (const auto named = identify(name); named && refused(protected_files(), *named, con)) {
         return Opened::stopped;
     }
     if (links == Links::refuse && is_link(name)) {
         con.err(LINK_REFUSAL);
         return Opened::stopped;
     }
-    if (!ask()) {
-        return Opened::stopped;
-    }
+    return Opened::taken;
+}
+
+Opened replace_existing(BinaryFile& out, const char* name,
+                        const std::function<const ProtectedFiles&()>& protected_files, Console& con,
+                        Links links) {
     // The one place where a file is replaced: opened as it is, checked by
     // what it is, and only then cut.
     const ReopenResult reopened = out.open_existing(name, links);
@@ -81,7 +89,7 @@ Opened open_for_writing(BinaryFile& out, const char* name,
         con.err(LINK_REFUSAL);
         return Opened::stopped;
     }
-    if (reopened.status == Reopen::opened && refused(reopened.reached)) {
+    if (reopened.status == Reopen::opened && refused(protected_files(), reopened.reached, con)) {
         (void)out.close();
         return Opened::stopped;
     }
@@ -91,6 +99,19 @@ Opened open_for_writing(BinaryFile& out, const char* name,
         out.give_up();
     }
     return Opened::replaced;
+}
+
+Opened open_for_writing(BinaryFile& out, const char* name,
+                        const std::function<const ProtectedFiles&()>& protected_files,
+                        const std::function<bool()>& ask, Console& con, Links links) {
+    const Opened judged = create_or_judge(out, name, protected_files, con, links);
+    if (judged != Opened::taken) {
+        return judged;
+    }
+    if (!ask()) {
+        return Opened::stopped;
+    }
+    return replace_existing(out, name, protected_files, con, links);
 }
 
 }  // namespace zep

@@ -47,7 +47,20 @@ enum class Opened {
                // name: shown at the copy's first position check, without a
                // question about a file that is not there
     stopped,   // refused (the message is printed) or answered no
+    taken,     // create_or_judge only: something of that name is there, and
+               // it may be replaced once the user says so
 };
+
+// The two steps of open_for_writing, for a caller that has more to do
+// between the question and the reopen: a new file, or what is there judged
+// by name (`taken` when it may be replaced); then, after a yes, the reopen
+// that truncates it.
+Opened create_or_judge(BinaryFile& out, const char* name,
+                       const std::function<const ProtectedFiles&()>& protected_files, Console& con,
+                       Links links);
+Opened replace_existing(BinaryFile& out, const char* name,
+                        const std::function<const ProtectedFiles&()>& protected_files, Console& con,
+                        Links links);
 
 // Opens `name` for writing: creates it, or, when something of that name
 // exists, asks with `ask` and then reopens it truncating. The protected

@@ -15,6 +15,7 @@
 #include "ops/ops.h"
 #include "ops/progress_lines.h"
 #include "ops/replace.h"
+#include "ops/set_walk.h"
 #include "platform/binary_file.h"
 #include "platform/names.h"
 
@@ -22,39 +23,10 @@ namespace zep {
 
 namespace {
 
-// What can be wrong with one chunk: the word on its line, and the message
-// the run fails with when it is the first finding.
-struct Finding {
-    std::string_view word;
-    std::string_view message;
-};
-
-constexpr Finding kMissing{"MISSING", "\nCHUNK MISSING:\t"};
-constexpr Finding kNoHeader{"NO HEADER", "\nCHUNK WITHOUT HEADER:\t"};
-constexpr Finding kAnotherSet{"ANOTHER SET", "\nCHUNK OF ANOTHER SET:\t"};
-constexpr Finding kOutOfSequence{"OUT OF SEQUENCE", "\nCHUNK OUT OF SEQUENCE:\t"};
-constexpr Finding kWrongSize{"WRONG SIZE", "\nCHUNK OF WRONG SIZE:\t"};
-constexpr Finding kTruncated{"TRUNCATED", "\nCHUNK TRUNCATED:\t"};
-constexpr Finding kTooLong{"TOO LONG", "\nCHUNK TOO LONG:\t"};
-constexpr Finding kMismatch{"CHECKSUM MISMATCH", MISMATCH};
-
-// One chunk as found: its header where it has one, and what is wrong.
-struct Inspected {
-    std::optional<HEADER_FOR_CHOP> header;
-    std::optional<Finding> finding;
-    bool hash_failed = false;
-};
-
 // A test of one set: what chunk 00 says the set is, and what was found.
 class SetTest {
   public:
-    SetTest(const HEADER_FOR_CHOP& first, SetHashes* hashes, Console& con)
-        : first_(first), hashes_(hashes), con_(con) {}
-
-    // Checks chunk `number` under `name` and prints its line.
-    void check(const ChunkName& name, int number, std::int64_t count) {
-        record(name, inspect(name, number, count));
-    }
+    SetTest(SetHashes* hashes, Console& con) : hashes_(hashes), con_(con) {}
 
     // A chunk's line, and what it adds to the summary.
     void record(const ChunkName& name, const Inspected& found) {
@@ -90,16 +62,16 @@ class SetTest {
     // original's own line of the companion.
     void check_set(const RebuiltName& origfile, ChunkForms& forms, std::int64_t count) {
         if (is_unsafe_file_name(origfile.name)) {
-            note({"", "\nUNSAFE FILE NAME IN HEADER!!!"}, "", NameFrom::command_line);
+            note(kUnsafeName, "", NameFrom::command_line);
         } else if (names_a_chunk(origfile.name, forms)) {
-            note({"", CHUNK_REFUSAL}, "", NameFrom::command_line);
+            note(kNamesAChunk, "", NameFrom::command_line);
         }
         if (count > MAX_CHUNKS) {
-            note({"", "\n Yer NUTS!!! TOOO MANY CHOPS!!! "}, "", NameFrom::command_line);
+            note(kTooManyChunks, "", NameFrom::command_line);
         }
         if (hashes_ != nullptr && !first_finding_ && !hashes_->original_matches()) {
             hash_failed_ = true;
-            note(kMismatch, origfile.name, origfile.from());
+            note(kMismatch, origfile.name, origfile.from);
         }
     }
 
@@ -117,66 +89,14 @@ class SetTest {
         if (!first_finding_) {
             return 0;
         }
-        con_.err(first_finding_->message);
+        con_.err(first_finding_->test_message);
         err_name(con_, finding_name_, finding_from_);
         return -1;
     }
 
   private:
-    Inspected inspect(const ChunkName& name, int number, std::int64_t count) {
-        BinaryFile file;
-        if (!file.open_read(name.c_str())) {
-            return {std::nullopt, kMissing};
-        }
-        HashedChunk chunk;
-        bool matched = true;
-        if (hashes_ != nullptr) {
-            chunk = hashes_->hash_chunk(file, *array_);
-            matched = hashes_->chunk_matches(number);
-        } else {
-            chunk.has_header = read_header(file, chunk.header);
-            chunk.size = file.size();
-        }
-        if (!chunk.has_header) {
-            return {std::nullopt, kNoHeader, !matched};
-        }
-        return {chunk.header, finding_for(chunk, number, number == count - 1, matched), !matched};
-    }
-
-    // What is wrong with a chunk that has a header, in the order a reader
-    // needs to know it: whose chunk it is, where it goes, how long it is,
-    // and only then whether its bytes are the right ones.
-    std::optional<Finding> finding_for(const HashedChunk& chunk, int number, bool last,
-                                       bool matched) const {
-        const HEADER_FOR_CHOP& head = chunk.header;
-        if (head.name() != first_.name() || head.num_files != first_.num_files) {
-            return kAnotherSet;
-        }
-        if (head.file_num != number) {
-            return kOutOfSequence;
-        }
-        if (head.target_size < HEADER_SIZE || (last ? head.target_size > first_.target_size
-                                                    : head.target_size != first_.target_size)) {
-            return kWrongSize;
-        }
-        if (chunk.size < head.target_size) {
-            return kTruncated;
-        }
-        // The paste ignores what follows the chunk's data; only the
-        // companion says it does not belong.
-        if (hashes_ != nullptr && chunk.size > head.target_size) {
-            return kTooLong;
-        }
-        if (!matched) {
-            return kMismatch;
-        }
-        return std::nullopt;
-    }
-
-    const HEADER_FOR_CHOP& first_;
     SetHashes* hashes_;
     Console& con_;
-    const std::unique_ptr<TransferBuffer> array_ = std::make_unique_for_overwrite<TransferBuffer>();
     std::int64_t data_ = 0;
     bool hash_failed_ = false;
     std::optional<Finding> first_finding_;
@@ -189,8 +109,7 @@ class SetTest {
 int first_chunk_unreadable(const ChunkName& name, std::string_view typed_base,
                            const Finding& finding, Console& con) {
     print_main_lines(con, typed_base, NameFrom::command_line);
-    const HEADER_FOR_CHOP none;
-    SetTest test(none, nullptr, con);
+    SetTest test(nullptr, con);
     test.record(name, {std::nullopt, finding});
     return test.report(0);
 }
@@ -204,11 +123,11 @@ int TESTME(Arguments args, Console& con) {
     if (output_is_a_chunk(con, forms)) {
         return -1;
     }
-    ChunkName name = first_form(forms, typed_base);
+    const ChunkName& name = first_form(forms, typed_base);
     HEADER_FOR_CHOP first;
     {
         BinaryFile chunk;
-        if (!chunk.open_read(name.c_str())) {
+        if (!open_chunk(chunk, name, WhenMissing::record, con)) {
             return first_chunk_unreadable(name, typed_base, kMissing, con);
         }
         if (!read_header(chunk, first)) {
@@ -220,15 +139,16 @@ int TESTME(Arguments args, Console& con) {
         return -1;
     }
     print_set_opening(start, first, con);
-    SetTest test(first, start.hashes ? &*start.hashes : nullptr, con);
-    // A set of no chunks is read as chunk 00 alone, as the paste reads it.
-    const std::int64_t count = std::max<std::int64_t>(first.num_files, 1);
-    for (int number = 0; number < std::min<std::int64_t>(count, MAX_CHUNKS); ++number) {
-        name.MAKENAME(number);
-        test.check(name, number, count);
+    SetHashes* hashes = start.hashes ? &*start.hashes : nullptr;
+    const auto array = std::make_unique_for_overwrite<TransferBuffer>();
+    SetWalk walk(name, first, hashes, WhenMissing::record, *array, con);
+    SetTest test(hashes, con);
+    for (int number = 0; number < std::min<std::int64_t>(walk.count(), MAX_CHUNKS); ++number) {
+        const Inspected found = walk.inspect(number);
+        test.record(walk.name(number), found);
     }
-    test.check_set(start.origfile, forms, count);
-    return test.report(count);
+    test.check_set(start.origfile, forms, walk.count());
+    return test.report(walk.count());
 }
 
 }  // namespace zep

@@ -1,0 +1,91 @@
+#include "ops/set_walk.h"
+
+#include "console/key_prompt.h"
+#include "ops/progress_lines.h"
+
+namespace zep {
+
+bool ask_to_retry(const ChunkName& name, const BinaryFile& file, Console& con) {
+    print_reason(con, name.str(), file, NameFrom::command_line);
+    con.err("\n");
+    con.err(name.str());
+    con.err(" doesn't seem to be present. [R]etry,[A]bort:");
+    const int key = ASKKEY(con, "rRaA");
+    return key == 'r' || key == 'R';
+}
+
+bool open_chunk(BinaryFile& file, const ChunkName& name, WhenMissing missing, Console& con) {
+    while (!file.open_read(name.c_str())) {
+        if (missing == WhenMissing::record || !ask_to_retry(name, file, con)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+SetWalk::SetWalk(const ChunkName& name, const HEADER_FOR_CHOP& first, SetHashes* hashes,
+                 WhenMissing missing, TransferBuffer& array, Console& con)
+    : name_(name), first_(first), hashes_(hashes), missing_(missing), array_(array), con_(con) {}
+
+const ChunkName& SetWalk::name(int number) {
+    name_.MAKENAME(number);
+    return name_;
+}
+
+std::optional<Finding> SetWalk::judge(const HEADER_FOR_CHOP& head, int number) const {
+    if (head.name() != first_.name() || head.num_files != first_.num_files) {
+        return kAnotherSet;
+    }
+    if (head.file_num != number) {
+        return kOutOfSequence;
+    }
+    if (head.target_size < HEADER_SIZE) {
+        return kBelowHeader;
+    }
+    const bool last = number == count() - 1;
+    if (last ? head.target_size > first_.target_size : head.target_size != first_.target_size) {
+        return kWrongSize;
+    }
+    return std::nullopt;
+}
+
+Inspected SetWalk::inspect(int number) {
+    BinaryFile file;
+    if (!open(number, file)) {
+        return {std::nullopt, kMissing, false, missing_ == WhenMissing::ask};
+    }
+    HashedChunk chunk;
+    bool matched = true;
+    if (hashes_ != nullptr) {
+        chunk = hashes_->hash_chunk(file, array_);
+        matched = hashes_->chunk_matches(number);
+    } else {
+        chunk.has_header = read_header(file, chunk.header);
+        chunk.size = file.size();
+    }
+    if (!chunk.has_header) {
+        return {std::nullopt, kNoHeader, !matched};
+    }
+    Inspected found{chunk.header, judge(chunk.header, number), !matched};
+    if (found.finding) {
+        return found;
+    }
+    // Its bytes only once it is known to be the chunk that goes here.
+    if (chunk.size < chunk.header.target_size) {
+        found.finding = kTruncated;
+    } else if (hashes_ != nullptr && chunk.size > chunk.header.target_size) {
+        found.finding = kTooLong;
+    } else if (!matched) {
+        found.finding = kMismatch;
+    }
+    return found;
+}
+
+void SetWalk::tell(const Finding& finding, int number) {
+    con_.err(finding.paste_message);
+    if (finding.paste_names_chunk) {
+        err_name(con_, name(number).str(), NameFrom::command_line);
+    }
+}
+
+}  // namespace zep

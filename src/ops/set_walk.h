@@ -1,0 +1,123 @@
+// One walk over a chunk set for the paste, for its check before a file is
+// replaced, and for the test: each chunk opened by its name, its header
+// judged against chunk 00's by one set of rules, and its bytes checked
+// against the companion where one is used. What the test calls a failing
+// set, the paste never rebuilds as whole.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "chunk/chunk_name.h"
+#include "chunk/header.h"
+#include "console/console.h"
+#include "ops/checksums.h"
+#include "ops/chunk_set.h"
+#include "ops/replace.h"
+#include "platform/binary_file.h"
+#include "transfer/copy_blocks.h"
+
+namespace zep {
+
+inline constexpr std::string_view TOO_MANY_CHUNKS = "\n Yer NUTS!!! TOOO MANY CHOPS!!! ";
+inline constexpr std::string_view OUT_OF_SEQUENCE = "\nCHUNK OUT OF SEQUENCE!!!";
+inline constexpr std::string_view UNSAFE_NAME = "\nUNSAFE FILE NAME IN HEADER!!!";
+
+// What can be wrong with one chunk, in every text it is told in: the word
+// on the test's line and the test's message, each followed by the chunk's
+// name; and the paste's message, followed by the name where it says so.
+struct Finding {
+    std::string_view word;
+    std::string_view test_message;
+    std::string_view paste_message;
+    bool paste_names_chunk = false;
+
+    bool operator==(const Finding&) const = default;
+};
+
+// A missing chunk is asked about in the paste, never told.
+inline constexpr Finding kMissing{"MISSING", "\nCHUNK MISSING:\t", "", false};
+inline constexpr Finding kNoHeader{"NO HEADER", "\nCHUNK WITHOUT HEADER:\t", READ_ERROR, false};
+inline constexpr Finding kAnotherSet{"ANOTHER SET", "\nCHUNK OF ANOTHER SET:\t",
+                                     "\nCHUNK OF ANOTHER SET:\t", true};
+inline constexpr Finding kOutOfSequence{"OUT OF SEQUENCE", "\nCHUNK OUT OF SEQUENCE:\t",
+                                        OUT_OF_SEQUENCE, false};
+inline constexpr Finding kWrongSize{"WRONG SIZE", "\nCHUNK OF WRONG SIZE:\t",
+                                    "\nCHUNK OF WRONG SIZE:\t", true};
+// A size below the header's own: the paste's copy has always failed it as
+// a read error.
+inline constexpr Finding kBelowHeader{"WRONG SIZE", "\nCHUNK OF WRONG SIZE:\t", READ_ERROR, false};
+inline constexpr Finding kTruncated{"TRUNCATED", "\nCHUNK TRUNCATED:\t", READ_ERROR, false};
+// Only the companion says that what follows the data does not belong; the
+// paste finds it as a mismatch.
+inline constexpr Finding kTooLong{"TOO LONG", "\nCHUNK TOO LONG:\t", MISMATCH, true};
+inline constexpr Finding kMismatch{"CHECKSUM MISMATCH", MISMATCH, MISMATCH, true};
+
+// What can be wrong with the set as a whole, where the paste refuses it.
+inline constexpr Finding kUnsafeName{"", UNSAFE_NAME, UNSAFE_NAME, false};
+inline constexpr Finding kNamesAChunk{"", CHUNK_REFUSAL, CHUNK_REFUSAL, false};
+inline constexpr Finding kTooManyChunks{"", TOO_MANY_CHUNKS, TOO_MANY_CHUNKS, false};
+
+// How a missing chunk is met: asked about (the paste), or recorded as a
+// finding (the test).
+enum class WhenMissing { ask, record };
+
+// The missing-chunk question about `name`, whose open of `file` failed,
+// after the system's reason: true for Retry.
+bool ask_to_retry(const ChunkName& name, const BinaryFile& file, Console& con);
+
+// Opens chunk `name` for reading; while it is missing, asks whether to try
+// again (`ask`). False when it is not there (`record`) or the user aborts.
+bool open_chunk(BinaryFile& file, const ChunkName& name, WhenMissing missing, Console& con);
+
+// One chunk as the walk found it.
+struct Inspected {
+    std::optional<HEADER_FOR_CHOP> header;
+    std::optional<Finding> finding;
+    bool hash_failed = false;  // its line of the companion does not match
+    bool aborted = false;      // missing, and the user said Abort
+};
+
+class SetWalk {
+  public:
+    // A set whose chunk 00, found as `name`, has the header `first`;
+    // checked by `hashes` where a companion is used (may be null). Chunks
+    // are read through `array`.
+    SetWalk(const ChunkName& name, const HEADER_FOR_CHOP& first, SetHashes* hashes,
+            WhenMissing missing, TransferBuffer& array, Console& con);
+
+    // Chunks in the set as chunk 00 counts them; a count of none is read
+    // as chunk 00 alone.
+    std::int64_t count() const { return std::max<std::int64_t>(first_.num_files, 1); }
+    const HEADER_FOR_CHOP& first() const { return first_; }
+    // Chunk `number`'s name, in the form chunk 00 was found under.
+    const ChunkName& name(int number);
+
+    bool open(int number, BinaryFile& file) {
+        return open_chunk(file, name(number), missing_, con_);
+    }
+
+    // What is wrong with chunk `number`'s header, in the order a reader
+    // needs to know it: whose chunk it is, where it goes, how long it is.
+    std::optional<Finding> judge(const HEADER_FOR_CHOP& head, int number) const;
+
+    // Chunk `number` opened and read whole: its header, its length, and
+    // its line of the companion.
+    Inspected inspect(int number);
+
+    // The paste's message for `finding` about chunk `number`, on standard
+    // error.
+    void tell(const Finding& finding, int number);
+
+  private:
+    ChunkName name_;
+    HEADER_FOR_CHOP first_;
+    SetHashes* hashes_;
+    WhenMissing missing_;
+    TransferBuffer& array_;
+    Console& con_;
+};
+
+}  // namespace zep
