@@ -136,6 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "e\xCC\x81"
                  "e\xCC\x81"
                  "e\xCC\x81 done"},
+        // Bytes that continue no character take no cell, as in tmux.
+        LineCase{"StrayContinuationBytes", 80, 0,
+                 "OUTFILENAME:\tBIG\x80\x81\x82\x83\x84\x85\x86"
+                 "00.ZEP"},
         LineCase{"NarrowedTo20", 80, 20, "OUTFILENAME:\tBIG00000.ZEP\tTARGETSIZE:\t100000000"},
         LineCase{"NarrowedTo10", 80, 10, "OUTFILENAME:\tBIG00000.ZEP"},
         LineCase{"Widened", 30, 80, "OUTFILENAME:\tBIG00000.ZEP"}),

@@ -171,16 +171,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Any PREFIX.SUM that a cut of this set did not write is left alone: the
 // cut says so, and still succeeds. One it wrote is replaced.
+// What else a cut's own companion is, besides a file a cut wrote.
+enum class AlsoIs { nothing, another_name, standard_error };
+
 struct ExistingCase {
     const char* name;
     std::string held;  // what README.SUM holds before the cut ("" for a cut's own)
     bool replaced;
+    AlsoIs also = AlsoIs::nothing;
 };
 
 class ExistingCompanion : public ::testing::TestWithParam<ExistingCase> {};
 
 TEST_P(ExistingCompanion, IsReplacedOnlyWhereACutWroteIt) {
     const ExistingCase& c = GetParam();
+    if (c.also != AlsoIs::nothing) {
+        ZEP_POSIX_BUILD_ONLY();  // links and streams as the POSIX build sees them
+    }
     TempDir dir;
     write_file(dir / "README.TXT", pattern(2000, 1));
     if (c.held.empty()) {
@@ -189,7 +196,15 @@ TEST_P(ExistingCompanion, IsReplacedOnlyWhereACutWroteIt) {
     write_file(dir / "README.TXT", pattern(2000, 9));
     const std::string before = c.held.empty() ? read_file(dir / "README.SUM") : c.held;
     write_file(dir / "README.SUM", before);
-    const Result r = run_zep(dir.path(), {"c", "README.TXT", "1000"}, with_input("a\n"));
+    RunOptions options = with_input("a\n");
+    if (c.also == AlsoIs::another_name) {
+        ASSERT_EQ(::link((dir / "README.SUM").c_str(), (dir / "notes").c_str()), 0);
+    }
+    if (c.also == AlsoIs::standard_error) {
+        options.err_file = dir / "README.SUM";
+        options.err_append = true;
+    }
+    const Result r = run_zep(dir.path(), {"c", "README.TXT", "1000"}, options);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::string not_written = "\nCHECKSUMS NOT WRITTEN:\tREADME.SUM";
@@ -211,8 +226,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ExistingCase{"AnotherSetsLines",
                                    std::string(64, 'a') + "  OTHERS00.ZEP\n" +
                                        std::string(64, 'b') + "  OTHERS.TXT\n",
-                                   false}),
+                                   false},
+                      // Replaced, it would change under its other name too.
+                      ExistingCase{"ACutsOwnWithASecondName", "", false, AlsoIs::another_name},
+                      ExistingCase{"ACutsOwnAsStandardError", "", false, AlsoIs::standard_error}),
     zep::test::RowName());
+
+// A companion whose write fails is emptied, not left cut short: a part of
+// one would read as a companion naming another set.
+TEST(Companion, ThatCannotBeWrittenWholeIsEmptied) {
+    ZEP_POSIX_BUILD_ONLY();  // a file-size limit
+    TempDir dir;
+    write_file(dir / "README.TXT", pattern(810, 1));
+    // Ten chunks of 100 bytes fit the limit; their companion of 869 does not.
+    RunOptions options;
+    options.file_size_limit = 300;
+    const Result r = run_zep(dir.path(), {"c", "README.TXT", "100"}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(exists(dir / "README09.ZEP"));
+    EXPECT_TRUE(r.out.ends_with("\nCHECKSUMS NOT WRITTEN:\tREADME.SUM" + success())) << r.out;
+    EXPECT_EQ(r.err, "\nZEP: README.SUM: File too large");
+    EXPECT_EQ(read_file(dir / "README.SUM"), "");
+}
 
 // A cut that fails or is refused writes no companion, and leaves the one
 // there as it was.

@@ -116,14 +116,15 @@ TEST_P(Utf8Prefixes, NeverEndInsideACharacter) {
     EXPECT_EQ(read_file(dir / c.original), source);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Utf8Prefixes,
-                         ::testing::Values(PrefixCase{"TwoByteCharacter", "Ann Müller", "Ann M0"},
-                                           PrefixCase{"GreekAfterALetter", "aΩμέγα.txt", "aΩμ0"},
-                                           PrefixCase{"ThreeByteCharacter", "abcd€fg", "abcd00"},
-                                           PrefixCase{"FitsExactly", "abcdé.txt", "abcdé"},
-                                           PrefixCase{"NotUtf8KeepsSixBytes", "abcde\xE9xyz",
-                                                      "abcde\xE9", true}),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Table, Utf8Prefixes,
+    ::testing::Values(PrefixCase{"TwoByteCharacter", "Ann Müller", "Ann M0"},
+                      PrefixCase{"GreekAfterALetter", "aΩμέγα.txt", "aΩμ0"},
+                      PrefixCase{"ThreeByteCharacter", "abcd€fg", "abcd00"},
+                      PrefixCase{"FourByteCharacter", "abcd\xF0\x9F\x98\x80x.bin", "abcd00"},
+                      PrefixCase{"FitsExactly", "abcdé.txt", "abcdé"},
+                      PrefixCase{"NotUtf8KeepsSixBytes", "abcde\xE9xyz", "abcde\xE9", true}),
+    RowName());
 
 // The prefix an earlier version gave the set of "Ann Müller": six bytes,
 // split character and all. It is printed as those bytes; on disk ZEP.EXE

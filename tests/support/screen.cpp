@@ -105,6 +105,9 @@ void Screen::feed(std::string_view bytes) {
             ++i;
         } else if (byte < 0x20 || byte == 0x7f) {
             ++i;
+        } else if ((byte & 0xC0) == 0x80) {
+            // A byte that continues no character: tmux shows nothing for it.
+            ++i;
         } else {
             const std::size_t length = std::max<std::size_t>(1, utf8_length_at(bytes, i));
             const int width =
