@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "chunk/chunk_name.h"
@@ -99,6 +100,19 @@ void print_opening_lines(Console& con, std::string_view base, const HEADER_FOR_C
         con.out("\nLong name stored as:\t");
         con.out(curhead.name());
     }
+}
+
+// What a cut that needs more chunks than a set holds would need instead.
+std::string too_many_chunks(const CutPlan& plan) {
+    const std::int64_t srcsize = (plan.num_files - 1) * plan.siz_of_src_per_file + plan.ldatasize;
+    const std::int64_t smallest = (srcsize + MAX_CHUNKS - 1) / MAX_CHUNKS + HEADER_SIZE;
+    std::string text = std::to_string(srcsize) + " bytes need " + std::to_string(plan.num_files) +
+                       " chunks of " + std::to_string(plan.siz_of_src_per_file + HEADER_SIZE);
+    if (smallest > kMaxTargetSize) {
+        return text + "; no size fits them in " + std::to_string(MAX_CHUNKS) + " chunks";
+    }
+    return text + "; the smallest size for " + std::to_string(MAX_CHUNKS) + " chunks is " +
+           std::to_string(smallest);
 }
 
 // Whether standard output or error is one of the chunk files the cut will
@@ -194,6 +208,7 @@ struct Cut {
         for (std::int64_t file_num = 0; file_num < plan.num_files; ++file_num) {
             if (file_num >= MAX_CHUNKS) {
                 con.err("\n Yer NUTS!!! TOOO MANY CHOPS!!! ");
+                print_limit(con, path, too_many_chunks(plan));
                 return false;
             }
             outfilename.MAKENAME(static_cast<int>(file_num));
@@ -239,16 +254,26 @@ struct Cut {
     }
 };
 
+// What a size out of range was read as, and the range, since "1.5M" and
+// "300 K" are easy to type.
+std::string size_range(std::int64_t targsize) {
+    return "read as " + std::to_string(targsize) + (targsize == 1 ? " byte" : " bytes") +
+           "; a size runs from " + std::to_string(kMinTargetSize) + " to " +
+           std::to_string(kMaxTargetSize) + " bytes (2047M)";
+}
+
 // The target size as typed, or nothing (with the message) when it is out of
 // range.
 std::optional<std::int64_t> target_size(std::string_view typed, Console& con) {
     const std::int64_t targsize = read_target_size(std::string(typed).c_str());
     if (targsize < kMinTargetSize) {
         con.out("\nGET REAL!! Target size is super low!!!");
+        print_limit(con, typed, size_range(targsize));
         return std::nullopt;
     }
     if (targsize > kMaxTargetSize) {
         con.out("\nGET REAL!! Target size is super high!!!");
+        print_limit(con, typed, size_range(targsize));
         return std::nullopt;
     }
     return targsize;

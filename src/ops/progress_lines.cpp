@@ -41,4 +41,11 @@ void print_reason(Console& con, std::string_view name, const File& file, NameFro
     con.err(error_text(error));
 }
 
+void print_limit(Console& con, std::string_view name, std::string_view text) {
+    con.err("\nZEP: ");
+    con.err(name);
+    con.err(": ");
+    con.err(text);
+}
+
 }  // namespace zep

@@ -24,5 +24,8 @@ void err_name(Console& con, std::string_view name, NameFrom from);
 // name, ": " and the system's text. Nothing where no call failed, or where
 // the file is only missing: that reads as it always did.
 void print_reason(Console& con, std::string_view name, const File& file, NameFrom from);
+// A limit the run met, and what would work, in the same form: "\nZEP: ",
+// the name (as typed), ": " and `text`, on standard error.
+void print_limit(Console& con, std::string_view name, std::string_view text);
 
 }  // namespace zep

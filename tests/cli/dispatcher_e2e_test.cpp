@@ -134,7 +134,10 @@ TEST(Dispatcher, SharedOutputKeepsTheOrderOfBothStreams) {
     EXPECT_EQ(cut.status, 255);
     // Progress on standard output, then the error of the chunk that needs
     // more than 100, then the failure line: all in the order produced.
-    const std::string tail = "\n Yer NUTS!!! TOOO MANY CHOPS!!! " + kCutFailed;
+    const std::string tail =
+        "\n Yer NUTS!!! TOOO MANY CHOPS!!! \nZEP: A.B: 8200 bytes need 102 chunks of 100; the "
+        "smallest size for 100 chunks is 101" +
+        kCutFailed;
     ASSERT_GT(cut.out.size(), tail.size());
     EXPECT_TRUE(cut.out.ends_with(tail)) << cut.out;
     EXPECT_NE(cut.out.find("A0000099.ZEP\tTARGETSIZE:\t100\tGOOD OPENNING....\n Yer"),

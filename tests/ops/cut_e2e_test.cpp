@@ -132,7 +132,13 @@ TEST_P(CutTooMany, WritesHundredChunksThenFails) {
     const Result r = run_zep(dir.path(), {"c", "MANY", "100"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, cut_out("MANY", "MANY00", repeat(100, 99, 100)));
-    EXPECT_EQ(r.err, "\n Yer NUTS!!! TOOO MANY CHOPS!!! " + kCutFailed);
+    // And what would fit: the data in 100 chunks, each with its header.
+    const std::size_t needed = (c.source_size + 80) / 81;
+    const std::size_t smallest = (c.source_size + 99) / 100 + 19;
+    EXPECT_EQ(r.err, "\n Yer NUTS!!! TOOO MANY CHOPS!!! \nZEP: MANY: " +
+                         std::to_string(c.source_size) + " bytes need " + std::to_string(needed) +
+                         " chunks of 100; the smallest size for 100 chunks is " +
+                         std::to_string(smallest) + kCutFailed);
     expect_chunks(dir, "MANY00", "MANY", source, 100, 100, c.num_files_field);
     EXPECT_FALSE(exists(dir / "MANY00100.ZEP"));
     // What such a cut leaves is never taken for a whole set.
@@ -152,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CutTooMany,
 struct TargetCase {
     const char* name;
     const char* target;
-    std::string out;  // empty: accepted as 100
+    std::string out;      // empty: accepted as 100
+    const char* read_as;  // what a size out of range was read as
 };
 
 class CutTargets : public ::testing::TestWithParam<TargetCase> {};
@@ -169,7 +176,8 @@ TEST_P(CutTargets, ReadsTheSizeLikeTheOriginal) {
     }
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, kCutFailed);
+    EXPECT_EQ(r.err, "\nZEP: " + std::string(c.target) + ": read as " + c.read_as +
+                         "; a size runs from 100 to 2147483647 bytes (2047M)" + kCutFailed);
     EXPECT_EQ(list_dir(dir.path()), "A.B");
 }
 
@@ -178,15 +186,20 @@ const std::string kHigh = "\nGET REAL!! Target size is super high!!!";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CutTargets,
-    ::testing::Values(TargetCase{"NinetyNine", "99", kLow}, TargetCase{"Letters", "abc", kLow},
-                      TargetCase{"Negative", "-5", kLow}, TargetCase{"Empty", "", kLow},
-                      TargetCase{"BlankAfterSign", "+ 500", kLow},
-                      TargetCase{"HugeNegative", "-99999999999999999999999", kLow},
-                      TargetCase{"TrailingLetters", "100xyz", ""},
-                      TargetCase{"LeadingSpaceAndSign", " \t+100", ""},
-                      TargetCase{"LeadingZeros", "0000100", ""},
-                      TargetCase{"JustAbove32Bits", "2147483648", kHigh},
-                      TargetCase{"ManyDigits", "99999999999999999999999999999999", kHigh}),
+    ::testing::Values(TargetCase{"NinetyNine", "99", kLow, "99 bytes"},
+                      TargetCase{"Letters", "abc", kLow, "0 bytes"},
+                      TargetCase{"Negative", "-5", kLow, "-5 bytes"},
+                      TargetCase{"Empty", "", kLow, "0 bytes"},
+                      TargetCase{"BlankAfterSign", "+ 500", kLow, "0 bytes"},
+                      TargetCase{"HugeNegative", "-99999999999999999999999", kLow,
+                                 "-9223372036854775808 bytes"},
+                      TargetCase{"FractionOfASuffix", "1.5M", kLow, "1 byte"},
+                      TargetCase{"TrailingLetters", "100xyz", "", ""},
+                      TargetCase{"LeadingSpaceAndSign", " \t+100", "", ""},
+                      TargetCase{"LeadingZeros", "0000100", "", ""},
+                      TargetCase{"JustAbove32Bits", "2147483648", kHigh, "2147483648 bytes"},
+                      TargetCase{"ManyDigits", "99999999999999999999999999999999", kHigh,
+                                 "9223372036854775807 bytes"}),
     zep::test::RowName());
 
 struct SuffixCase {

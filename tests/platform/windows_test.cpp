@@ -95,6 +95,22 @@ TEST(WindowsFiles, ReparsePointsAreLinksToRefuse) {
     EXPECT_FALSE(is_reparse_point(INVALID_FILE_ATTRIBUTES));
 }
 
+// A chunk or a rebuilt file named as a pipe would go to whoever reads it:
+// refused for its kind before a byte is written, by either open.
+TEST(WindowsFiles, APipeIsNeverOpenedForWriting) {
+    const char* name = "\\\\.\\pipe\\zep-test-chunk";
+    const HANDLE server = ::CreateNamedPipeA(name, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                             4, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    BinaryFile reopened;
+    EXPECT_EQ(reopened.open_existing(name, Links::refuse).status, Reopen::failed);
+    EXPECT_FALSE(reopened.is_open());
+    BinaryFile created;
+    EXPECT_FALSE(created.open_create_new(name));
+    EXPECT_FALSE(created.is_open());
+    ::CloseHandle(server);
+}
+
 TEST(WindowsFiles, ADirectoryAtANewNameIsATakenName) {
     EXPECT_EQ(create_new_error(ERROR_ACCESS_DENIED, FILE_ATTRIBUTE_DIRECTORY), ERROR_FILE_EXISTS);
     EXPECT_EQ(create_new_error(ERROR_ACCESS_DENIED, INVALID_FILE_ATTRIBUTES), ERROR_ACCESS_DENIED);
