@@ -167,6 +167,9 @@ void Console::set_chunk(std::int64_t number, std::int64_t count) {
 }
 
 void Console::copy_started(std::int64_t total) {
+    // What was printed shows before the copy it announces takes its time,
+    // in a pipe or a log too.
+    flush();
     if (progress_) {
         progress_->copy_started(total);
     }

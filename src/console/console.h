@@ -3,9 +3,12 @@
 // Standard error is unbuffered. Standard output is written out after every
 // insertion when it was a character device at start-up (so a question is on
 // screen before its key is read), and otherwise held in a buffer that is
-// written out when full, before any insertion into standard error, and at the
-// end of the run. That keeps both streams in the order they were produced
-// when they share one file or console.
+// written out when full, before any insertion into standard error, before
+// anything that takes time (a copy, a chunk's check, the wait for a key),
+// and at the end of the run. That keeps both streams in the order they were
+// produced when they share one file or console, and shows a script each
+// chunk's line as that chunk starts; a question goes out only once its key
+// is awaited.
 #pragma once
 
 #include <array>

@@ -50,6 +50,8 @@ std::optional<Finding> SetWalk::judge(const HEADER_FOR_CHOP& head, int number) c
 }
 
 Inspected SetWalk::inspect(int number) {
+    // The lines so far are out before this chunk is read, in a pipe too.
+    con_.flush();
     BinaryFile file;
     if (!open(number, file)) {
         return {std::nullopt, kMissing, false, missing_ == WhenMissing::ask};
