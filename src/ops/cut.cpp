@@ -29,6 +29,7 @@
 #include "ops/replace.h"
 #include "platform/binary_file.h"
 #include "text/ascii.h"
+#include "text/device_names.h"
 #include "transfer/copy_blocks.h"
 #include "transfer/hash_worker.h"
 
@@ -113,6 +114,44 @@ std::string too_many_chunks(const CutPlan& plan) {
     }
     return text + "; the smallest size for " + std::to_string(MAX_CHUNKS) + " chunks is " +
            std::to_string(smallest);
+}
+
+// A set whose names hold what Windows refuses (":" in "Q&A: live?.mp4", say)
+// cannot be copied onto a FAT stick or pasted on Windows. The names are the
+// set's and stay; the user hears it once, before the first chunk, while the
+// original can still be renamed and cut again.
+void warn_if_names_cannot_travel(Console& con, std::string_view path, std::string_view prefix,
+                                 std::string_view stored) {
+    std::string found;
+    bool control = false;
+    for (const std::string_view name : {prefix, stored}) {
+        for (const char c : name) {
+            if (!is_refused_by_windows(static_cast<unsigned char>(c))) {
+                continue;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) {
+                control = true;
+            } else if (found.find(c) == std::string::npos) {
+                found += c;
+            }
+        }
+    }
+    if (found.empty() && !control) {
+        return;
+    }
+    std::string text = "the set's names hold";
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        text += (i == 0 ? " \"" : i + 1 == found.size() && !control ? " and \"" : ", \"");
+        text += found[i];
+        text += '"';
+    }
+    if (control) {
+        text += found.empty() ? " control characters" : " and control characters";
+    }
+    text +=
+        ", which Windows and FAT sticks refuse (: * ? \" < > | and control characters): "
+        "rename the file and cut again before the set travels";
+    print_limit(con, path, text);
 }
 
 // Whether standard output or error is one of the chunk files the cut will
@@ -308,6 +347,10 @@ int CUTME(Arguments args, Console& con) {
         return -1;
     }
     print_opening_lines(con, base, curhead);
+    if (plan.num_files > 0) {
+        warn_if_names_cannot_travel(
+            con, path, outfilename.base().substr(0, outfilename.base().size() - 6), curhead.name());
+    }
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
     Cut cut{path, srcptr, {}, false, *array, con, {}};
     cut.protect.add_source(source->id);

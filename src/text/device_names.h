@@ -13,4 +13,12 @@ namespace zep {
 // "CON   .SUM" and "COM².log" are all devices).
 bool is_windows_device_name(std::string_view name);
 
+// Whether Windows refuses the character `c` in a file name: < > : " | ? *
+// and the control characters. Every other character, ASCII or not, is
+// allowed.
+constexpr bool is_refused_by_windows(char32_t c) {
+    return c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' ||
+           c == '*';
+}
+
 }  // namespace zep

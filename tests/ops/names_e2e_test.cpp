@@ -126,6 +126,51 @@ INSTANTIATE_TEST_SUITE_P(
                       PrefixCase{"NotUtf8KeepsSixBytes", "abcde\xE9xyz", "abcde\xE9", true}),
     RowName());
 
+// Names Windows and FAT sticks refuse are the set's and stay, but the cut
+// says so once, before its first chunk, while the original can still be
+// renamed.
+struct TravelCase {
+    const char* name;
+    std::string original;
+    std::string held;  // how the line names what the set's names hold
+};
+
+class NamesThatCannotTravel : public ::testing::TestWithParam<TravelCase> {};
+
+TEST_P(NamesThatCannotTravel, AreToldOnceBeforeTheFirstChunk) {
+    ZEP_POSIX_BUILD_ONLY();  // Windows makes no such names
+    const TravelCase& c = GetParam();
+    TempDir dir;
+    write_file(dir / c.original, pattern(300));
+    RunOptions both;
+    both.combined = true;
+    const Result r = run_zep(dir.path(), {"c", c.original, "200"}, both);
+    EXPECT_EQ(r.status, 0);
+    const std::string line = "\nZEP: " + c.original + ": the set's names hold " + c.held +
+                             ", which Windows and FAT sticks refuse (: * ? \" < > | and control "
+                             "characters): rename the file and cut again before the set travels";
+    const std::size_t at = r.out.find(line);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(line, at + 1), std::string::npos) << r.out;
+    EXPECT_LT(at, r.out.find("\nOUTFILENAME:")) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NamesThatCannotTravel,
+    ::testing::Values(TravelCase{"ColonAndQuestionMark", "Q&A: live?.mp4", "\":\" and \"?\""},
+                      TravelCase{"OnlyInTheStoredName", "report<1>.txt", "\"<\" and \">\""},
+                      TravelCase{"ControlCharacter", "tab\there", "control characters"},
+                      TravelCase{"Several", "a|b*c\"d.txt", "\"|\", \"*\" and \"\"\""}),
+    RowName());
+
+TEST(NamesThatCannotTravel, AnOrdinaryNameHearsNothing) {
+    TempDir dir;
+    write_file(dir / "Ann Müller.txt", pattern(300));
+    const Result r = run_zep(dir.path(), {"c", "Ann Müller.txt", "200"}, kUtf8);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
+
 // The prefix an earlier version gave the set of "Ann Müller": six bytes,
 // split character and all. It is printed as those bytes; on disk ZEP.EXE
 // finds it in code page 437, as Windows shows such a name.

@@ -27,7 +27,7 @@ bool is_unsafe_file_name(std::string_view name) {
     }
     const std::wstring wide = widen(name);
     const bool refused_character = std::any_of(wide.begin(), wide.end(), [](wchar_t c) {
-        return c < 0x20 || std::wstring_view(L"<>\"|?*:").find(c) != std::wstring_view::npos;
+        return is_refused_by_windows(static_cast<char32_t>(c));
     });
     // Judged on the name as Windows reads it: a DOS header's COM\xFD is COM².
     return refused_character || is_windows_device_name(narrow(wide));
