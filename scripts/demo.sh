@@ -33,8 +33,9 @@ sha256sum -c SAMPLE.SUM
 cat <<EOT
 
 ZEP is built at $zep
-Try it on a file of your own, in a directory of your choice:
-    $zep c YOURFILE 1000000     # chunks of at most 1,000,000 bytes, here
-    $zep t YOURFILE             # test the set: every chunk there, whole and unchanged
-    $zep p YOURFILE             # paste them back (it asks before replacing)
+Try it on a file of your own. The chunks go into the current directory,
+wherever the file is, so the test and the paste name it without its directory:
+    $zep c path/to/YOURFILE 1000000   # chunks of at most 1,000,000 bytes, here
+    $zep t YOURFILE                   # test the set here: every chunk there, whole and unchanged
+    $zep p YOURFILE                   # paste it back here (it asks before replacing)
 EOT
