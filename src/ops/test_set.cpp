@@ -114,6 +114,21 @@ int first_chunk_unreadable(const ChunkName& name, std::string_view typed_base,
     return test.report(0);
 }
 
+// Chunk 00 is missing: the lowest-numbered chunk present stands in for its
+// header, so that where the companion names the set every other chunk is
+// still checked and gets its line.
+std::optional<HEADER_FOR_CHOP> stand_in_for_chunk_zero(ChunkName name) {
+    for (int number = 1; number < MAX_CHUNKS; ++number) {
+        name.MAKENAME(number);
+        BinaryFile chunk;
+        HEADER_FOR_CHOP header;
+        if (chunk.open_read(name.c_str()) && read_header(chunk, header)) {
+            return header;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int TESTME(Arguments args, Console& con) {
@@ -125,18 +140,28 @@ int TESTME(Arguments args, Console& con) {
     }
     const ChunkName& name = first_form(forms, typed_base);
     HEADER_FOR_CHOP first;
+    bool first_missing = false;
     {
         BinaryFile chunk;
         if (!open_chunk(chunk, name, WhenMissing::record, con)) {
-            return first_chunk_unreadable(name, typed_base, kMissing, con);
-        }
-        if (!read_header(chunk, first)) {
+            const auto stand_in =
+                CHECKSUMS ? stand_in_for_chunk_zero(name) : std::optional<HEADER_FOR_CHOP>();
+            if (!stand_in) {
+                return first_chunk_unreadable(name, typed_base, kMissing, con);
+            }
+            first = *stand_in;
+            first_missing = true;
+        } else if (!read_header(chunk, first)) {
             return first_chunk_unreadable(name, typed_base, kNoHeader, con);
         }
     }
     SetStart start;
     if (!start_set(name, first, typed_base, start, con)) {
         return -1;
+    }
+    // Without a companion that names the set, nothing tells what it is.
+    if (first_missing && !start.hashes) {
+        return first_chunk_unreadable(name, typed_base, kMissing, con);
     }
     print_set_opening(start, first, con);
     SetHashes* hashes = start.hashes ? &*start.hashes : nullptr;

@@ -60,99 +60,161 @@ TEST_P(SetTest, ReportsEveryChunkAndChangesNothing) {
 const std::string kWhole =
     checked("README00.ZEP", 1000) + checked("README01.ZEP", 1000) + checked("README02.ZEP", 57);
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SetTest,
-    ::testing::Values(
-        TestCase{"WholeWithItsCompanion", [](const TempDir& dir) { cut_readme(dir); },
-                 kWhole + summary(3, 2000, "VERIFIED"), ""},
-        TestCase{"WholeWithoutACompanion",
-                 [](const TempDir& dir) {
-                     cut_readme(dir);
-                     std::remove((dir / "README.SUM").c_str());
-                 },
-                 kWhole + summary(3, 2000, "NOT VERIFIED"), ""},
-        TestCase{"MixedSet",
-                 [](const TempDir& dir) {
-                     cut_readme(dir);
-                     TempDir other;
-                     cut_readme(other, 2);
-                     write_file(dir / "README01.ZEP", read_file(other / "README01.ZEP"));
-                 },
-                 checked("README00.ZEP", 1000) +
-                     checked("README01.ZEP", 1000, "CHECKSUM MISMATCH") +
-                     checked("README02.ZEP", 57) + summary(3, 2000, "FAILED"),
-                 "\nCHECKSUM MISMATCH:\tREADME01.ZEP"},
-        TestCase{"TruncatedChunk",
-                 [](const TempDir& dir) {
-                     cut_readme(dir);
-                     write_file(dir / "README01.ZEP",
-                                read_file(dir / "README01.ZEP").substr(0, 900));
-                 },
-                 checked("README00.ZEP", 1000) + checked("README01.ZEP", 1000, "TRUNCATED") +
-                     checked("README02.ZEP", 57) + summary(3, 2000, "FAILED"),
-                 "\nCHUNK TRUNCATED:\tREADME01.ZEP"},
-        TestCase{"MissingChunk",
-                 [](const TempDir& dir) {
-                     cut_readme(dir);
-                     std::remove((dir / "README01.ZEP").c_str());
-                 },
-                 checked("README00.ZEP", 1000) + "\nCHECKED:\tREADME01.ZEP\tMISSING" +
-                     checked("README02.ZEP", 57) + summary(3, 1019, "NOT VERIFIED"),
-                 "\nCHUNK MISSING:\tREADME01.ZEP"},
-        TestCase{"HeadersDisagreeOnTheCount",
-                 [](const TempDir& dir) {
-                     cut_readme(dir);
-                     std::remove((dir / "README.SUM").c_str());
-                     write_file(dir / "README01.ZEP",
-                                header("README.TXT", 4, 1, 1000) +
-                                    read_file(dir / "README01.ZEP").substr(19));
-                 },
-                 checked("README00.ZEP", 1000) + checked("README01.ZEP", 1000, "ANOTHER SET") +
-                     checked("README02.ZEP", 57) + summary(3, 2000, "NOT VERIFIED"),
-                 "\nCHUNK OF ANOTHER SET:\tREADME01.ZEP"},
-        TestCase{
-            "NumberOutOfSequence",
-            [](const TempDir& dir) {
-                cut_readme(dir);
-                std::remove((dir / "README.SUM").c_str());
-                write_file(dir / "README02.ZEP", header("README.TXT", 3, 1, 57) +
-                                                     read_file(dir / "README02.ZEP").substr(19));
-            },
-            checked("README00.ZEP", 1000) + checked("README01.ZEP", 1000) +
-                checked("README02.ZEP", 57, "OUT OF SEQUENCE") + summary(3, 2000, "NOT VERIFIED"),
-            "\nCHUNK OUT OF SEQUENCE:\tREADME02.ZEP"},
-        TestCase{"ChunkOfTheWrongSize",
-                 [](const TempDir& dir) {
-                     cut_readme(dir);
-                     std::remove((dir / "README.SUM").c_str());
-                     write_file(dir / "README01.ZEP",
-                                header("README.TXT", 3, 1, 990) +
-                                    read_file(dir / "README01.ZEP").substr(19, 971));
-                 },
-                 checked("README00.ZEP", 1000) + checked("README01.ZEP", 990, "WRONG SIZE") +
-                     checked("README02.ZEP", 57) + summary(3, 1990, "NOT VERIFIED"),
-                 "\nCHUNK OF WRONG SIZE:\tREADME01.ZEP"},
-        // The paste ignores bytes after a chunk's data: a finding only where
-        // the companion says the chunk ended there.
-        TestCase{"LongerChunkWithItsCompanion",
-                 [](const TempDir& dir) {
-                     cut_readme(dir);
-                     write_file(dir / "README02.ZEP", read_file(dir / "README02.ZEP") + "more");
-                 },
-                 checked("README00.ZEP", 1000) + checked("README01.ZEP", 1000) +
-                     checked("README02.ZEP", 57, "TOO LONG") + summary(3, 2000, "FAILED"),
-                 "\nCHUNK TOO LONG:\tREADME02.ZEP"},
-        TestCase{"LongerChunkWithoutACompanion",
-                 [](const TempDir& dir) {
-                     cut_readme(dir);
-                     std::remove((dir / "README.SUM").c_str());
-                     write_file(dir / "README02.ZEP", read_file(dir / "README02.ZEP") + "more");
-                 },
-                 kWhole + summary(3, 2000, "NOT VERIFIED"), ""},
-        TestCase{"ChunkZeroMissing", [](const TempDir&) {},
-                 "\nCHECKED:\tREADME00.ZEP\tMISSING" + summary(0, 0, "NOT VERIFIED"),
-                 "\nCHUNK MISSING:\tREADME00.ZEP"}),
-    zep::test::RowName());
+INSTANTIATE_TEST_SUITE_P(Table, SetTest,
+                         ::testing::
+                             Values(TestCase{"WholeWithItsCompanion",
+                                             [](const TempDir& dir) { cut_readme(dir); },
+                                             kWhole + summary(3, 2000, "VERIFIED"), ""},
+                                    TestCase{"WholeWithoutACompanion",
+                                             [](const TempDir& dir) {
+                                                 cut_readme(dir);
+                                                 std::remove((dir / "README.SUM").c_str());
+                                             },
+                                             kWhole + summary(3, 2000, "NOT VERIFIED"), ""},
+                                    TestCase{
+                                        "MixedSet",
+                                        [](const TempDir& dir) {
+                                            cut_readme(dir);
+                                            TempDir other;
+                                            cut_readme(other, 2);
+                                            write_file(dir / "README01.ZEP",
+                                                       read_file(other / "README01.ZEP"));
+                                        },
+                                        checked("README00.ZEP", 1000) +
+                                            checked("README01.ZEP", 1000, "CHECKSUM MISMATCH") +
+                                            checked("README02.ZEP", 57) +
+                                            summary(3, 2000, "FAILED"),
+                                        "\nCHECKSUM MISMATCH:\tREADME01.ZEP"},
+                                    TestCase{
+                                        "TruncatedChunk",
+                                        [](const TempDir& dir) {
+                                            cut_readme(dir);
+                                            write_file(
+                                                dir / "README01.ZEP",
+                                                read_file(dir / "README01.ZEP").substr(0, 900));
+                                        },
+                                        checked("README00.ZEP", 1000) +
+                                            checked("README01.ZEP", 1000, "TRUNCATED") +
+                                            checked("README02.ZEP", 57) +
+                                            summary(3, 2000, "FAILED"),
+                                        "\nCHUNK TRUNCATED:\tREADME01.ZEP"},
+                                    TestCase{"MissingChunk",
+                                             [](const TempDir& dir) {
+                                                 cut_readme(dir);
+                                                 std::remove((dir / "README01.ZEP").c_str());
+                                             },
+                                             checked("README00.ZEP", 1000) +
+                                                 "\nCHECKED:\tREADME01.ZEP\tMISSING" +
+                                                 checked("README02.ZEP", 57) +
+                                                 summary(3, 1019, "NOT VERIFIED"),
+                                             "\nCHUNK MISSING:\tREADME01.ZEP"},
+                                    TestCase{
+                                        "HeadersDisagreeOnTheCount",
+                                        [](const TempDir& dir) {
+                                            cut_readme(dir);
+                                            std::remove((dir / "README.SUM").c_str());
+                                            write_file(
+                                                dir / "README01.ZEP",
+                                                header("README.TXT", 4, 1, 1000) +
+                                                    read_file(dir / "README01.ZEP").substr(19));
+                                        },
+                                        checked("README00.ZEP", 1000) +
+                                            checked("README01.ZEP", 1000, "ANOTHER SET") +
+                                            checked("README02.ZEP", 57) +
+                                            summary(3, 2000, "NOT VERIFIED"),
+                                        "\nCHUNK OF ANOTHER SET:\tREADME01.ZEP"},
+                                    TestCase{
+                                        "NumberOutOfSequence",
+                                        [](const TempDir& dir) {
+                                            cut_readme(dir);
+                                            std::remove((dir / "README.SUM").c_str());
+                                            write_file(
+                                                dir / "README02.ZEP",
+                                                header("README.TXT", 3, 1, 57) +
+                                                    read_file(dir / "README02.ZEP").substr(19));
+                                        },
+                                        checked("README00.ZEP", 1000) +
+                                            checked("README01.ZEP", 1000) +
+                                            checked("README02.ZEP", 57, "OUT OF SEQUENCE") +
+                                            summary(3, 2000, "NOT VERIFIED"),
+                                        "\nCHUNK OUT OF SEQUENCE:\tREADME02.ZEP"},
+                                    TestCase{"ChunkOfTheWrongSize",
+                                             [](const TempDir& dir) {
+                                                 cut_readme(dir);
+                                                 std::remove((dir / "README.SUM").c_str());
+                                                 write_file(dir / "README01.ZEP",
+                                                            header("README.TXT", 3, 1, 990) +
+                                                                read_file(dir / "README01.ZEP")
+                                                                    .substr(19, 971));
+                                             },
+                                             checked("README00.ZEP", 1000) +
+                                                 checked("README01.ZEP", 990, "WRONG SIZE") +
+                                                 checked("README02.ZEP", 57) +
+                                                 summary(3, 1990, "NOT VERIFIED"),
+                                             "\nCHUNK OF WRONG SIZE:\tREADME01.ZEP"},
+                                    // The paste ignores bytes after a chunk's data: a finding only
+                                    // where the companion says the chunk ended there.
+                                    TestCase{"LongerChunkWithItsCompanion",
+                                             [](const TempDir& dir) {
+                                                 cut_readme(dir);
+                                                 write_file(
+                                                     dir / "README02.ZEP",
+                                                     read_file(dir / "README02.ZEP") + "more");
+                                             },
+                                             checked("README00.ZEP", 1000) +
+                                                 checked("README01.ZEP", 1000) +
+                                                 checked("README02.ZEP", 57, "TOO LONG") +
+                                                 summary(3, 2000, "FAILED"),
+                                             "\nCHUNK TOO LONG:\tREADME02.ZEP"},
+                                    TestCase{"LongerChunkWithoutACompanion",
+                                             [](const TempDir& dir) {
+                                                 cut_readme(dir);
+                                                 std::remove((dir / "README.SUM").c_str());
+                                                 write_file(
+                                                     dir / "README02.ZEP",
+                                                     read_file(dir / "README02.ZEP") + "more");
+                                             },
+                                             kWhole + summary(3, 2000, "NOT VERIFIED"), ""},
+                                    TestCase{"ChunkZeroMissing", [](const TempDir&) {},
+                                             "\nCHECKED:\tREADME00.ZEP\tMISSING" +
+                                                 summary(0, 0, "NOT VERIFIED"),
+                                             "\nCHUNK MISSING:\tREADME00.ZEP"},
+                                    // The companion still says what the set is: its other chunks
+                                    // are checked against the lowest one there.
+                                    TestCase{"ChunkZeroMissingBesideItsCompanion",
+                                             [](const TempDir& dir) {
+                                                 cut_readme(dir);
+                                                 std::remove((dir / "README00.ZEP").c_str());
+                                             },
+                                             "\nCHECKED:\tREADME00.ZEP\tMISSING" +
+                                                 checked("README01.ZEP", 1000) +
+                                                 checked("README02.ZEP", 57) +
+                                                 summary(3, 1019, "NOT VERIFIED"),
+                                             "\nCHUNK MISSING:\tREADME00.ZEP"},
+                                    TestCase{"ChunkZeroMissingAndAnotherDamaged",
+                                             [](const TempDir& dir) {
+                                                 cut_readme(dir);
+                                                 std::remove((dir / "README00.ZEP").c_str());
+                                                 std::string bytes =
+                                                     read_file(dir / "README02.ZEP");
+                                                 bytes[30] = static_cast<char>(bytes[30] ^ 1);
+                                                 write_file(dir / "README02.ZEP", bytes);
+                                             },
+                                             "\nCHECKED:\tREADME00.ZEP\tMISSING" +
+                                                 checked("README01.ZEP", 1000) +
+                                                 checked("README02.ZEP", 57, "CHECKSUM MISMATCH") +
+                                                 summary(3, 1019, "FAILED"),
+                                             "\nCHUNK MISSING:\tREADME00.ZEP"},
+                                    TestCase{"ChunkZeroMissingWithoutACompanion",
+                                             [](const TempDir& dir) {
+                                                 cut_readme(dir);
+                                                 std::remove((dir / "README00.ZEP").c_str());
+                                                 std::remove((dir / "README.SUM").c_str());
+                                             },
+                                             "\nCHECKED:\tREADME00.ZEP\tMISSING" +
+                                                 summary(0, 0, "NOT VERIFIED"),
+                                             "\nCHUNK MISSING:\tREADME00.ZEP"}),
+                         zep::test::RowName());
 
 // The prefix an earlier version gave the set of "Ann Müller", as it is
 // found on disk (ZEP.EXE reads it in code page 437).
