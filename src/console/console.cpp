@@ -34,7 +34,7 @@ Console::Console(int in_fd, int out_fd, int err_fd)
       out_file_(identify_stream(out_fd)),
       err_file_(identify_stream(err_fd)) {
     if (out_is_terminal_) {
-        progress_ = std::make_unique<ProgressLine>(out_fd);
+        progress_ = std::make_unique<ProgressLine>(out_fd, terminal_rewraps());
     }
 }
 

@@ -13,7 +13,8 @@
 
 namespace zep {
 
-ProgressLine::ProgressLine(int fd) : fd_(fd), width_(terminal_width(fd)) {}
+ProgressLine::ProgressLine(int fd, bool rewraps)
+    : fd_(fd), rewraps_(rewraps), width_(terminal_width(fd)) {}
 
 ProgressLine::~ProgressLine() {
     copy_finished();
@@ -64,6 +65,15 @@ void ProgressLine::track_cursor(std::string_view text) {
 }
 
 void ProgressLine::rewrap(int width) {
+    if (!rewraps_) {
+        // The rows stay as they were, cut at the new width, and the cursor
+        // keeps its row, in the last column at most.
+        width_ = width;
+        if (width > 0) {
+            column_ = std::min(column_, width - 1);
+        }
+        return;
+    }
     // The terminal reflows a wrapped line to its new width, as tmux and VTE
     // do: the cells written since the line began stay, on other rows.
     const int cells = width_ > 0 ? wrapped_rows_ * width_ + column_ : column_;
@@ -186,7 +196,7 @@ void ProgressLine::draw_progress(std::int64_t done, std::chrono::steady_clock::t
     if (width != width_) {
         // The line drawn at the old width now takes this many rows.
         if (shown && width > 0) {
-            start = clear_rows_up((shown_cells_ + width - 1) / width);
+            start = clear_rows_up(rows_of_old_line(shown_cells_, width));
         }
         rewrap(width);
     }
@@ -213,6 +223,13 @@ void ProgressLine::draw_progress(std::int64_t done, std::chrono::steady_clock::t
     erase_ = erase;
 }
 
+int ProgressLine::rows_of_old_line(int cells, int width) const {
+    // Where the terminal is not known to rewrap, the rows above may hold
+    // output: only the line's own row is cleared. A fragment that an unknown
+    // rewrapping terminal leaves is better than a lost line.
+    return rewraps_ ? std::max(1, (cells + width - 1) / width) : 1;
+}
+
 void ProgressLine::erase() {
     if (!progress_on_screen()) {
         return;
@@ -224,7 +241,7 @@ void ProgressLine::erase() {
     std::string erase = erase_;
     const int width = terminal_width(fd_);
     if (width > 0 && width != width_) {
-        const int rows = (shown_cells_ + width - 1) / width;
+        const int rows = rows_of_old_line(shown_cells_, width);
         rewrap(width);
         erase = clear_rows_up(rows) + up_to_cursor();
     }

@@ -23,8 +23,9 @@ class SignalCleanup;
 
 class ProgressLine {
   public:
-    // On the terminal `fd`, which standard output writes to.
-    explicit ProgressLine(int fd);
+    // On the terminal `fd`, which standard output writes to; `rewraps` when
+    // it is known to reflow its lines at a new width (see terminal_rewraps).
+    ProgressLine(int fd, bool rewraps);
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
@@ -45,8 +46,12 @@ class ProgressLine {
     // counting each character's columns.
     void track_cursor(std::string_view text);
     void advance(int cells);
-    // The same position after the terminal reflowed its lines to `width`.
+    // The same position after the window took the width `width`: reflowed
+    // with the lines on a terminal that rewraps, clamped to it elsewhere.
     void rewrap(int width);
+    // The rows to clear, from the cursor's row up, for a line of `cells`
+    // drawn before the width changed to `width`.
+    int rows_of_old_line(int cells, int width) const;
     void draw_progress(std::int64_t done, std::chrono::steady_clock::time_point now);
     std::string progress_text(std::int64_t done, double seconds) const;
     // From the start of the progress line back to where the cursor stood
@@ -55,6 +60,7 @@ class ProgressLine {
     bool progress_on_screen();
 
     int fd_;
+    bool rewraps_;
     int width_ = 0;         // the terminal's columns, 0 when unknown
     int column_ = 0;        // cells written on the cursor's row; width_ when a wrap is pending
     int wrapped_rows_ = 0;  // rows the cursor's line has wrapped onto

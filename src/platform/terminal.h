@@ -15,6 +15,13 @@ bool is_character_device(int fd);
 // Columns of the terminal `fd`, or 0 when it does not say.
 int terminal_width(int fd);
 
+// Whether the terminal is known to reflow its lines when the window's width
+// changes, joining wrapped rows and wrapping them again (tmux, VTE, Windows
+// Terminal, Konsole, kitty, iTerm2, WezTerm, the Windows console). Where it
+// is not known to, rows are taken to stay as they are, cut at the new width,
+// as xterm, the Linux console and GNU screen keep them.
+bool terminal_rewraps();
+
 // A guard over a state of the terminal: one object, one state, never copied.
 class TerminalGuard {
   public:

@@ -73,6 +73,7 @@ struct LineCase {
     unsigned short columns;
     unsigned short resized;  // 0: the window keeps its width
     std::string before;      // what stands on the line the copy starts from
+    bool rewraps = true;     // the terminal reflows its lines at a new width
 };
 
 void PrintTo(const LineCase& c, std::ostream* os) {
@@ -84,7 +85,7 @@ class ProgressLineOnScreen : public ::testing::TestWithParam<LineCase> {};
 TEST_P(ProgressLineOnScreen, LeavesTheScreenAsItWasWithoutIt) {
     const LineCase& c = GetParam();
     Terminal terminal(c.columns);
-    ProgressLine line(terminal.fd());
+    ProgressLine line(terminal.fd(), c.rewraps);
     // The terminal turns "\n" into "\r\n", as a user's does.
     const std::string start = "\nMain file:\tBIG.IMG\n" + c.before;
     const std::string after = "\nnext line";
@@ -109,9 +110,15 @@ TEST_P(ProgressLineOnScreen, LeavesTheScreenAsItWasWithoutIt) {
     test::Screen with(24, c.columns), without(24, c.columns);
     with.feed(drawn);
     without.feed(test::on_terminal(start));
-    if (c.resized != 0) {
+    if (c.resized != 0 && c.rewraps) {
         with.resize(c.resized);
         without.resize(c.resized);
+    }
+    if (c.resized != 0 && !c.rewraps) {
+        with.truncate(c.resized);
+        without.truncate(c.resized);
+    }
+    if (c.resized != 0) {
         with.feed(resize_at);
     }
     with.feed(erased);
@@ -122,6 +129,11 @@ TEST_P(ProgressLineOnScreen, LeavesTheScreenAsItWasWithoutIt) {
     EXPECT_EQ(with.text().find('%'), std::string::npos) << with.text();
     EXPECT_TRUE(without.text().ends_with(with.text().substr(with.text().find("next line"))))
         << with.text();
+    // Where the rows stay as they are, the screen is the same throughout:
+    // no row above the line was taken for one of its own.
+    if (!c.rewraps) {
+        EXPECT_EQ(with.text(), without.text());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,14 +154,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "00.ZEP"},
         LineCase{"NarrowedTo20", 80, 20, "OUTFILENAME:\tBIG00000.ZEP\tTARGETSIZE:\t100000000"},
         LineCase{"NarrowedTo10", 80, 10, "OUTFILENAME:\tBIG00000.ZEP"},
-        LineCase{"Widened", 30, 80, "OUTFILENAME:\tBIG00000.ZEP"}),
+        LineCase{"Widened", 30, 80, "OUTFILENAME:\tBIG00000.ZEP"},
+        // xterm, the Linux console and GNU screen cut their rows at a new
+        // width: the rows above the line hold output, not the line.
+        LineCase{"NarrowedTo20WhereRowsStay", 80, 20,
+                 "OUTFILENAME:\tBIG00000.ZEP\tTARGETSIZE:\t100000000", false},
+        LineCase{"NarrowedTo10WhereRowsStay", 80, 10, "OUTFILENAME:\tBIG00000.ZEP", false},
+        LineCase{"WidenedWhereRowsStay", 30, 80, "OUTFILENAME:\tBIG00000.ZEP", false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ProgressLine, DrawsWholeFieldsInOneColumnLessThanTheWindow) {
     for (const int width : {80, 40, 27, 26, 15, 5, 4}) {
         const auto columns = static_cast<unsigned short>(width);
         Terminal terminal(columns);
-        ProgressLine line(terminal.fd());
+        ProgressLine line(terminal.fd(), true);
         const auto t0 = ProgressLine::Clock::now();
         line.set_chunk(3, 10);
         line.copy_started(100 << 20, t0);

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -240,23 +241,46 @@ TEST(StopSignal, DuringACopyTakesTheProgressLineAwayAndItComesBack) {
     EXPECT_EQ(after[after.find_last_of("\r\n", line)], '\n') << after;
 }
 
-// The window made narrower while progress shows: the terminal reflows the
-// lines, and ZEP must take away all the rows its progress line now fills.
-class NarrowerWindow : public ::testing::TestWithParam<unsigned short> {};
+// The window made narrower while progress shows. A terminal known to
+// reflow (tmux, named by TMUX) moves the line onto more rows, and ZEP must
+// take them all away; anywhere else the rows stay, cut at the new width,
+// and ZEP must clear the line's own row alone, keeping the output above.
+struct NarrowerCase {
+    const char* name;
+    unsigned short columns;
+    bool rewraps;
+};
+
+void PrintTo(const NarrowerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NarrowerWindow : public ::testing::TestWithParam<NarrowerCase> {};
 
 TEST_P(NarrowerWindow, LeavesNoFragments) {
-    const unsigned short columns = GetParam();
+    const NarrowerCase& c = GetParam();
     TempDir dir;
     make_source(dir / "BIG.IMG");
-    PtySession session(dir.path(), kCut, {.env = kSlowReads});
+    std::vector<std::string> env = kSlowReads;
+    if (c.rewraps) {
+        env.push_back("TMUX=/tmp/tmux-zep-test/default,1,0");
+    }
+    PtySession session(dir.path(), kCut, {.env = env});
     ASSERT_TRUE(session.wait_for(kDrawn));
     const std::size_t before = session.output().size();
-    session.resize(24, columns);
+    session.resize(24, c.columns);
     keep_reading(session, 800ms);
     ASSERT_EQ(session.finish(), 0);
+    const auto narrow = [&](Screen& screen) {
+        if (c.rewraps) {
+            screen.resize(c.columns);
+        } else {
+            screen.truncate(c.columns);
+        }
+    };
     Screen with_progress(24, 80);
     with_progress.feed(session.output().substr(0, before));
-    with_progress.resize(columns);
+    narrow(with_progress);
     with_progress.feed(session.output().substr(before));
 
     ::unlink((dir / "BIG00000.ZEP").c_str());
@@ -265,18 +289,26 @@ TEST_P(NarrowerWindow, LeavesNoFragments) {
     const std::string start = up_to_first_copy(plain);
     Screen without(24, 80);
     without.feed(start);
-    without.resize(columns);
+    narrow(without);
     without.feed(plain.substr(start.size()));
-    // The rows the reflowed progress line took pushed as many more off the
-    // top as it did: below them, the screens are the same.
     const std::string shown = with_progress.text();
     EXPECT_EQ(shown.find("MiB"), std::string::npos) << shown;
-    EXPECT_TRUE(without.text().ends_with(shown)) << shown << "\n---\n" << without.text();
+    if (c.rewraps) {
+        // The rows the reflowed progress line took pushed as many more off
+        // the top as it did: below them, the screens are the same.
+        EXPECT_TRUE(without.text().ends_with(shown)) << shown << "\n---\n" << without.text();
+    } else {
+        EXPECT_EQ(shown, without.text());
+    }
     EXPECT_EQ(with_progress.column(), without.column());
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, NarrowerWindow, ::testing::Values(20, 10),
-                         [](const auto& row) { return std::to_string(row.param) + "Columns"; });
+INSTANTIATE_TEST_SUITE_P(Widths, NarrowerWindow,
+                         ::testing::Values(NarrowerCase{"20ColumnsReflowed", 20, true},
+                                           NarrowerCase{"10ColumnsReflowed", 10, true},
+                                           NarrowerCase{"20ColumnsCut", 20, false},
+                                           NarrowerCase{"10ColumnsCut", 10, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Ends a long copy with SIGINT while progress shows, and compares the
 // screen with what the same output shows without progress.

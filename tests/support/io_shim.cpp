@@ -1,5 +1,5 @@
 // Preloaded into ZEP by the tests, to make the system behave as a slow or
-// faulty one would. ZEP itself reads no environment.
+// faulty one would. ZEP itself reads none of these variables.
 // - ZEP_TEST_FAIL_CLOSE=NAME: the close of the file whose base name is NAME
 //   reports EIO after closing it, as a network file system does when a
 //   delayed write fails.

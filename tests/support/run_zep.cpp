@@ -43,6 +43,13 @@ int decode_status(int raw) {
 
 [[noreturn]] void exec_zep(const std::string& cwd, std::vector<char*>& argv,
                            const std::vector<std::string>& env) {
+    // The terminal the tests run in says nothing about the one they make:
+    // a test that wants one that rewraps names it.
+    for (const char* name :
+         {"TMUX", "VTE_VERSION", "WT_SESSION", "KONSOLE_VERSION", "TERM_PROGRAM"}) {
+        ::unsetenv(name);
+    }
+    ::setenv("TERM", "xterm", 1);
     for (const auto& assignment : env) {
         ::putenv(const_cast<char*>(assignment.c_str()));
     }

@@ -203,6 +203,21 @@ void Screen::resize(int columns) {
     wrap_pending_ = pending;
 }
 
+void Screen::truncate(int columns) {
+    for (Row& line : lines_) {
+        // Half a wide character is no character.
+        const auto cut = static_cast<std::size_t>(columns);
+        if (cut < line.cells.size() && line.cells[cut].empty() && cut > 0) {
+            line.cells[cut - 1] = " ";
+        }
+        line.cells.resize(cut, " ");
+        line.used = std::min(line.used, columns);
+    }
+    columns_ = columns;
+    column_ = std::min(column_, columns - 1);
+    wrap_pending_ = false;
+}
+
 std::string Screen::text() const {
     std::vector<std::string> lines;
     for (const Row& row : lines_) {

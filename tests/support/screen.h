@@ -21,6 +21,9 @@ class Screen {
     // The window takes a new width: lines that wrapped are joined and
     // wrapped again at the new width, the cursor staying on its character.
     void resize(int columns);
+    // The same, as xterm, the Linux console and GNU screen take it: every
+    // row stays, cut at the new width, and the cursor keeps its row.
+    void truncate(int columns);
     // The rows, each without trailing blanks, joined by '\n'; trailing
     // empty rows dropped.
     std::string text() const;

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <iterator>
+#include <string_view>
 
 #include "platform/cleanup_bytes.h"
 #include "platform/io.h"
@@ -221,6 +223,20 @@ void release_handlers() {
 }
 
 }  // namespace
+
+bool terminal_rewraps() {
+    // TERM alone says nothing: inside GNU screen it is screen*, and an
+    // xterm-compatible name is what every emulator claims.
+    for (const char* name : {"TMUX", "VTE_VERSION", "WT_SESSION", "KONSOLE_VERSION"}) {
+        if (std::getenv(name) != nullptr) {
+            return true;
+        }
+    }
+    const std::string_view term = std::getenv("TERM") != nullptr ? std::getenv("TERM") : "";
+    const std::string_view program =
+        std::getenv("TERM_PROGRAM") != nullptr ? std::getenv("TERM_PROGRAM") : "";
+    return term == "xterm-kitty" || program == "iTerm.app" || program == "WezTerm";
+}
 
 int terminal_width(int fd) {
     struct winsize size {};

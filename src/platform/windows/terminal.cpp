@@ -91,6 +91,11 @@ int read_byte(int fd) {
     return byte;
 }
 
+bool terminal_rewraps() {
+    // The console host and Windows Terminal both reflow.
+    return true;
+}
+
 int terminal_width(int fd) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     const HANDLE handle = handle_of(fd);
