@@ -166,6 +166,12 @@ void Console::set_chunk(std::int64_t number, std::int64_t count) {
     }
 }
 
+void Console::set_run(std::int64_t total) {
+    if (progress_) {
+        progress_->set_run(total);
+    }
+}
+
 void Console::copy_started(std::int64_t total) {
     // What was printed shows before the copy it announces takes its time,
     // in a pipe or a log too.

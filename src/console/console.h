@@ -80,6 +80,8 @@ class Console {
     void copy_started(std::int64_t total);
     // The chunk the next copies belong to, shown as "chunk k of n".
     void set_chunk(std::int64_t number, std::int64_t count);
+    // The bytes all of the run's copies move, shown as its share.
+    void set_run(std::int64_t total);
     void copy_advanced(std::int64_t done);
     void copy_finished();
 

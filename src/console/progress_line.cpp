@@ -1,12 +1,11 @@
 #include "console/progress_line.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <iterator>
 #include <string>
 
 #include "console/char_width.h"
+#include "console/progress_text.h"
 #include "platform/io.h"
 #include "platform/terminal.h"
 #include "text/utf8.h"
@@ -105,7 +104,14 @@ void ProgressLine::copy_advanced(std::int64_t done, Clock::time_point now) {
     draw_progress(done, now);
 }
 
+void ProgressLine::set_run(std::int64_t total) {
+    run_total_ = total;
+}
+
 void ProgressLine::copy_finished() {
+    // A copy that ends is counted whole: one that ended short ends the run.
+    run_base_ += copy_total_;
+    copy_total_ = 0;
     erase();
     cleanup_.reset();
 }
@@ -119,20 +125,6 @@ void ProgressLine::before_output(std::string_view text, bool onto_this_terminal)
 
 namespace {
 
-// 1536 -> "1.5 KiB"
-std::string amount(double bytes) {
-    const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-    std::size_t unit = 0;
-    while (bytes >= 1024 && unit + 1 < std::size(units)) {
-        bytes /= 1024;
-        ++unit;
-    }
-    std::array<char, 32> text{};
-    (void)std::snprintf(text.data(), text.size(), unit == 0 ? "%.0f %s" : "%.1f %s", bytes,
-                        units[unit]);
-    return text.data();
-}
-
 // Moves up `rows` rows, clearing each, from the start of the lowest.
 std::string clear_rows_up(int rows) {
     std::string moves = "\r\x1b[K";
@@ -143,31 +135,6 @@ std::string clear_rows_up(int rows) {
 }
 
 }  // namespace
-
-std::string ProgressLine::progress_text(std::int64_t done, double seconds) const {
-    const int percent = copy_total_ > 0 ? static_cast<int>(done * 100 / copy_total_) : 100;
-    std::array<char, 16> share{};
-    (void)std::snprintf(share.data(), share.size(), "%3d%%", percent);
-    std::string fields[] = {
-        share.data(),
-        "  " + amount(static_cast<double>(done)),
-        " of " + amount(static_cast<double>(copy_total_)),
-        "  " + amount(static_cast<double>(done) / seconds) + "/s",
-        chunk_count_ > 0
-            ? "  chunk " + std::to_string(chunk_number_) + " of " + std::to_string(chunk_count_)
-            : "",
-    };
-    // Whole fields from the left, as many as fit in one column less than
-    // the terminal's width, so that the line never wraps.
-    std::string line;
-    for (const std::string& field : fields) {
-        if (static_cast<int>(line.size() + field.size()) > width_ - 1) {
-            break;
-        }
-        line += field;
-    }
-    return line;
-}
 
 bool ProgressLine::progress_on_screen() {
     // A signal that stopped the program took the line away.
@@ -200,8 +167,15 @@ void ProgressLine::draw_progress(std::int64_t done, std::chrono::steady_clock::t
         }
         rewrap(width);
     }
-    const double seconds = std::chrono::duration<double>(now - copy_start_).count();
-    const std::string line = width_ > 1 ? progress_text(done, seconds) : std::string();
+    ProgressState state;
+    state.done = done;
+    state.total = copy_total_;
+    state.run_done = run_base_ + done;
+    state.run_total = run_total_;
+    state.seconds = std::chrono::duration<double>(now - copy_start_).count();
+    state.chunk = chunk_number_;
+    state.count = chunk_count_;
+    const std::string line = width_ > 1 ? progress_text(state, width_) : std::string();
     if (line.empty()) {
         // Not even the share fits.
         if (shown) {

@@ -37,6 +37,9 @@ class ProgressLine {
 
     using Clock = std::chrono::steady_clock;
     void set_chunk(std::int64_t number, std::int64_t count);
+    // The bytes the whole run copies, for its share beside the chunk's; it
+    // may grow once the last chunk's size is known.
+    void set_run(std::int64_t total);
     void copy_started(std::int64_t total, Clock::time_point now = Clock::now());
     void copy_advanced(std::int64_t done, Clock::time_point now = Clock::now());
     void copy_finished();
@@ -53,7 +56,6 @@ class ProgressLine {
     // drawn before the width changed to `width`.
     int rows_of_old_line(int cells, int width) const;
     void draw_progress(std::int64_t done, std::chrono::steady_clock::time_point now);
-    std::string progress_text(std::int64_t done, double seconds) const;
     // From the start of the progress line back to where the cursor stood
     // before it.
     std::string up_to_cursor() const;
@@ -68,6 +70,8 @@ class ProgressLine {
     std::int64_t chunk_count_ = 0;
     int shown_cells_ = 0;  // the progress line's length
     std::int64_t copy_total_ = 0;
+    std::int64_t run_total_ = 0;
+    std::int64_t run_base_ = 0;  // bytes of the run's copies that have ended
     std::chrono::steady_clock::time_point copy_start_{};
     std::chrono::steady_clock::time_point last_draw_{};
     bool progress_shown_ = false;

@@ -357,6 +357,7 @@ int CUTME(Arguments args, Console& con) {
     if (CHECKSUMS && plan.num_files > 0) {
         cut.sums = std::make_unique<CutSums>();
     }
+    con.set_run(source->size);
     if (!cut.write_chunks(plan, curhead, outfilename)) {
         return -1;
     }

@@ -37,8 +37,8 @@ const std::vector<std::string> kSlowReads = {"LD_PRELOAD=" ZEP_IO_SHIM, "ZEP_TES
 const std::vector<std::string> kSlowerReads = {"LD_PRELOAD=" ZEP_IO_SHIM, "ZEP_TEST_SLOW_READS=25",
                                                "ASAN_OPTIONS=verify_asan_link_order=0"};
 
-// The end of a progress line drawn at 80 columns during the first chunk.
-const std::string kDrawn = "  chunk 1 of 2\x1b[K";
+// The end of a progress line drawn at 80 columns: the run's share.
+const std::string kDrawn = "% of all)\x1b[K";
 
 void make_source(const TempDir& dir) {
     const int fd = ::open((dir / "BIG.IMG").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -163,29 +163,25 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"WidenedWhereRowsStay", 30, 80, "OUTFILENAME:\tBIG00000.ZEP", false}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(ProgressLine, DrawsWholeFieldsInOneColumnLessThanTheWindow) {
-    for (const int width : {80, 40, 27, 26, 15, 5, 4}) {
-        const auto columns = static_cast<unsigned short>(width);
-        Terminal terminal(columns);
-        ProgressLine line(terminal.fd(), true);
-        const auto t0 = ProgressLine::Clock::now();
-        line.set_chunk(3, 10);
-        line.copy_started(100 << 20, t0);
-        line.copy_advanced(42 << 20, t0 + 2s);
-        const std::string drawn = terminal.read();
-        const std::size_t end = drawn.find("\x1b[K");
-        const std::size_t begin = drawn.rfind('\n', end) + 1;
-        const std::string text = end == std::string::npos ? "" : drawn.substr(begin, end - begin);
-        const std::string all = " 42%  42.0 MiB of 100.0 MiB  21.0 MiB/s  chunk 3 of 10";
-        EXPECT_LT(text.size(), columns) << text;
-        EXPECT_TRUE(all.starts_with(text)) << text;
-        for (const std::string field :
-             {" 42%", "  42.0 MiB", " of 100.0 MiB", "  21.0 MiB/s", "  chunk 3 of 10"}) {
-            const std::size_t at = all.find(field) + field.size();
-            // A field is shown whole when it fits, and not at all when it does not.
-            EXPECT_EQ(text.size() >= at, at < columns) << columns << " columns: '" << text << "'";
-        }
-    }
+// The run's share counts every copy that has ended, the one under way
+// added; the text itself is the pure function's, tested as a table.
+TEST(ProgressLine, DrawsTheRunsShareAcrossChunks) {
+    Terminal terminal(100);
+    ProgressLine line(terminal.fd(), true);
+    const auto t0 = ProgressLine::Clock::now();
+    line.set_run(200 << 20);
+    line.set_chunk(1, 2);
+    line.copy_started(100 << 20, t0);
+    line.copy_advanced(100 << 20, t0 + 2s);
+    line.copy_finished();
+    line.set_chunk(2, 2);
+    line.copy_started(100 << 20, t0 + 2s);
+    line.copy_advanced(50 << 20, t0 + 4s);
+    const std::string drawn = terminal.read();
+    EXPECT_NE(
+        drawn.find(" 50%  50.0 MiB of 100.0 MiB  25.0 MiB/s  chunk 2 of 2 (75% of all)\x1b[K"),
+        std::string::npos)
+        << drawn;
 }
 
 }  // namespace

@@ -144,8 +144,8 @@ constexpr off_t kSourceSize = 160 << 20;
 const std::vector<std::string> kCut = {"c", "BIG.IMG", "100000000"};
 const std::vector<std::string> kSlowReads = {"LD_PRELOAD=" ZEP_IO_SHIM, "ZEP_TEST_SLOW_READS=25",
                                              "ASAN_OPTIONS=verify_asan_link_order=0"};
-// The end of a progress line drawn at 80 columns during the first chunk.
-const std::string kDrawn = "  chunk 1 of 2\x1b[K";
+// The end of a progress line drawn at 80 columns: the run's share.
+const std::string kDrawn = "% of all)\x1b[K";
 
 void make_source(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -357,21 +357,21 @@ TEST(InterruptedProgress, PutsTheCursorBackOnAWrappedLine) {
     expect_interrupted_screen(dir.path(), kCut, 30, plain.out);
 }
 
-// The progress line: share, done, total, rate and chunk, whole fields only,
-// as many as fit in one column less than the window.
-class ProgressFields : public ::testing::TestWithParam<unsigned short> {};
-
-TEST_P(ProgressFields, AreDroppedWholeFromTheRight) {
-    const unsigned short columns = GetParam();
+// The program feeds the progress text every field, the run's share too:
+// each line drawn during the first chunk of a cut holds them all (which
+// fields fit at which width is the text's own table). The share of the run
+// is the source's share, so it grows with the chunk's.
+TEST(ProgressFields, AreAllThereAtEightyColumns) {
     TempDir dir;
     make_source(dir / "BIG.IMG");
-    PtySession session(dir.path(), kCut, {.columns = columns, .env = kSlowReads});
+    PtySession session(dir.path(), kCut, {.env = kSlowReads});
     ASSERT_TRUE(session.wait_for("%"));
     keep_reading(session, 1500ms);
     session.signal(SIGINT);
     session.finish();
-    // Every line drawn, after the CR or LF that starts it.
     const std::string& out = session.output();
+    const std::regex line_pattern(
+        R"( *(\d+)%  \d+(\.\d)? [KMG]?i?B of 95\.4 MiB  \d+(\.\d)? [KMG]?i?B/s  chunk 1 of 2 \((\d+)% of all\))");
     int lines = 0;
     for (std::size_t end = out.find("\x1b[K"); end != std::string::npos;
          end = out.find("\x1b[K", end + 1)) {
@@ -381,27 +381,15 @@ TEST_P(ProgressFields, AreDroppedWholeFromTheRight) {
             continue;  // an erase
         }
         ++lines;
-        EXPECT_LT(static_cast<int>(line.size()), columns) << line;
-        const std::string share = R"( *\d+%)";
-        const std::string size = R"(\d+(\.\d)? [KMG]?i?B)";
-        const std::string all[] = {share, "  " + size, " of " + size, "  " + size + "/s",
-                                   "  chunk 1 of 2"};
-        std::string pattern;
-        bool matched = false;
-        for (const std::string& field : all) {
-            pattern += field;
-            matched = matched || std::regex_match(line, std::regex(pattern));
-        }
-        EXPECT_TRUE(matched) << "not whole fields from the left: '" << line << "'";
-        if (columns >= 80) {
-            EXPECT_TRUE(line.ends_with("  chunk 1 of 2")) << line;
-        }
+        std::smatch fields;
+        ASSERT_TRUE(std::regex_match(line, fields, line_pattern)) << "'" << line << "'";
+        // 100,000,000 of the source's 167,772,160 bytes are in chunk 1.
+        const int chunk = std::stoi(fields[1]);
+        const int all = std::stoi(fields[4]);
+        EXPECT_NEAR(all, chunk * 100000000.0 / 167772160.0, 1.0) << line;
     }
     EXPECT_GT(lines, 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Widths, ProgressFields, ::testing::Values(80, 40, 30, 26, 20, 6),
-                         [](const auto& row) { return std::to_string(row.param) + "Columns"; });
 
 // A message that ends a copy stands on the final screen, where the
 // progress line was.
