@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The copy's request size, swept per file system.
 
-For each build of ZEP given (one request size, with or without the system's
-copy, each forced for every file system), it times the cut of one file into
+For each build of ZEP given (one request size,
+forced for every file system), it times the cut of one file into
 10 chunks against `split -b`, and the paste of them against `cat`, in pairs
 that alternate which tool runs first, a warm-up pair and then RUNS counted
 pairs, and reports the median of the pair-by-pair wall-time ratios, ZEP's

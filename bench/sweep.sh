@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds ZEP once per request size (and once with the system's copy), each
+# Builds ZEP once per request size, each
 # forced for every file system, and sweeps them on the file system of DIR:
 # 1 GiB in 10 chunks, cut against split and paste against cat.
 # Usage: bench/sweep.sh [DIR] [extra sweep.py options]
@@ -13,13 +13,12 @@ shift || true
 ensure_packages cmake make g++ python3 coreutils time
 cd "$here/.."
 builds=()
-for variant in 64K:65536:OFF 128K:131072:OFF 256K:262144:OFF 512K:524288:OFF 1M:1048576:OFF \
-    2M:2097152:OFF 1M-system-copy:1048576:ON; do
-    IFS=: read -r label bytes system_copy <<<"$variant"
+for variant in 64K:65536 128K:131072 256K:262144 512K:524288 1M:1048576 2M:2097152; do
+    IFS=: read -r label bytes <<<"$variant"
     out=build/sweep/$label
     # The copy alone: checksums would hide what the request size changes.
     cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release -DZEP_TESTS=OFF -DZEP_CHECKSUMS=OFF \
-        -DZEP_FORCED_REQUEST="$bytes" -DZEP_FORCED_SYSTEM_COPY="$system_copy" >/dev/null
+        -DZEP_FORCED_REQUEST="$bytes" >/dev/null
     cmake --build "$out" --target ZEP -j "$(nproc)" >/dev/null
     builds+=("$label=$PWD/$out/ZEP")
 done

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "chunk/chunk_name.h"
+
 namespace zep {
 
 namespace {
@@ -79,7 +81,7 @@ std::optional<SumLine> parse_line(std::string_view line) {
 }  // namespace
 
 std::string companion_name(std::string_view chunk_base) {
-    return std::string(chunk_base.substr(0, 6)) + ".SUM";
+    return std::string(chunk_base.substr(0, CHUNK_PREFIX_SIZE)) + ".SUM";
 }
 
 std::string hex(const Digest& digest) {

@@ -121,7 +121,7 @@ bool fill_sums(SetSums& sums, const std::vector<SumLine>& lines, std::string_vie
         !cut_stores_in_any_case(lines.back().name, stored)) {
         return false;
     }
-    const std::string_view prefix = chunk_base.substr(0, 6);
+    const std::string_view prefix = chunk_base.substr(0, CHUNK_PREFIX_SIZE);
     sums.chunks.assign(static_cast<std::size_t>(num_files), std::nullopt);
     for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
         const SumLine& line = lines[k];

@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
@@ -116,42 +118,60 @@ std::string too_many_chunks(const CutPlan& plan) {
            std::to_string(smallest);
 }
 
+// What of `names` Windows refuses: each printable character once, quoted,
+// and whether there are control characters.
+struct Refused {
+    std::string printable;
+    bool control = false;
+};
+
+Refused refused_in(std::initializer_list<std::string_view> names) {
+    Refused found;
+    for (const std::string_view name : names) {
+        for (const char c : name) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20) {
+                found.control = true;
+            } else if (is_refused_by_windows(byte) &&
+                       found.printable.find(c) == std::string::npos) {
+                found.printable += c;
+            }
+        }
+    }
+    return found;
+}
+
+// ":" and "?", or "|", "*" and "\"", then the control characters.
+std::string listed(const Refused& found) {
+    std::vector<std::string> items;
+    for (const char c : found.printable) {
+        items.push_back(std::string("\"") + c + '"');
+    }
+    if (found.control) {
+        items.emplace_back("control characters");
+    }
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == items.size() ? " and " : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
 // A set whose names hold what Windows refuses (":" in "Q&A: live?.mp4", say)
 // cannot be copied onto a FAT stick or pasted on Windows. The names are the
 // set's and stay; the user hears it once, before the first chunk, while the
 // original can still be renamed and cut again.
-void warn_if_names_cannot_travel(Console& con, std::string_view path, std::string_view prefix,
-                                 std::string_view stored) {
-    std::string found;
-    bool control = false;
-    for (const std::string_view name : {prefix, stored}) {
-        for (const char c : name) {
-            if (!is_refused_by_windows(static_cast<unsigned char>(c))) {
-                continue;
-            }
-            if (static_cast<unsigned char>(c) < 0x20) {
-                control = true;
-            } else if (found.find(c) == std::string::npos) {
-                found += c;
-            }
-        }
-    }
-    if (found.empty() && !control) {
+void warn_if_names_cannot_travel(Console& con, std::string_view path, const ChunkName& chunk,
+                                 std::string_view stored, std::int64_t num_files) {
+    const Refused found = refused_in({chunk.prefix(), stored});
+    if (num_files == 0 || (found.printable.empty() && !found.control)) {
         return;
     }
-    std::string text = "the set's names hold";
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        text += (i == 0 ? " \"" : i + 1 == found.size() && !control ? " and \"" : ", \"");
-        text += found[i];
-        text += '"';
-    }
-    if (control) {
-        text += found.empty() ? " control characters" : " and control characters";
-    }
-    text +=
-        ", which Windows and FAT sticks refuse (: * ? \" < > | and control characters): "
-        "rename the file and cut again before the set travels";
-    print_limit(con, path, text);
+    print_limit(con, path,
+                "the set's names hold " + listed(found) +
+                    ", which Windows and FAT sticks refuse (: * ? \" < > | and control "
+                    "characters): rename the file and cut again before the set travels");
 }
 
 // Whether standard output or error is one of the chunk files the cut will
@@ -195,8 +215,7 @@ struct CutSums {
             lines.push_back({chunk_hashes[k]->finish(), chunk_names[k]});
         }
         lines.push_back({original_hash.finish(), std::string(base)});
-        write_companion(companion_name(chunk.base()), lines, chunk.base().substr(0, 6), protect,
-                        con);
+        write_companion(companion_name(chunk.base()), lines, chunk.prefix(), protect, con);
     }
 };
 
@@ -301,6 +320,14 @@ std::string size_range(std::int64_t targsize) {
            std::to_string(kMaxTargetSize) + " bytes (2047M)";
 }
 
+// The header every chunk of the cut starts from: the stored name and count.
+HEADER_FOR_CHOP first_header(std::string_view base, const CutPlan& plan) {
+    HEADER_FOR_CHOP header;
+    header.set_name(base);
+    header.num_files = plan.stored_count;
+    return header;
+}
+
 // The target size as typed, or nothing (with the message) when it is out of
 // range.
 std::optional<std::int64_t> target_size(std::string_view typed, Console& con) {
@@ -328,35 +355,26 @@ int CUTME(Arguments args, Console& con) {
         return -1;
     }
     const std::optional<std::int64_t> targsize = target_size(args[3], con);
-    if (!targsize) {
-        return -1;
-    }
     BinaryFile srcptr;
-    const std::optional<Source> source = open_source(srcptr, source_path, con);
+    const std::optional<Source> source =
+        targsize ? open_source(srcptr, source_path, con) : std::nullopt;
     if (!source) {
         return -1;
     }
     const CutPlan plan = plan_cut(source->size, *targsize);
     const std::string_view path = source_path;
     const std::string_view base = path.substr(base_offset(path));
-    HEADER_FOR_CHOP curhead;
-    curhead.set_name(base);
-    curhead.num_files = plan.stored_count;
+    HEADER_FOR_CHOP curhead = first_header(base, plan);
     ChunkName outfilename = ChunkName::bare(path);
     if (output_is_a_chunk(con, path, plan.num_files)) {
         return -1;
     }
     print_opening_lines(con, base, curhead);
-    if (plan.num_files > 0) {
-        warn_if_names_cannot_travel(
-            con, path, outfilename.base().substr(0, outfilename.base().size() - 6), curhead.name());
-    }
+    warn_if_names_cannot_travel(con, path, outfilename, curhead.name(), plan.num_files);
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
     Cut cut{path, srcptr, {}, false, *array, con, {}};
     cut.protect.add_source(source->id);
-    if (CHECKSUMS && plan.num_files > 0) {
-        cut.sums = std::make_unique<CutSums>();
-    }
+    cut.sums = CHECKSUMS && plan.num_files > 0 ? std::make_unique<CutSums>() : nullptr;
     con.set_run(source->size);
     if (!cut.write_chunks(plan, curhead, outfilename)) {
         return -1;

@@ -129,6 +129,24 @@ std::optional<HEADER_FOR_CHOP> stand_in_for_chunk_zero(ChunkName name) {
     return std::nullopt;
 }
 
+// What chunk 00 tells of the set.
+struct FirstChunk {
+    std::optional<HEADER_FOR_CHOP> header;  // its own, or a stand-in's
+    bool missing = false;
+};
+
+FirstChunk read_first(const ChunkName& name) {
+    BinaryFile chunk;
+    HEADER_FOR_CHOP header;
+    if (!chunk.open_read(name.c_str())) {
+        return {CHECKSUMS ? stand_in_for_chunk_zero(name) : std::nullopt, true};
+    }
+    if (!read_header(chunk, header)) {
+        return {};
+    }
+    return {header, false};
+}
+
 }  // namespace
 
 int TESTME(Arguments args, Console& con) {
@@ -139,28 +157,18 @@ int TESTME(Arguments args, Console& con) {
         return -1;
     }
     const ChunkName& name = first_form(forms, typed_base);
-    HEADER_FOR_CHOP first;
-    bool first_missing = false;
-    {
-        BinaryFile chunk;
-        if (!open_chunk(chunk, name, WhenMissing::record, con)) {
-            const auto stand_in =
-                CHECKSUMS ? stand_in_for_chunk_zero(name) : std::optional<HEADER_FOR_CHOP>();
-            if (!stand_in) {
-                return first_chunk_unreadable(name, typed_base, kMissing, con);
-            }
-            first = *stand_in;
-            first_missing = true;
-        } else if (!read_header(chunk, first)) {
-            return first_chunk_unreadable(name, typed_base, kNoHeader, con);
-        }
+    const FirstChunk chunk_zero = read_first(name);
+    if (!chunk_zero.header) {
+        return first_chunk_unreadable(name, typed_base, chunk_zero.missing ? kMissing : kNoHeader,
+                                      con);
     }
+    const HEADER_FOR_CHOP& first = *chunk_zero.header;
     SetStart start;
     if (!start_set(name, first, typed_base, start, con)) {
         return -1;
     }
     // Without a companion that names the set, nothing tells what it is.
-    if (first_missing && !start.hashes) {
+    if (chunk_zero.missing && !start.hashes) {
         return first_chunk_unreadable(name, typed_base, kMissing, con);
     }
     print_set_opening(start, first, con);

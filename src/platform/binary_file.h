@@ -110,7 +110,6 @@ class BinaryFile final : public File {
     void give_up();
 
     // copy_file_range where the system has it, between two system files.
-    SystemCopy copy_from(File& in, std::int64_t count) override;
     CopyRule copy_rule() const override;
 
   private:

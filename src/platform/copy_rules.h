@@ -19,18 +19,18 @@ namespace zep {
 // 256 and 512 KiB stayed steady; 512 KiB was the faster of the two for the
 // cut (0.65 and 0.70 x split) and about as fast for the paste (0.61 and 0.79
 // x cat). The system's copy was no faster there (1.01 and 1.04 x split).
-inline constexpr CopyRule kOtherFileSystems{std::int64_t{512} << 10, false};
+inline constexpr CopyRule kOtherFileSystems{std::int64_t{512} << 10};
 // tmpfs (/dev/shm), where every tool is bound by the kernel's copy between
 // page caches: 2 MiB was the fastest in both sweeps (cut 0.88 and 0.98 x
 // split, paste 0.85 and 0.89 x cat); smaller requests gave the cut 0.98 to
 // 1.20. copy_file_range at 1 MiB (0.99 and 0.99 x split) did not beat plain
 // requests of 2 MiB, so it is not used.
-inline constexpr CopyRule kTmpfs{std::int64_t{2} << 20, false};
+inline constexpr CopyRule kTmpfs{std::int64_t{2} << 20};
 
 // The bench build may force one rule for every file system, to sweep them.
 constexpr CopyRule measured_or_forced([[maybe_unused]] CopyRule measured) {
 #if defined(ZEP_FORCED_REQUEST)
-    return {ZEP_FORCED_REQUEST, ZEP_FORCED_SYSTEM_COPY != 0};
+    return {ZEP_FORCED_REQUEST};
 #else
     return measured;
 #endif

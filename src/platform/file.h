@@ -47,21 +47,9 @@ inline bool any_same_file(std::span<const FileId> ids, const FileId& id) {
 }
 
 // How the copy is best asked of a file's system, measured per file system
-// (the README's Performance section, bench/sweep.sh): the size of each read
-// and write, and whether the system's own copy (copy_file_range) is used.
+// (bench/sweep.sh): the size of each read and write.
 struct CopyRule {
     std::int64_t request;
-    bool system_copy;
-};
-// How a copy inside the system ended.
-struct SystemCopy {
-    enum class Status {
-        copied,
-        unsupported,  // the system cannot do it for these files: copy by hand
-        failed,       // an error on either side: the outcome is not known
-    };
-    Status status;
-    std::int64_t bytes;
 };
 
 class File {
@@ -90,10 +78,6 @@ class File {
     virtual bool is_regular() const = 0;
     // An ordinary file or a block device: a file whose bytes stay.
     virtual bool holds_bytes() const = 0;
-    // Copies up to `count` bytes from where `in` stands to where this file
-    // stands, inside the system, moving both. Fewer bytes than asked are no
-    // fault; 0 means the input has ended.
-    virtual SystemCopy copy_from(File& in, std::int64_t count) = 0;
     // How a copy into this file is best made.
     virtual CopyRule copy_rule() const = 0;
 };

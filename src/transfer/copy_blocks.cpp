@@ -132,15 +132,9 @@ class BlockLoop {
 // read twice and a source rewritten meanwhile is never mixed.
 class Requests {
   public:
-    Requests(const Copy& copy, std::int64_t in_at)
-        : c_(copy), in_at_(in_at), out_at_(copy.expected_end - copy.total) {}
+    explicit Requests(const Copy& copy) : c_(copy), out_at_(copy.expected_end - copy.total) {}
 
     int run() {
-        if (rule_.system_copy && c_.checked == nullptr) {
-            if (const int result = system_copy(); result <= 0) {
-                return result;
-            }
-        }
         char* const data = c_.array.data();
         while (done_ < c_.total) {
             const auto kept = as_size(done_ - checked_);
@@ -165,33 +159,6 @@ class Requests {
     }
 
   private:
-    // The system's own copy, while it works: 0 when it did the whole copy,
-    // -1 when the copy failed, 1 when the requests go on from `done_`.
-    int system_copy() {
-        while (done_ < c_.total) {
-            const SystemCopy copied = c_.out.copy_from(c_.in, std::min(c_.total - done_, request_));
-            if (copied.status == SystemCopy::Status::copied && copied.bytes > 0 &&
-                c_.out.offset() == out_at_ + done_ + copied.bytes) {
-                done_ += copied.bytes;
-                c_.con.copy_advanced(done_);
-                continue;
-            }
-            // What the system wrote past the last logical boundary is not in
-            // the buffer: it is taken away and read again, from both files.
-            done_ = checked_ = block_start(done_);
-            if (!c_.out.truncate_to(out_at_ + done_) || !c_.out.seek_to(out_at_ + done_) ||
-                !c_.in.seek_to(in_at_ + done_)) {
-                return report_failed_step();
-            }
-            // Unsupported is no anomaly: the same copy goes on in requests.
-            if (copied.status == SystemCopy::Status::unsupported) {
-                return 1;
-            }
-            return BlockLoop(c_).run(done_, 0);
-        }
-        return 0;
-    }
-
     // Hands on the bytes whose logical blocks are complete, and keeps the
     // rest of the last one at the head of the buffer.
     void pass_checked() {
@@ -222,10 +189,8 @@ class Requests {
     }
 
     const Copy& c_;
-    const std::int64_t in_at_;
     const std::int64_t out_at_;
-    const CopyRule rule_ = c_.out.copy_rule();
-    const std::int64_t request_ = std::min(rule_.request, LARGEST_REQUEST);
+    const std::int64_t request_ = std::min(c_.out.copy_rule().request, LARGEST_REQUEST);
     std::int64_t done_ = 0;
     std::int64_t checked_ = 0;
 };
@@ -243,11 +208,11 @@ int COPYBLOCKS(File& in, File& out, std::int64_t left, std::int64_t expected_end
                std::string_view label, TransferBuffer& array, Console& con, CheckedBytes* checked) {
     const ProgressScope progress(con, left);
     const Copy copy{in, out, left, expected_end, label, array, con, checked};
-    const std::int64_t in_at = in.failed() ? -1 : in.offset();
-    if (left <= 0 || in_at < 0 || !out.is_regular() || out.tell() != expected_end - left) {
+    const bool in_can_seek = !in.failed() && in.offset() >= 0;
+    if (left <= 0 || !in_can_seek || !out.is_regular() || out.tell() != expected_end - left) {
         return BlockLoop(copy).run(0, 0);
     }
-    return Requests(copy, in_at).run();
+    return Requests(copy).run();
 }
 
 }  // namespace zep

@@ -110,31 +110,8 @@ std::optional<FileId> FakeFile::id() const {
     return FileId{1, serial_, 0};
 }
 
-SystemCopy FakeFile::copy_from(File& in, std::int64_t count) {
-    auto* source = dynamic_cast<FakeFile*>(&in);
-    if (system_copy != FakeSystemCopy::on || source == nullptr) {
-        return {SystemCopy::Status::unsupported, 0};
-    }
-    const auto end = static_cast<std::int64_t>(source->bytes_.size());
-    const std::int64_t step =
-        std::clamp<std::int64_t>(std::min(end - source->position_, system_step), 0, count);
-    if (reaches(system_copy_fails_at, source->position_, step) ||
-        reaches(source->faults_.read_fails_at, source->position_, step)) {
-        return {SystemCopy::Status::failed, 0};
-    }
-    // The kernel's copy reads no user buffer: it does not count as a read.
-    const std::string part = source->bytes_.substr(static_cast<std::size_t>(source->position_),
-                                                   static_cast<std::size_t>(step));
-    source->position_ += step;
-    write(part.data(), part.size());
-    if (failed_) {
-        return {SystemCopy::Status::failed, 0};
-    }
-    return {SystemCopy::Status::copied, step};
-}
-
 CopyRule FakeFile::copy_rule() const {
-    return {request, system_copy != FakeSystemCopy::off};
+    return {request};
 }
 
 }  // namespace zep::test

@@ -36,12 +36,6 @@ struct FakeFaults {
     bool regular = true;
 };
 
-enum class FakeSystemCopy {
-    off,          // the rule says not to use it
-    unsupported,  // the rule says to, and the system cannot
-    on,           // it copies at most `system_step` bytes a call
-};
-
 class FakeFile final : public File {
   public:
     explicit FakeFile(std::string bytes = {}, FakeFaults faults = {});
@@ -57,7 +51,6 @@ class FakeFile final : public File {
     std::optional<FileId> id() const override;
     bool is_regular() const override { return faults_.regular; }
     bool holds_bytes() const override { return faults_.regular; }
-    SystemCopy copy_from(File& in, std::int64_t count) override;
     CopyRule copy_rule() const override;
 
     // Faults from now on (the file's preparation may need a seek).
@@ -70,12 +63,8 @@ class FakeFile final : public File {
     // How many write requests the file was given.
     int writes() const { return writes_; }
 
-    // How the copy is to ask this file: the request size, and the system copy.
+    // How the copy is to ask this file: the request size.
     std::int64_t request = 1 << 19;
-    FakeSystemCopy system_copy = FakeSystemCopy::off;
-    std::int64_t system_step = 1 << 16;
-    // Only the system copy fails: at its call that reaches this byte.
-    std::optional<std::int64_t> system_copy_fails_at;
 
   private:
     void note(int code);

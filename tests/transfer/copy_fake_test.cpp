@@ -20,7 +20,6 @@ namespace {
 
 using test::FakeFaults;
 using test::FakeFile;
-using test::FakeSystemCopy;
 
 std::string bytes_of(std::int64_t size, unsigned seed) {
     std::string s(static_cast<std::size_t>(size), '\0');
@@ -40,9 +39,6 @@ struct Case {
     FakeFaults in_faults;        // positions in the input file
     FakeFaults out_faults;       // positions in the output file
     std::int64_t request = 1 << 19;
-    FakeSystemCopy system = FakeSystemCopy::off;
-    std::int64_t system_step = 1 << 16;
-    std::optional<std::int64_t> system_fails_at;  // in the input file
 };
 
 std::string describe(const Case& c) {
@@ -54,8 +50,7 @@ std::string describe(const Case& c) {
       << c.out_at << " read_fails_at " << opt(c.in_faults.read_fails_at) << " write_fails_at "
       << opt(c.out_faults.write_fails_at) << " takes_part " << c.out_faults.write_takes_part
       << " moves_at " << opt(c.out_faults.position_moves_at) << " regular " << c.out_faults.regular
-      << " request " << c.request << " system " << static_cast<int>(c.system) << " step "
-      << c.system_step << " system_fails_at " << opt(c.system_fails_at);
+      << " request " << c.request;
     return s.str();
 }
 
@@ -84,9 +79,6 @@ Outcome run(CopyFunction copy, const Case& c, TransferBuffer& array) {
     FakeFile out(bytes_of(c.out_at, 99), c.out_faults);
     out.seek_to(c.out_at);
     out.request = c.request;
-    out.system_copy = c.system;
-    out.system_step = c.system_step;
-    out.system_copy_fails_at = c.system_fails_at;
     const test::Capture said;
     Recorded checked;
     Outcome outcome;
@@ -104,8 +96,8 @@ Outcome run(CopyFunction copy, const Case& c, TransferBuffer& array) {
     return outcome;
 }
 
-// The copy with checked bytes asked for, and without (where the system's
-// own copy may be used): both against the rule.
+// The copy with checked bytes asked for, and without: both against the
+// rule.
 void expect_same(const Case& c, TransferBuffer& array) {
     SCOPED_TRACE(describe(c));
     const Outcome rule = run(copy_block_by_block, c, array);
@@ -184,20 +176,6 @@ Case random_case(std::mt19937_64& rng) {
             break;
     }
     c.out_faults.regular = pick(12) != 0;
-    switch (pick(4)) {
-        case 0:
-            c.system = FakeSystemCopy::unsupported;
-            break;
-        case 1:
-            c.system = FakeSystemCopy::on;
-            c.system_step = 1 + pick(100000);
-            if (pick(2) == 0) {
-                c.system_fails_at = in_byte();
-            }
-            break;
-        default:
-            break;
-    }
     return c;
 }
 
@@ -269,14 +247,6 @@ TEST(FakeDifferential, FixedRowsAtTheHardPlaces) {
     Case moved = fixed(20 * BLOCK_SIZE, 20 * BLOCK_SIZE);
     moved.out_faults.position_moves_at = 19 + 9 * BLOCK_SIZE;
     expect_same(moved, *array);
-    Case system = fixed(20 * BLOCK_SIZE + 11, 20 * BLOCK_SIZE + 11);
-    system.system = FakeSystemCopy::on;
-    system.system_step = 50000;
-    system.system_fails_at = 19 + 6 * BLOCK_SIZE + 7;
-    expect_same(system, *array);
-    Case unsupported = system;
-    unsupported.system = FakeSystemCopy::unsupported;
-    expect_same(unsupported, *array);
 }
 
 struct Single {
@@ -293,7 +263,6 @@ Single copy_once(const Case& c) {
     out.seek_to(c.out_at);
     out.set_faults(c.out_faults);
     out.request = c.request;
-    out.system_copy = c.system;
     const test::Capture said;
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
     Single single{};
@@ -323,12 +292,11 @@ TEST(FakeCopy, AFailedRecoveryStepReportsItsBlockAtMinusOne) {
     }
 }
 
-// "Unsupported" is no anomaly: the copy goes on in large requests, not
-// block by block.
-TEST(FakeCopy, AnUnsupportedSystemCopyGoesOnInLargeRequests) {
+// Into an ordinary file that stands where it must, the copy goes in large
+// requests, not block by block.
+TEST(FakeCopy, AnOrdinaryOutputIsWrittenInLargeRequests) {
     Case c = fixed(3 << 20, 3 << 20);
     c.out_at = 0;
-    c.system = FakeSystemCopy::unsupported;
     const Single single = copy_once(c);
     EXPECT_EQ(single.result, 0);
     EXPECT_EQ(single.writes, 6);

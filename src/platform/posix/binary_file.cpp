@@ -255,31 +255,6 @@ bool BinaryFile::truncate_to(std::int64_t size) {
     return false;
 }
 
-SystemCopy BinaryFile::copy_from(File& in, std::int64_t count) {
-    // Only between two system files; anything else is copied by hand.
-    const auto* source = dynamic_cast<const BinaryFile*>(&in);
-    if (source == nullptr) {
-        return {SystemCopy::Status::unsupported, 0};
-    }
-    if (handle_ < 0 || source->handle_ < 0) {
-        return {SystemCopy::Status::failed, 0};
-    }
-    for (;;) {
-        const ssize_t n = ::copy_file_range(as_fd(source->handle_), nullptr, as_fd(handle_),
-                                            nullptr, static_cast<std::size_t>(count), 0);
-        if (n >= 0) {
-            return {SystemCopy::Status::copied, n};
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-            return {SystemCopy::Status::unsupported, 0};
-        }
-        return {SystemCopy::Status::failed, 0};
-    }
-}
-
 CopyRule BinaryFile::copy_rule() const {
     struct statfs fs {};
     const bool tmpfs =

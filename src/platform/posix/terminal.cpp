@@ -232,10 +232,12 @@ bool terminal_rewraps() {
             return true;
         }
     }
-    const std::string_view term = std::getenv("TERM") != nullptr ? std::getenv("TERM") : "";
-    const std::string_view program =
-        std::getenv("TERM_PROGRAM") != nullptr ? std::getenv("TERM_PROGRAM") : "";
-    return term == "xterm-kitty" || program == "iTerm.app" || program == "WezTerm";
+    const auto value = [](const char* name) {
+        const char* set = std::getenv(name);
+        return std::string_view(set != nullptr ? set : "");
+    };
+    const std::string_view program = value("TERM_PROGRAM");
+    return value("TERM") == "xterm-kitty" || program == "iTerm.app" || program == "WezTerm";
 }
 
 int terminal_width(int fd) {

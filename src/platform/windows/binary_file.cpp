@@ -281,14 +281,9 @@ bool BinaryFile::truncate_to(std::int64_t size) {
     return ::SetFilePointerEx(as_handle(handle_), to, nullptr, FILE_BEGIN) != 0;
 }
 
-SystemCopy BinaryFile::copy_from(File&, std::int64_t) {
-    return {SystemCopy::Status::unsupported, 0};
-}
-
 CopyRule BinaryFile::copy_rule() const {
-    // NTFS was not measured; it gets what file systems not measured get,
-    // and Windows has no system copy of this kind.
-    return {measured_or_forced(kOtherFileSystems).request, false};
+    // NTFS was not measured; it gets what file systems not measured get.
+    return measured_or_forced(kOtherFileSystems);
 }
 
 }  // namespace zep
