@@ -14,18 +14,10 @@ constexpr std::size_t kPrefixSize = CHUNK_PREFIX_SIZE;
 constexpr std::size_t kDigitsAt = CHUNK_PREFIX_SIZE;
 
 // How many of the stem's bytes fit in the prefix: six, or fewer when a
-// well-formed UTF-8 character (which starts at most three bytes back)
-// would cross the sixth.
+// well-formed UTF-8 character would cross the sixth.
 std::size_t prefix_bytes(std::string_view stem, NameRule rule) {
-    if (stem.size() <= kPrefixSize || rule == NameRule::bytes) {
-        return std::min(stem.size(), kPrefixSize);
-    }
-    for (std::size_t start = kPrefixSize - 1; start + 3 >= kPrefixSize; --start) {
-        if (start + utf8_length_at(stem, start) > kPrefixSize) {
-            return start;
-        }
-    }
-    return kPrefixSize;
+    return rule == NameRule::bytes ? std::min(stem.size(), kPrefixSize)
+                                   : utf8_fit(stem, kPrefixSize);
 }
 
 // Prefix and extension with "00" in the digits' place: the bytes of the

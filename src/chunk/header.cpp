@@ -14,18 +14,7 @@ std::string_view HEADER_FOR_CHOP::name() const {
 }
 
 void HEADER_FOR_CHOP::set_name(std::string_view base) {
-    constexpr std::size_t kRoom = FILENAME_SIZE - 1;
-    std::size_t keep = std::min(base.size(), kRoom);
-    if (base.size() > kRoom) {
-        // A character that crosses the cut starts at most three bytes
-        // before it.
-        for (std::size_t start = kRoom - 1; start + 3 >= kRoom; --start) {
-            if (start + utf8_length_at(base, start) > kRoom) {
-                keep = start;
-                break;
-            }
-        }
-    }
+    const std::size_t keep = utf8_fit(base, FILENAME_SIZE - 1);
     filename.fill('\0');
     std::copy_n(base.begin(), keep, filename.begin());
 }

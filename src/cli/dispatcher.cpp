@@ -4,6 +4,7 @@
 
 #include "ops/ops.h"
 #include "platform/startup.h"
+#include "text/ascii.h"
 
 namespace zep {
 
@@ -84,7 +85,7 @@ void banner(Console& con) {
 }
 
 bool is_type(std::string_view arg, char letter) {
-    return arg.size() == 1 && (arg[0] == letter || arg[0] == letter - 'a' + 'A');
+    return arg.size() == 1 && ascii_upper(arg[0]) == ascii_upper(letter);
 }
 
 int usage(Console& con) {

@@ -31,13 +31,4 @@ int char_columns(char32_t c) {
     return c <= range->last ? range->columns : 1;
 }
 
-char32_t utf8_decode(std::string_view text, std::size_t at, std::size_t length) {
-    static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    char32_t c = static_cast<unsigned char>(text[at]) & kLeadBits[length];
-    for (std::size_t i = 1; i < length; ++i) {
-        c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    }
-    return c;
-}
-
 }  // namespace zep

@@ -12,8 +12,4 @@ namespace zep {
 // format characters and the Hangul jamo U+1160-11FF, 1 for everything else.
 int char_columns(char32_t c);
 
-// The code point of the well-formed UTF-8 character of `length` bytes that
-// starts at `at` (see utf8_length_at).
-char32_t utf8_decode(std::string_view text, std::size_t at, std::size_t length);
-
 }  // namespace zep

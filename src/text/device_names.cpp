@@ -4,15 +4,9 @@
 #include <array>
 #include <string>
 
+#include "text/ascii.h"
+
 namespace zep {
-
-namespace {
-
-char ascii_upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-}  // namespace
 
 bool is_windows_device_name(std::string_view name) {
     std::string stem(name.substr(0, name.find('.')));

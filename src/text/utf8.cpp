@@ -55,4 +55,27 @@ std::size_t utf8_length_at(std::string_view text, std::size_t at) {
     return 0;
 }
 
+char32_t utf8_decode(std::string_view text, std::size_t at, std::size_t length) {
+    static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t c = static_cast<unsigned char>(text[at]) & kLeadBits[length];
+    for (std::size_t i = 1; i < length; ++i) {
+        c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    }
+    return c;
+}
+
+std::size_t utf8_fit(std::string_view text, std::size_t room) {
+    if (text.size() <= room) {
+        return text.size();
+    }
+    // A character that crosses the cut starts at most three bytes before it.
+    for (std::size_t back = 1; back <= 3 && back <= room; ++back) {
+        const std::size_t start = room - back;
+        if (start + utf8_length_at(text, start) > room) {
+            return start;
+        }
+    }
+    return room;
+}
+
 }  // namespace zep
