@@ -4,7 +4,7 @@
 
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
-#include "ops/progress_lines.h"
+#include "ops/messages.h"
 #include "platform/binary_file.h"
 #include "text/device_names.h"
 

@@ -13,7 +13,7 @@
 #include "chunk/header.h"
 #include "console/console.h"
 #include "ops/checksums.h"
-#include "ops/progress_lines.h"
+#include "ops/messages.h"
 #include "platform/sha256.h"
 #include "transfer/copy_blocks.h"
 #include "transfer/hash_worker.h"

@@ -1,7 +1,7 @@
 #include "ops/set_walk.h"
 
 #include "console/key_prompt.h"
-#include "ops/progress_lines.h"
+#include "ops/messages.h"
 
 namespace zep {
 

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "chunk/header.h"
+#include "ops/messages.h"
 #include "ops/ops.h"
-#include "ops/progress_lines.h"
 #include "ops/replace.h"
 #include "platform/binary_file.h"
 #include "transfer/copy_blocks.h"

@@ -1,4 +1,5 @@
-// The progress lines the cut and the paste share.
+// The lines the operations print: the opening lines, a chunk's line, a
+// file named on standard error, and the reason lines.
 #pragma once
 
 #include <cstdint>

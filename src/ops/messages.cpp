@@ -1,4 +1,4 @@
-#include "ops/progress_lines.h"
+#include "ops/messages.h"
 
 #include "chunk/header.h"
 
