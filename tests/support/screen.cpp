@@ -208,7 +208,7 @@ void Screen::truncate(int columns) {
         // Half a wide character is no character.
         const auto cut = static_cast<std::size_t>(columns);
         if (cut < line.cells.size() && line.cells[cut].empty() && cut > 0) {
-            line.cells[cut - 1] = " ";
+            line.cells[cut - 1].assign(1, ' ');
         }
         line.cells.resize(cut, " ");
         line.used = std::min(line.used, columns);
