@@ -16,8 +16,8 @@ constexpr std::size_t kDigitsAt = CHUNK_PREFIX_SIZE;
 // How many of the stem's bytes fit in the prefix: six, or fewer when a
 // well-formed UTF-8 character would cross the sixth.
 std::size_t prefix_bytes(std::string_view stem, NameRule rule) {
-    return rule == NameRule::bytes ? std::min(stem.size(), kPrefixSize)
-                                   : utf8_fit(stem, kPrefixSize);
+    return rule == NameRule::six_bytes ? std::min(stem.size(), kPrefixSize)
+                                       : utf8_fit(stem, kPrefixSize);
 }
 
 // Prefix and extension with "00" in the digits' place: the bytes of the

@@ -30,8 +30,8 @@ std::optional<int> chunk_number(std::string_view name, std::string_view prefix);
 std::size_t base_offset(std::string_view path);
 
 enum class NameRule {
-    current,  // the prefix stops before a UTF-8 character that would not fit
-    bytes,    // six bytes, as earlier versions cut it
+    whole_characters,  // the prefix stops before a UTF-8 character that would not fit
+    six_bytes,         // six bytes whatever they split, as earlier versions cut it
 };
 
 // A chunk name, either bare (the cut writes into the current directory) or
@@ -39,8 +39,8 @@ enum class NameRule {
 // directory the path names).
 class ChunkName {
   public:
-    static ChunkName bare(std::string_view path, NameRule rule = NameRule::current);
-    static ChunkName in_path(std::string_view path, NameRule rule = NameRule::current);
+    static ChunkName bare(std::string_view path, NameRule rule = NameRule::whole_characters);
+    static ChunkName in_path(std::string_view path, NameRule rule = NameRule::whole_characters);
 
     // Puts the two digits of `number` (0 to 99) into the name.
     void MAKENAME(int number);

@@ -28,8 +28,8 @@ struct ChunkForms {
     ChunkName bytes;
 
     explicit ChunkForms(std::string_view path)
-        : current(ChunkName::in_path(path, NameRule::current)),
-          bytes(ChunkName::in_path(path, NameRule::bytes)) {}
+        : current(ChunkName::in_path(path, NameRule::whole_characters)),
+          bytes(ChunkName::in_path(path, NameRule::six_bytes)) {}
 
     bool differ() const { return current.str() != bytes.str(); }
 

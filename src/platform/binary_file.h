@@ -3,10 +3,10 @@
 // The rules callers rely on: a failed open leaves the file closed and
 // failed; a later successful open clears the failure. Writing to a file that
 // is closed or failed stores nothing, and a write the file system refuses
-// (an error, no room, a size limit) leaves the file failed. `tell` answers -1
+// (an error, no room, a size limit) leaves the file failed. `write_position` answers -1
 // for a closed or failed output, so that such faults surface at the next
 // position check instead of passing silently. There is no user-space write
-// buffer: what `tell` reports is where the file really stands.
+// buffer: what `write_position` reports is where the file really stands.
 //
 // Nothing here ever waits: every open is non-blocking, and only files that
 // hold bytes (ordinary files and block devices) are opened for reading.
@@ -93,7 +93,7 @@ class BinaryFile final : public File {
     // A read error counts as the end of the input.
     std::size_t read(void* buffer, std::size_t size) override;
     void write(const void* buffer, std::size_t size) override;
-    std::int64_t tell() const override;
+    std::int64_t write_position() const override;
     // Size of an input, learned by seeking to its end and back to where it
     // stood; -1 when the file cannot be sought.
     std::int64_t size();

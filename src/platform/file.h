@@ -4,7 +4,7 @@
 //
 // The rules every implementation keeps: a write stores all of its bytes or
 // fails the file, keeping what the system took; a read gives as many bytes
-// as the file holds, and its end or an error fails the file; `tell` is -1
+// as the file holds, and its end or an error fails the file; `write_position` is -1
 // for a failed or closed output, so that a fault shows at the next position
 // check; `seek_to` clears a failure, as a reread needs.
 #pragma once
@@ -64,7 +64,7 @@ class File {
     // Stores all of `size` bytes or fails the file.
     virtual void write(const void* buffer, std::size_t size) = 0;
     // Position of an output in bytes from its start, or -1 once it failed.
-    virtual std::int64_t tell() const = 0;
+    virtual std::int64_t write_position() const = 0;
     // Where the file stands, failed or not; -1 when it cannot be sought.
     virtual std::int64_t offset() const = 0;
     // Moves to an absolute position and clears the file's end and failure.

@@ -54,7 +54,7 @@ struct Copy {
     std::string_view label;
     TransferBuffer& array;
     Console& con;
-    CheckedBytes* checked;
+    CheckedBytesSink* checked;
 };
 
 // The rule: a read, a write and a position check per logical block, from
@@ -104,7 +104,7 @@ class BlockLoop {
             }
             left -= asked;
             c_.out.write(block, got);
-            const std::int64_t position = c_.out.tell();
+            const std::int64_t position = c_.out.write_position();
             if (position != c_.expected_end - left) {
                 return report_position(c_.con, c_.label, position, c_.expected_end - left);
             }
@@ -147,7 +147,7 @@ class Requests {
                 return recover(kept + got);
             }
             c_.out.write(data + kept, got);
-            if (c_.out.tell() != out_at_ + done_ + request) {
+            if (c_.out.write_position() != out_at_ + done_ + request) {
                 return recover(kept + got);
             }
             done_ += request;
@@ -199,17 +199,19 @@ class Requests {
 
 int copy_block_by_block(File& in, File& out, std::int64_t left, std::int64_t expected_end,
                         std::string_view label, TransferBuffer& array, Console& con,
-                        CheckedBytes* checked) {
+                        CheckedBytesSink* checked) {
     const Copy copy{in, out, left, expected_end, label, array, con, checked};
     return BlockLoop(copy).run(0, 0);
 }
 
 int COPYBLOCKS(File& in, File& out, std::int64_t left, std::int64_t expected_end,
-               std::string_view label, TransferBuffer& array, Console& con, CheckedBytes* checked) {
+               std::string_view label, TransferBuffer& array, Console& con,
+               CheckedBytesSink* checked) {
     const ProgressScope progress(con, left);
     const Copy copy{in, out, left, expected_end, label, array, con, checked};
     const bool in_can_seek = !in.failed() && in.offset() >= 0;
-    if (left <= 0 || !in_can_seek || !out.is_regular() || out.tell() != expected_end - left) {
+    if (left <= 0 || !in_can_seek || !out.is_regular() ||
+        out.write_position() != expected_end - left) {
         return BlockLoop(copy).run(0, 0);
     }
     return Requests(copy).run();

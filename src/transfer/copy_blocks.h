@@ -42,12 +42,12 @@ struct alignas(OUTPUT_PAGE) TransferBuffer
 // Where a copy hands the bytes it moved, each once and in order, and only
 // once their logical block has passed its position check: a recovery never
 // hands a byte twice. Checksums are made from them.
-class CheckedBytes {
+class CheckedBytesSink {
   public:
-    CheckedBytes() = default;
-    virtual ~CheckedBytes() = default;
-    CheckedBytes(const CheckedBytes&) = delete;
-    CheckedBytes& operator=(const CheckedBytes&) = delete;
+    CheckedBytesSink() = default;
+    virtual ~CheckedBytesSink() = default;
+    CheckedBytesSink(const CheckedBytesSink&) = delete;
+    CheckedBytesSink& operator=(const CheckedBytesSink&) = delete;
     virtual void take(std::span<const char> bytes) = 0;
 };
 
@@ -64,13 +64,13 @@ class CheckedBytes {
 // `checked` where one is given (the system's own copy is then not used).
 int COPYBLOCKS(File& in, File& out, std::int64_t left, std::int64_t expected_end,
                std::string_view label, TransferBuffer& array, Console& con,
-               CheckedBytes* checked = nullptr);
+               CheckedBytesSink* checked = nullptr);
 
 // The rule itself: a read, a write and a position check per logical block.
 // COPYBLOCKS uses it for outputs that are not ordinary files (/dev/null, a
 // full device), and the tests hold COPYBLOCKS to it.
 int copy_block_by_block(File& in, File& out, std::int64_t left, std::int64_t expected_end,
                         std::string_view label, TransferBuffer& array, Console& con,
-                        CheckedBytes* checked = nullptr);
+                        CheckedBytesSink* checked = nullptr);
 
 }  // namespace zep

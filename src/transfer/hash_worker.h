@@ -1,5 +1,5 @@
 // Checksums made beside the copy: the copy hands each checked byte once
-// (CheckedBytes), and a worker thread per digest hashes it from a second
+// (CheckedBytesSink), and a worker thread per digest hashes it from a second
 // buffer while the copy reads and writes the next request.
 #pragma once
 
@@ -17,7 +17,7 @@
 
 namespace zep {
 
-class HashWorker final : public CheckedBytes {
+class HashWorker final : public CheckedBytesSink {
   public:
     // `buffer_size`: the second buffer, as large as the copy's request.
     explicit HashWorker(std::size_t buffer_size);

@@ -46,7 +46,7 @@ TEST(BinaryFile, AFailedOutputTellsMinusOne) {
     ASSERT_TRUE(file.open_read((dir / "f").c_str()));
     file.write("x", 1);
     EXPECT_TRUE(file.failed());
-    EXPECT_EQ(file.tell(), -1);
+    EXPECT_EQ(file.write_position(), -1);
     EXPECT_NE(file.error(), 0);
     EXPECT_EQ(read_file(dir / "f"), "abc");
 }
@@ -57,13 +57,13 @@ TEST(BinaryFile, ReopenClearsAFailedOpen) {
     BinaryFile file;
     ASSERT_FALSE(file.open_create_new((dir / "f").c_str()));
     file.write("lost", 4);
-    EXPECT_EQ(file.tell(), -1);
+    EXPECT_EQ(file.write_position(), -1);
     ASSERT_EQ(file.open_existing((dir / "f").c_str()).status, Reopen::opened);
     EXPECT_FALSE(file.failed());
     ASSERT_TRUE(file.truncate_to(0));
-    EXPECT_EQ(file.tell(), 0);
+    EXPECT_EQ(file.write_position(), 0);
     file.write("new", 3);
-    EXPECT_EQ(file.tell(), 3);
+    EXPECT_EQ(file.write_position(), 3);
     file.close();
     EXPECT_EQ(read_file(dir / "f"), "new");
 }
@@ -115,10 +115,10 @@ TEST(BinaryFile, MissingFileIsNeverCreatedByReading) {
 TEST(BinaryFile, RefusedWriteFailsTheOutputForGood) {
     BinaryFile full;
     ASSERT_EQ(full.open_existing("/dev/full").status, Reopen::opened);
-    EXPECT_EQ(full.tell(), 0);
+    EXPECT_EQ(full.write_position(), 0);
     full.write("x", 1);
     EXPECT_TRUE(full.failed());
-    EXPECT_EQ(full.tell(), -1);
+    EXPECT_EQ(full.write_position(), -1);
 }
 
 // Only files that hold bytes are read, and nothing waits: a pipe with no
@@ -156,7 +156,7 @@ TEST(BinaryFile, PipesAreRefusedAsOutputs) {
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     EXPECT_EQ(file.open_existing(fifo.c_str()).status, Reopen::failed);
-    EXPECT_EQ(file.tell(), -1);
+    EXPECT_EQ(file.write_position(), -1);
     char byte;
     EXPECT_EQ(::read(reader, &byte, 1), 0);
     ::close(reader);

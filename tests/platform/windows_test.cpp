@@ -215,7 +215,7 @@ TEST(WindowsFiles, IdentityFollowsTheFileAndUnknownNeverMatches) {
     BinaryFile out;
     ASSERT_TRUE(out.open_create_new(path.c_str()));
     out.write("abc", 3);
-    EXPECT_EQ(out.tell(), 3);
+    EXPECT_EQ(out.write_position(), 3);
     const auto written = out.id();
     ASSERT_TRUE(out.close());
     EXPECT_FALSE(BinaryFile().open_create_new(path.c_str()));
@@ -240,7 +240,7 @@ TEST(WindowsFiles, IdentityFollowsTheFileAndUnknownNeverMatches) {
     ASSERT_TRUE(reader.open_read(path.c_str()));
     reader.write("x", 1);
     EXPECT_TRUE(reader.failed());
-    EXPECT_EQ(reader.tell(), -1);
+    EXPECT_EQ(reader.write_position(), -1);
     reader.close();
     ::DeleteFileW(widen(path).c_str());
 

@@ -42,7 +42,7 @@ class FakeFile final : public File {
 
     std::size_t read(void* buffer, std::size_t size) override;
     void write(const void* buffer, std::size_t size) override;
-    std::int64_t tell() const override { return failed_ ? -1 : position_; }
+    std::int64_t write_position() const override { return failed_ ? -1 : position_; }
     std::int64_t offset() const override { return position_; }
     bool seek_to(std::int64_t position) override;
     bool truncate_to(std::int64_t size) override;

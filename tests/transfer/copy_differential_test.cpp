@@ -53,7 +53,7 @@ struct Outcome {
 };
 
 using CopyFunction = int (*)(File&, File&, std::int64_t, std::int64_t, std::string_view,
-                             TransferBuffer&, Console&, CheckedBytes*);
+                             TransferBuffer&, Console&, CheckedBytesSink*);
 
 Outcome run_copy(CopyFunction copy, const DiffCase& c, const TempDir& dir,
                  const std::string& out_name) {

@@ -54,7 +54,7 @@ std::string describe(const Case& c) {
     return s.str();
 }
 
-class Recorded final : public CheckedBytes {
+class Recorded final : public CheckedBytesSink {
   public:
     void take(std::span<const char> bytes) override { all.append(bytes.data(), bytes.size()); }
     std::string all;
@@ -71,7 +71,7 @@ struct Outcome {
 };
 
 using CopyFunction = int (*)(File&, File&, std::int64_t, std::int64_t, std::string_view,
-                             TransferBuffer&, Console&, CheckedBytes*);
+                             TransferBuffer&, Console&, CheckedBytesSink*);
 
 Outcome run(CopyFunction copy, const Case& c, TransferBuffer& array) {
     FakeFile in(bytes_of(c.in_at + c.available, 7), c.in_faults);
@@ -110,8 +110,9 @@ void expect_same(const Case& c, TransferBuffer& array) {
         } else {
             large = run(
                 [](File& in, File& out, std::int64_t left, std::int64_t end, std::string_view label,
-                   TransferBuffer& buffer, Console& con,
-                   CheckedBytes*) { return COPYBLOCKS(in, out, left, end, label, buffer, con); },
+                   TransferBuffer& buffer, Console& con, CheckedBytesSink*) {
+                    return COPYBLOCKS(in, out, left, end, label, buffer, con);
+                },
                 c, array);
             large.checked = rule.checked;
         }

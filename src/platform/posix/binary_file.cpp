@@ -207,7 +207,7 @@ void BinaryFile::write(const void* buffer, std::size_t size) {
     }
 }
 
-std::int64_t BinaryFile::tell() const {
+std::int64_t BinaryFile::write_position() const {
     if (handle_ < 0 || failed_) {
         return -1;
     }

@@ -225,7 +225,7 @@ void BinaryFile::write(const void* buffer, std::size_t size) {
     }
 }
 
-std::int64_t BinaryFile::tell() const {
+std::int64_t BinaryFile::write_position() const {
     return failed_ ? -1 : offset();
 }
 
