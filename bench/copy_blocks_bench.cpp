@@ -43,7 +43,7 @@ void BM_CopyBlocks(benchmark::State& state) {
         zep::BinaryFile in, out;
         in.open_read(in_path.c_str());
         out.open_create_new(out_path.c_str());
-        if (zep::COPYBLOCKS(in, out, size, size, "OUTPTR", *array, con) != 0) {
+        if (zep::COPYBLOCKS(in, out, size, size, "OUTPTR", *array, con, con.progress()) != 0) {
             state.SkipWithError("copy failed");
             break;
         }

@@ -39,7 +39,7 @@ Console::Console(int in_fd, int out_fd, int err_fd)
 }
 
 Console::~Console() {
-    copy_finished();
+    feed_.copy_finished();
     flush();
 }
 
@@ -160,38 +160,36 @@ void Console::write_out(const char* data, std::size_t size) {
     out_error_ = write_all(out_fd_, data, size);
 }
 
-void Console::set_chunk(std::int64_t number, std::int64_t count) {
-    if (progress_) {
-        progress_->set_chunk(number, count);
+void Console::Feed::set_chunk(std::int64_t number, std::int64_t count) {
+    if (con_.progress_) {
+        con_.progress_->set_chunk(number, count);
     }
 }
 
-void Console::set_run(std::int64_t total) {
-    if (progress_) {
-        progress_->set_run(total);
+void Console::Feed::set_run(std::int64_t total) {
+    if (con_.progress_) {
+        con_.progress_->set_run(total);
     }
 }
 
-void Console::copy_started(std::int64_t total) {
+void Console::Feed::copy_started(std::int64_t total) {
     // What was printed shows before the copy it announces takes its time,
     // in a pipe or a log too.
-    flush();
-    if (progress_) {
-        progress_->copy_started(total);
+    con_.flush();
+    if (con_.progress_) {
+        con_.progress_->copy_started(total);
     }
 }
 
-void Console::copy_advanced(std::int64_t done) {
-    // Nothing more is drawn where the output has failed: what follows a gap
-    // would mislead.
-    if (progress_ && out_error_ == 0) {
-        progress_->copy_advanced(done);
+void Console::Feed::copy_advanced(std::int64_t done) {
+    if (con_.progress_ && con_.out_error_ == 0) {
+        con_.progress_->copy_advanced(done);
     }
 }
 
-void Console::copy_finished() {
-    if (progress_) {
-        progress_->copy_finished();
+void Console::Feed::copy_finished() {
+    if (con_.progress_) {
+        con_.progress_->copy_finished();
     }
 }
 

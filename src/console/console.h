@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/progress.h"
 #include "platform/binary_file.h"
 
 namespace zep {
@@ -76,14 +77,11 @@ class Console {
     // would mislead.
     int out_error() const { return out_error_; }
 
-    // Progress of one copy, shown on a terminal only (see ProgressLine).
-    void copy_started(std::int64_t total);
-    // The chunk the next copies belong to, shown as "chunk k of n".
-    void set_chunk(std::int64_t number, std::int64_t count);
-    // The bytes all of the run's copies move, shown as its share.
-    void set_run(std::int64_t total);
-    void copy_advanced(std::int64_t done);
-    void copy_finished();
+    // Where the run's copies report: the progress line on a terminal,
+    // nothing elsewhere, and nothing more once standard output has failed
+    // (what follows a gap would mislead). What was printed goes out before
+    // each copy, in a pipe or a log too.
+    Progress& progress() { return feed_; }
 
     int in_fd() const { return in_fd_; }
     bool out_is_terminal() const { return out_is_terminal_; }
@@ -107,6 +105,20 @@ class Console {
     bool err_to_out_ = false;
     // On a terminal only: the line, and its hook before other output.
     std::unique_ptr<ProgressLine> progress_;
+
+    class Feed final : public Progress {
+      public:
+        explicit Feed(Console& con) : con_(con) {}
+        void set_chunk(std::int64_t number, std::int64_t count) override;
+        void set_run(std::int64_t total) override;
+        void copy_started(std::int64_t total) override;
+        void copy_advanced(std::int64_t done) override;
+        void copy_finished() override;
+
+      private:
+        Console& con_;
+    };
+    Feed feed_{*this};
 };
 
 }  // namespace zep

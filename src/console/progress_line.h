@@ -17,11 +17,16 @@
 #include <string>
 #include <string_view>
 
+#include "console/cursor_column.h"
+#include "console/progress.h"
+
 namespace zep {
 
 class SignalCleanup;
 
-class ProgressLine {
+// The drawer: it draws the line below the cursor, takes it away again, and
+// owns the clean-up that a signal ending or stopping the program writes.
+class ProgressLine final : public Progress {
   public:
     // On the terminal `fd`, which standard output writes to; `rewraps` when
     // it is known to reflow its lines at a new width (see terminal_rewraps).
@@ -36,44 +41,35 @@ class ProgressLine {
     void erase();
 
     using Clock = std::chrono::steady_clock;
-    void set_chunk(std::int64_t number, std::int64_t count);
-    // The bytes the whole run copies, for its share beside the chunk's; it
-    // may grow once the last chunk's size is known.
-    void set_run(std::int64_t total);
-    void copy_started(std::int64_t total, Clock::time_point now = Clock::now());
-    void copy_advanced(std::int64_t done, Clock::time_point now = Clock::now());
-    void copy_finished();
+    void set_chunk(std::int64_t number, std::int64_t count) override;
+    void set_run(std::int64_t total) override;
+    void copy_started(std::int64_t total) override { copy_started(total, Clock::now()); }
+    void copy_advanced(std::int64_t done) override { copy_advanced(done, Clock::now()); }
+    void copy_finished() override;
+    // The same at a given time, for the tests.
+    void copy_started(std::int64_t total, Clock::time_point now);
+    void copy_advanced(std::int64_t done, Clock::time_point now);
 
   private:
-    // Keeps track of the cursor's column through text written to the terminal,
-    // counting each character's columns.
-    void track_cursor(std::string_view text);
-    void advance(int cells);
-    // The same position after the window took the width `width`: reflowed
-    // with the lines on a terminal that rewraps, clamped to it elsewhere.
-    void rewrap(int width);
     // The rows to clear, from the cursor's row up, for a line of `cells`
     // drawn before the width changed to `width`.
     int rows_of_old_line(int cells, int width) const;
-    void draw_progress(std::int64_t done, std::chrono::steady_clock::time_point now);
+    void draw_progress(std::int64_t done, Clock::time_point now);
     // From the start of the progress line back to where the cursor stood
     // before it.
     std::string up_to_cursor() const;
     bool progress_on_screen();
 
     int fd_;
-    bool rewraps_;
-    int width_ = 0;         // the terminal's columns, 0 when unknown
-    int column_ = 0;        // cells written on the cursor's row; width_ when a wrap is pending
-    int wrapped_rows_ = 0;  // rows the cursor's line has wrapped onto
+    CursorColumn cursor_;
     std::int64_t chunk_number_ = 0;
     std::int64_t chunk_count_ = 0;
     int shown_cells_ = 0;  // the progress line's length
     std::int64_t copy_total_ = 0;
     std::int64_t run_total_ = 0;
     std::int64_t run_base_ = 0;  // bytes of the run's copies that have ended
-    std::chrono::steady_clock::time_point copy_start_{};
-    std::chrono::steady_clock::time_point last_draw_{};
+    Clock::time_point copy_start_{};
+    Clock::time_point last_draw_{};
     bool progress_shown_ = false;
     std::string erase_;  // what takes the progress line away again
     std::unique_ptr<SignalCleanup> cleanup_;

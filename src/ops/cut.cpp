@@ -273,7 +273,7 @@ struct Cut {
             const std::int64_t data = plan.data_of(file_num);
             curhead.file_num = static_cast<std::int8_t>(file_num);
             curhead.target_size = static_cast<std::int32_t>(data + HEADER_SIZE);
-            con.set_chunk(file_num + 1, curhead.num_files);
+            con.progress().set_chunk(file_num + 1, curhead.num_files);
             if (!write_chunk(outfilename, curhead, data)) {
                 return false;
             }
@@ -295,7 +295,7 @@ struct Cut {
             sums->start_chunk(curhead);
         }
         if (COPYBLOCKS(srcptr, outptr, data, HEADER_SIZE + data, "OUTPTR", array, con,
-                       sums ? &sums->worker : nullptr) != 0) {
+                       con.progress(), sums ? &sums->worker : nullptr) != 0) {
             print_reason(con, outfilename.str(), outptr, NameFrom::command_line);
             print_reason(con, path, srcptr, NameFrom::command_line);
             return false;
@@ -375,7 +375,7 @@ int CUTME(Arguments args, Console& con) {
     Cut cut{path, srcptr, {}, false, *array, con, {}};
     cut.protect.add_source(source->id);
     cut.sums = CHECKSUMS && plan.num_files > 0 ? std::make_unique<CutSums>() : nullptr;
-    con.set_run(source->size);
+    con.progress().set_run(source->size);
     if (!cut.write_chunks(plan, curhead, outfilename)) {
         return -1;
     }

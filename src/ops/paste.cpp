@@ -230,18 +230,19 @@ struct Paste {
         print_chunk_line(con, srcfile->str(), curhead.target_size);
         con.out("\tGood Openning...");
         const std::int64_t data_left = curhead.target_size - HEADER_SIZE;
-        con.set_chunk(curhead.file_num + 1, curhead.num_files);
+        con.progress().set_chunk(curhead.file_num + 1, curhead.num_files);
         // The run's size as far as the headers read so far tell it: every
         // chunk but the last as long as chunk 00, then the last one's own.
         const std::int64_t count = walk ? walk->count() : 1;
-        con.set_run(number == count - 1
-                        ? place_in_orig + data_left
-                        : (count - 1) * (walk ? walk->first().target_size - HEADER_SIZE : 0));
+        con.progress().set_run(number == count - 1
+                                   ? place_in_orig + data_left
+                                   : (count - 1) *
+                                         (walk ? walk->first().target_size - HEADER_SIZE : 0));
         if (start.hashes) {
             start.hashes->start_chunk(curhead);
         }
         if (COPYBLOCKS(srcptr, origptr, data_left, place_in_orig + data_left, "ORIGPTR", array, con,
-                       start.hashes ? &start.hashes->worker : nullptr) != 0) {
+                       con.progress(), start.hashes ? &start.hashes->worker : nullptr) != 0) {
             print_reason(con, start.origfile.name, origptr, NameFrom::header);
             print_reason(con, srcfile->str(), srcptr, NameFrom::command_line);
             // A chunk that ran short; where the rebuilt file failed, it

@@ -36,13 +36,15 @@ std::size_t as_size(std::int64_t count) {
 // Progress is shown for one copy at a time, and taken away on every way out.
 class ProgressScope {
   public:
-    ProgressScope(Console& con, std::int64_t total) : con_(con) { con_.copy_started(total); }
-    ~ProgressScope() { con_.copy_finished(); }
+    ProgressScope(Progress& progress, std::int64_t total) : progress_(progress) {
+        progress_.copy_started(total);
+    }
+    ~ProgressScope() { progress_.copy_finished(); }
     ProgressScope(const ProgressScope&) = delete;
     ProgressScope& operator=(const ProgressScope&) = delete;
 
   private:
-    Console& con_;
+    Progress& progress_;
 };
 
 // What one copy is about, for both of its ways.
@@ -54,6 +56,7 @@ struct Copy {
     std::string_view label;
     TransferBuffer& array;
     Console& con;
+    Progress& progress;
     CheckedBytesSink* checked;
 };
 
@@ -111,7 +114,7 @@ class BlockLoop {
             if (c_.checked != nullptr) {
                 c_.checked->take({block, got});
             }
-            c_.con.copy_advanced(c_.total - left);
+            c_.progress.copy_advanced(c_.total - left);
         } while (left > 0);
         return 0;
     }
@@ -153,7 +156,7 @@ class Requests {
             done_ += request;
             pass_checked();
             // The clock is read once a request, not once a logical block.
-            c_.con.copy_advanced(done_);
+            c_.progress.copy_advanced(done_);
         }
         return 0;
     }
@@ -199,16 +202,16 @@ class Requests {
 
 int copy_block_by_block(File& in, File& out, std::int64_t left, std::int64_t expected_end,
                         std::string_view label, TransferBuffer& array, Console& con,
-                        CheckedBytesSink* checked) {
-    const Copy copy{in, out, left, expected_end, label, array, con, checked};
+                        Progress& progress, CheckedBytesSink* checked) {
+    const Copy copy{in, out, left, expected_end, label, array, con, progress, checked};
     return BlockLoop(copy).run(0, 0);
 }
 
 int COPYBLOCKS(File& in, File& out, std::int64_t left, std::int64_t expected_end,
-               std::string_view label, TransferBuffer& array, Console& con,
+               std::string_view label, TransferBuffer& array, Console& con, Progress& progress,
                CheckedBytesSink* checked) {
-    const ProgressScope progress(con, left);
-    const Copy copy{in, out, left, expected_end, label, array, con, checked};
+    const ProgressScope scope(progress, left);
+    const Copy copy{in, out, left, expected_end, label, array, con, progress, checked};
     const bool in_can_seek = !in.failed() && in.offset() >= 0;
     if (left <= 0 || !in_can_seek || !out.is_regular() ||
         out.write_position() != expected_end - left) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/progress.h"
 #include "platform/copy_rules.h"
 #include "platform/file.h"
 
@@ -53,17 +54,18 @@ class CheckedBytesSink {
 
 // Copies `left` bytes from `in` to `out` through `array`, checking the count
 // of every read and, after every write, that `out` stands where it must:
-// at `expected_end` once the copy is done. Prints its own diagnostics, with
-// `label` ("OUTPTR" or "ORIGPTR") naming the output. Returns 0 or -1.
+// at `expected_end` once the copy is done. Prints its own diagnostics on
+// `con`, with `label` ("OUTPTR" or "ORIGPTR") naming the output, and
+// reports how far it is to `progress`. Returns 0 or -1.
 //
 // The rule is the block-by-block loop below; into an ordinary file the copy
 // moves the same bytes in large requests and, whatever fault it meets,
 // leaves the same files, messages, result and input position as that loop:
 // at any anomaly it cuts the output back to the last checked logical
 // boundary and lets the loop finish from there. The checked bytes go to
-// `checked` where one is given (the system's own copy is then not used).
+// `checked` where one is given.
 int COPYBLOCKS(File& in, File& out, std::int64_t left, std::int64_t expected_end,
-               std::string_view label, TransferBuffer& array, Console& con,
+               std::string_view label, TransferBuffer& array, Console& con, Progress& progress,
                CheckedBytesSink* checked = nullptr);
 
 // The rule itself: a read, a write and a position check per logical block.
@@ -71,6 +73,6 @@ int COPYBLOCKS(File& in, File& out, std::int64_t left, std::int64_t expected_end
 // full device), and the tests hold COPYBLOCKS to it.
 int copy_block_by_block(File& in, File& out, std::int64_t left, std::int64_t expected_end,
                         std::string_view label, TransferBuffer& array, Console& con,
-                        CheckedBytesSink* checked = nullptr);
+                        Progress& progress, CheckedBytesSink* checked = nullptr);
 
 }  // namespace zep

@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -50,11 +53,20 @@ TEST(OutputIntoAPipe, ShowsAChunksLineWhileThatChunkIsCopied) {
     const std::string slow = "ZEP_TEST_SLOW_READS=600000";
     const std::string hold = "ZEP_TEST_SLOW_WHILE=" + dir / "hold";
     const std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+    // These in place of any the test runs with (a sanitizer build's own
+    // ASAN_OPTIONS, say), since the first of a name is the one read.
+    const std::string* extras[] = {&shim, &slow, &hold, &asan};
     std::vector<char*> env;
     for (char** e = environ; *e != nullptr; ++e) {
-        env.push_back(*e);
+        const std::string_view entry(*e);
+        const bool replaced = std::any_of(std::begin(extras), std::end(extras), [&](auto* extra) {
+            return entry.substr(0, entry.find('=')) == extra->substr(0, extra->find('='));
+        });
+        if (!replaced) {
+            env.push_back(*e);
+        }
     }
-    for (const std::string* extra : {&shim, &slow, &hold, &asan}) {
+    for (const std::string* extra : extras) {
         env.push_back(const_cast<char*>(extra->c_str()));
     }
     env.push_back(nullptr);

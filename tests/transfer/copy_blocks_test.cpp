@@ -51,7 +51,7 @@ Copy run_copy(const std::string& input, std::int64_t count, std::int64_t expecte
     Copy copy;
     {
         Console con(-1, said.fd(), said.fd());
-        copy.result = COPYBLOCKS(in, out, count, expected_end, label, *array, con);
+        copy.result = COPYBLOCKS(in, out, count, expected_end, label, *array, con, con.progress());
     }
     out.close();
     copy.written = read_file(dir / "out");
@@ -126,7 +126,8 @@ TEST(CopyBlocks, FileSizeLimitStopsAtTheBlockThatCrossesIt) {
         out.open_create_new((dir / "out").c_str());
         const auto array = std::make_unique_for_overwrite<TransferBuffer>();
         Console con(-1, said.fd(), said.fd());
-        const int result = COPYBLOCKS(in, out, 100000, 100000, "OUTPTR", *array, con);
+        const int result =
+            COPYBLOCKS(in, out, 100000, 100000, "OUTPTR", *array, con, con.progress());
         con.flush();
         ::_exit(result == -1 ? 0 : 1);
     }

@@ -53,7 +53,7 @@ struct Outcome {
 };
 
 using CopyFunction = int (*)(File&, File&, std::int64_t, std::int64_t, std::string_view,
-                             TransferBuffer&, Console&, CheckedBytesSink*);
+                             TransferBuffer&, Console&, Progress&, CheckedBytesSink*);
 
 Outcome run_copy(CopyFunction copy, const DiffCase& c, const TempDir& dir,
                  const std::string& out_name) {
@@ -77,7 +77,8 @@ Outcome run_copy(CopyFunction copy, const DiffCase& c, const TempDir& dir,
         int result;
         {
             Console con(-1, said.fd(), said.fd());
-            result = copy(in, out, c.count, c.out_at + c.count, "ORIGPTR", *array, con, nullptr);
+            result = copy(in, out, c.count, c.out_at + c.count, "ORIGPTR", *array, con,
+                          con.progress(), nullptr);
         }
         const std::string facts = std::to_string(result) + " " + std::to_string(in.offset()) + " " +
                                   (in.failed() ? "1" : "0");

@@ -71,7 +71,7 @@ struct Outcome {
 };
 
 using CopyFunction = int (*)(File&, File&, std::int64_t, std::int64_t, std::string_view,
-                             TransferBuffer&, Console&, CheckedBytesSink*);
+                             TransferBuffer&, Console&, Progress&, CheckedBytesSink*);
 
 Outcome run(CopyFunction copy, const Case& c, TransferBuffer& array) {
     FakeFile in(bytes_of(c.in_at + c.available, 7), c.in_faults);
@@ -84,8 +84,8 @@ Outcome run(CopyFunction copy, const Case& c, TransferBuffer& array) {
     Outcome outcome;
     {
         Console con(-1, said.fd(), said.fd());
-        outcome.result =
-            copy(in, out, c.count, c.out_at + c.count, "ORIGPTR", array, con, &checked);
+        outcome.result = copy(in, out, c.count, c.out_at + c.count, "ORIGPTR", array, con,
+                              con.progress(), &checked);
     }
     outcome.said = said.text();
     outcome.written = out.bytes();
@@ -110,8 +110,8 @@ void expect_same(const Case& c, TransferBuffer& array) {
         } else {
             large = run(
                 [](File& in, File& out, std::int64_t left, std::int64_t end, std::string_view label,
-                   TransferBuffer& buffer, Console& con, CheckedBytesSink*) {
-                    return COPYBLOCKS(in, out, left, end, label, buffer, con);
+                   TransferBuffer& buffer, Console& con, Progress& progress, CheckedBytesSink*) {
+                    return COPYBLOCKS(in, out, left, end, label, buffer, con, progress);
                 },
                 c, array);
             large.checked = rule.checked;
@@ -269,7 +269,8 @@ Single copy_once(const Case& c) {
     Single single{};
     {
         Console con(-1, said.fd(), said.fd());
-        single.result = COPYBLOCKS(in, out, c.count, c.out_at + c.count, "OUTPTR", *array, con);
+        single.result =
+            COPYBLOCKS(in, out, c.count, c.out_at + c.count, "OUTPTR", *array, con, con.progress());
     }
     single.said = said.text();
     single.written = out.bytes();
