@@ -53,6 +53,18 @@ bool make_blocking(int fd) {
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
+// The tail the opens share: what the descriptor reached, and blocking I/O
+// again (it was opened non-blocking so that the open itself never waits).
+// The error where either fails, with the descriptor closed; else 0.
+int examine(int fd, struct stat& st) {
+    if (::fstat(fd, &st) != 0 || !make_blocking(fd)) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    return 0;
+}
+
 // An error that only says the file is of a kind the program refuses: a
 // directory, or a socket (ENXIO), whose refusal is the program's own.
 int system_error(int code) {
@@ -116,9 +128,7 @@ bool BinaryFile::open_read(const char* path, Links links) {
         return fail_open(system_error(errno));
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !make_blocking(fd)) {
-        const int error = errno;
-        ::close(fd);
+    if (const int error = examine(fd, st); error != 0) {
         return fail_open(error);
     }
     if (!keeps_bytes(st)) {
@@ -136,9 +146,7 @@ bool BinaryFile::open_create_new(const char* path) {
         return fail_open(system_error(errno));
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !make_blocking(fd)) {
-        const int error = errno;
-        ::close(fd);
+    if (const int error = examine(fd, st); error != 0) {
         return fail_open(error);
     }
     return adopt(fd, facts_of<Facts>(st));
@@ -159,9 +167,7 @@ ReopenResult BinaryFile::open_existing(const char* path, Links links) {
         return {Reopen::failed, {}};
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
+    if (const int error = examine(fd, st); error != 0) {
         fail_open(error);
         return {Reopen::failed, {}};
     }
@@ -171,12 +177,6 @@ ReopenResult BinaryFile::open_existing(const char* path, Links links) {
     if (is_stream(st)) {
         ::close(fd);
         fail_open(0);
-        return {Reopen::failed, reached};
-    }
-    if (!make_blocking(fd)) {
-        const int error = errno;
-        ::close(fd);
-        fail_open(error);
         return {Reopen::failed, reached};
     }
     adopt(fd, facts_of<Facts>(st));

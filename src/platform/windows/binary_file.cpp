@@ -63,6 +63,14 @@ DWORD attributes_of(const char* path) {
     return ::GetFileAttributesW(native_path(path).c_str());
 }
 
+// What a failed open says: nothing for a directory, which is refused for
+// its kind rather than by the system; the system's error otherwise.
+int open_error(DWORD error, DWORD attributes) {
+    const bool directory =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return directory ? 0 : static_cast<int>(error);
+}
+
 }  // namespace
 
 std::optional<FileId> identify_stream(int fd) {
@@ -134,12 +142,8 @@ bool BinaryFile::open_read(const char* path, Links links) {
     const HANDLE handle = ::CreateFileW(native_path(path).c_str(), GENERIC_READ, kShare, nullptr,
                                         OPEN_EXISTING, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        // A directory is refused for its kind, not by the system.
         const DWORD error = ::GetLastError();
-        const DWORD attributes = attributes_of(path);
-        const bool directory =
-            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        return fail_open(directory ? 0 : static_cast<int>(error));
+        return fail_open(open_error(error, attributes_of(path)));
     }
     BY_HANDLE_FILE_INFORMATION info{};
     const bool link = links == Links::refuse && ::GetFileInformationByHandle(handle, &info) &&
@@ -177,9 +181,7 @@ ReopenResult BinaryFile::open_existing(const char* path, Links links) {
             fail_open(0);
             return {Reopen::link, {}};
         }
-        const bool directory =
-            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        fail_open(directory ? 0 : static_cast<int>(error));
+        fail_open(open_error(error, attributes));
         return {Reopen::failed, {}};
     }
     BY_HANDLE_FILE_INFORMATION info{};
