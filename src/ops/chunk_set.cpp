@@ -63,7 +63,7 @@ RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view st
 // The companion names the set only where a cut of its name for the
 // original stores the header's, so that name is the original's whatever
 // was typed.
-RebuiltName choose_rebuilt_name(std::string_view stored, const SetSums& sums) {
+RebuiltName choose_rebuilt_name(std::string_view stored, const SetCompanion& sums) {
     const bool longer = sums.original_name.size() > stored.size();
     return {rebuilt_name(longer ? std::string_view(sums.original_name) : stored), longer,
             NameFrom::header};
@@ -77,16 +77,16 @@ void hash_header(HashWorker& worker, Sha256& chunk, Sha256& original,
     worker.into(&chunk, &original);
 }
 
-void SetHashes::start_chunk(const HEADER_FOR_CHOP& header) {
+void CompanionCheck::start_chunk(const HEADER_FOR_CHOP& header) {
     hash_header(worker, chunk_hash, original_hash, header);
 }
 
-void SetHashes::finish_chunk(File& file, TransferBuffer& array) {
+void CompanionCheck::finish_chunk(File& file, TransferBuffer& array) {
     worker.into(&chunk_hash);
     hash_from(file, -1, array);
 }
 
-HashedChunk SetHashes::hash_chunk(File& file, TransferBuffer& array) {
+HashedChunk CompanionCheck::hash_chunk(File& file, TransferBuffer& array) {
     HashedChunk found;
     worker.into(&chunk_hash);
     HeaderBytes raw{};
@@ -105,19 +105,19 @@ HashedChunk SetHashes::hash_chunk(File& file, TransferBuffer& array) {
     return found;
 }
 
-bool SetHashes::chunk_matches(int number) {
+bool CompanionCheck::chunk_matches(int number) {
     worker.wait();
     const Digest digest = chunk_hash.finish();
     const std::optional<Digest>& expected = sums.chunk(number);
     return expected && *expected == digest;
 }
 
-bool SetHashes::original_matches() {
+bool CompanionCheck::original_matches() {
     worker.wait();
     return original_hash.finish() == sums.original;
 }
 
-std::int64_t SetHashes::hash_from(File& file, std::int64_t count, TransferBuffer& array) {
+std::int64_t CompanionCheck::hash_from(File& file, std::int64_t count, TransferBuffer& array) {
     std::int64_t total = 0;
     while (count < 0 || total < count) {
         const std::size_t ask =
@@ -136,17 +136,17 @@ std::int64_t SetHashes::hash_from(File& file, std::int64_t count, TransferBuffer
 
 bool start_set(const ChunkName& name, const HEADER_FOR_CHOP& first, std::string_view typed_base,
                SetStart& start, Console& con) {
-    Companion companion;
+    FoundCompanion companion;
     if (CHECKSUMS) {
         companion = read_companion(name.str(), name.base(), first.num_files, first.name(), con);
     }
-    if (companion.is == CompanionIs::refused) {
+    if (companion.is == CompanionState::refused) {
         return false;
     }
-    if (companion.is == CompanionIs::unusable) {
+    if (companion.is == CompanionState::unusable) {
         start.unusable = companion.sums.path;
     }
-    if (companion.is == CompanionIs::used) {
+    if (companion.is == CompanionState::used) {
         start.hashes.emplace(std::move(companion.sums));
     }
     start.origfile = start.hashes ? choose_rebuilt_name(first.name(), start.hashes->sums)

@@ -12,7 +12,7 @@
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
 #include "console/console.h"
-#include "ops/checksums.h"
+#include "ops/companion.h"
 #include "ops/messages.h"
 #include "platform/sha256.h"
 #include "transfer/copy_blocks.h"
@@ -79,7 +79,7 @@ struct RebuiltName {
 
 RebuiltName choose_rebuilt_name(std::string_view typed_base, std::string_view stored);
 // With a companion that names the set, its own name for the original.
-RebuiltName choose_rebuilt_name(std::string_view stored, const SetSums& sums);
+RebuiltName choose_rebuilt_name(std::string_view stored, const SetCompanion& sums);
 
 // A chunk's header into the chunk's digest, as its file begins; the bytes
 // handed to `worker` next go into both `chunk` and `original`. The cut and
@@ -96,10 +96,10 @@ struct HashedChunk {
 
 // A set checked against its companion: the hashes of the chunk being read
 // and of the original, made beside the copy by one worker.
-struct SetHashes {
-    explicit SetHashes(SetSums set) : sums(std::move(set)) {}
+struct CompanionCheck {
+    explicit CompanionCheck(SetCompanion set) : sums(std::move(set)) {}
 
-    SetSums sums;
+    SetCompanion sums;
     Sha256 chunk_hash;
     Sha256 original_hash;
     // Last: it is gone, its last bytes hashed, before the digests it feeds.
@@ -127,7 +127,7 @@ struct SetHashes {
 // How a set begins, once chunk 00's header is read: what its companion
 // says, and the name it is rebuilt under.
 struct SetStart {
-    std::optional<SetHashes> hashes;  // where the companion names the set
+    std::optional<CompanionCheck> hashes;  // where the companion names the set
     RebuiltName origfile;
     std::string unusable;  // a companion there that names something else
 };

@@ -23,8 +23,8 @@
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
 #include "console/key_prompt.h"
-#include "ops/checksums.h"
 #include "ops/chunk_set.h"
+#include "ops/companion.h"
 #include "ops/cut_plan.h"
 #include "ops/messages.h"
 #include "ops/ops.h"
@@ -191,7 +191,7 @@ bool output_is_a_chunk(Console& con, std::string_view path, std::int64_t num_fil
 // original's. A chunk's digest is read only once the cut is done, so the
 // copy never waits for the hashing at a chunk's end. The worker comes last:
 // it is gone, its last bytes hashed, before the digests it feeds are.
-struct CutSums {
+struct CutCompanion {
     std::vector<std::unique_ptr<Sha256>> chunk_hashes;
     std::vector<std::string> chunk_names;
     Sha256 original_hash;
@@ -210,7 +210,7 @@ struct CutSums {
     void write(std::string_view base, const ChunkName& chunk, const ProtectedFiles& protect,
                Console& con) {
         worker.wait();
-        std::vector<SumLine> lines;
+        std::vector<CompanionLine> lines;
         for (std::size_t k = 0; k < chunk_names.size(); ++k) {
             lines.push_back({chunk_hashes[k]->finish(), chunk_names[k]});
         }
@@ -227,7 +227,7 @@ struct Cut {
     bool all = false;  // A: replace every later existing chunk without asking
     TransferBuffer& array;
     Console& con;
-    std::unique_ptr<CutSums> sums;  // where checksums are made
+    std::unique_ptr<CutCompanion> sums;  // where checksums are made
 
     bool ask() {
         if (all) {
@@ -374,7 +374,7 @@ int CUTME(Arguments args, Console& con) {
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
     Cut cut{path, srcptr, {}, false, *array, con, {}};
     cut.protect.add_source(source->id);
-    cut.sums = CHECKSUMS && plan.num_files > 0 ? std::make_unique<CutSums>() : nullptr;
+    cut.sums = CHECKSUMS && plan.num_files > 0 ? std::make_unique<CutCompanion>() : nullptr;
     con.progress().set_run(source->size);
     if (!cut.write_chunks(plan, curhead, outfilename)) {
         return -1;

@@ -21,8 +21,8 @@
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
 #include "console/key_prompt.h"
-#include "ops/checksums.h"
 #include "ops/chunk_set.h"
+#include "ops/companion.h"
 #include "ops/messages.h"
 #include "ops/ops.h"
 #include "ops/replace.h"
@@ -56,7 +56,7 @@ std::optional<ChunkName> open_first_chunk(BinaryFile& srcptr, ChunkForms& forms,
 // Every chunk name 00-99 of the set in both forms, not only those below
 // the first header's count, and the companion: a rebuilt file written over
 // any of them would be read back as part of its own set.
-ProtectedFiles existing_chunks(ChunkForms forms, const SetSums* sums) {
+ProtectedFiles existing_chunks(ChunkForms forms, const SetCompanion* sums) {
     ProtectedFiles found;
     forms.any_name([&](const ChunkName& chunk) {
         if (const auto id = identify(chunk.c_str())) {
@@ -120,7 +120,7 @@ struct Paste {
     SetStart start;
     std::optional<SetWalk> walk;
 
-    SetHashes* hashes() { return start.hashes ? &*start.hashes : nullptr; }
+    CompanionCheck* hashes() { return start.hashes ? &*start.hashes : nullptr; }
 
     // Chunk 00 opened and its header read. False, with the message
     // printed, when the paste stops here.
@@ -162,7 +162,7 @@ struct Paste {
             con.err(UNSAFE_NAME);
             return false;
         }
-        const SetSums* sums = start.hashes ? &start.hashes->sums : nullptr;
+        const SetCompanion* sums = start.hashes ? &start.hashes->sums : nullptr;
         const std::string_view companion =
             sums != nullptr ? std::string_view(sums->path).substr(base_offset(sums->path))
                             : std::string_view();

@@ -23,7 +23,7 @@ bool open_chunk(BinaryFile& file, const ChunkName& name, WhenMissing missing, Co
     return true;
 }
 
-SetWalk::SetWalk(const ChunkName& name, const HEADER_FOR_CHOP& first, SetHashes* hashes,
+SetWalk::SetWalk(const ChunkName& name, const HEADER_FOR_CHOP& first, CompanionCheck* hashes,
                  WhenMissing missing, TransferBuffer& array, Console& con)
     : name_(name), first_(first), hashes_(hashes), missing_(missing), array_(array), con_(con) {}
 

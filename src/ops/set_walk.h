@@ -13,8 +13,8 @@
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
 #include "console/console.h"
-#include "ops/checksums.h"
 #include "ops/chunk_set.h"
+#include "ops/companion.h"
 #include "ops/replace.h"
 #include "platform/binary_file.h"
 #include "transfer/copy_blocks.h"
@@ -85,7 +85,7 @@ class SetWalk {
     // A set whose chunk 00, found as `name`, has the header `first`;
     // checked by `hashes` where a companion is used (may be null). Chunks
     // are read through `array`.
-    SetWalk(const ChunkName& name, const HEADER_FOR_CHOP& first, SetHashes* hashes,
+    SetWalk(const ChunkName& name, const HEADER_FOR_CHOP& first, CompanionCheck* hashes,
             WhenMissing missing, TransferBuffer& array, Console& con);
 
     // Chunks in the set as chunk 00 counts them; a count of none is read
@@ -114,7 +114,7 @@ class SetWalk {
   private:
     ChunkName name_;
     HEADER_FOR_CHOP first_;
-    SetHashes* hashes_;
+    CompanionCheck* hashes_;
     WhenMissing missing_;
     TransferBuffer& array_;
     Console& con_;

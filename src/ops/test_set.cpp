@@ -10,8 +10,8 @@
 
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
-#include "ops/checksums.h"
 #include "ops/chunk_set.h"
+#include "ops/companion.h"
 #include "ops/messages.h"
 #include "ops/ops.h"
 #include "ops/replace.h"
@@ -26,7 +26,7 @@ namespace {
 // A test of one set: what chunk 00 says the set is, and what was found.
 class SetTest {
   public:
-    SetTest(SetHashes* hashes, Console& con) : hashes_(hashes), con_(con) {}
+    SetTest(CompanionCheck* hashes, Console& con) : hashes_(hashes), con_(con) {}
 
     // A chunk's line, and what it adds to the summary.
     void record(const ChunkName& name, const Inspected& found) {
@@ -95,7 +95,7 @@ class SetTest {
     }
 
   private:
-    SetHashes* hashes_;
+    CompanionCheck* hashes_;
     Console& con_;
     std::int64_t data_ = 0;
     bool hash_failed_ = false;
@@ -172,7 +172,7 @@ int TESTME(Arguments args, Console& con) {
         return first_chunk_unreadable(name, typed_base, kMissing, con);
     }
     print_set_opening(start, first, con);
-    SetHashes* hashes = start.hashes ? &*start.hashes : nullptr;
+    CompanionCheck* hashes = start.hashes ? &*start.hashes : nullptr;
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
     SetWalk walk(name, first, hashes, WhenMissing::record, *array, con);
     SetTest test(hashes, con);

@@ -1,4 +1,4 @@
-#include "ops/checksums.h"
+#include "ops/companion.h"
 
 #include <algorithm>
 
@@ -44,7 +44,7 @@ std::optional<FileId> replaceable(const std::string& name, std::string_view pref
     const auto lines = parse_sum_lines(*text);
     if (!lines || lines->size() < 2 ||
         !std::all_of(lines->begin(), lines->end() - 1,
-                     [&](const SumLine& line) { return chunk_number(line.name, prefix); })) {
+                     [&](const CompanionLine& line) { return chunk_number(line.name, prefix); })) {
         return std::nullopt;
     }
     return id;
@@ -62,7 +62,7 @@ void not_written(const std::string& name, Console& con, const BinaryFile* file =
 
 }  // namespace
 
-void write_companion(const std::string& name, std::span<const SumLine> lines,
+void write_companion(const std::string& name, std::span<const CompanionLine> lines,
                      std::string_view prefix, const ProtectedFiles& protect, Console& con) {
     if (is_windows_device_name(name)) {
         not_written(name, con);
@@ -103,7 +103,7 @@ void write_companion(const std::string& name, std::span<const SumLine> lines,
     }
 }
 
-const std::optional<Digest>& SetSums::chunk(int number) const {
+const std::optional<Digest>& SetCompanion::chunk(int number) const {
     static const std::optional<Digest> none;
     return number >= 0 && static_cast<std::size_t>(number) < chunks.size()
                ? chunks[static_cast<std::size_t>(number)]
@@ -115,8 +115,8 @@ namespace {
 // What `lines` say of a set of `num_files` chunks named like `chunk_base`
 // whose header stores `stored`: something only where they name chunks 00 to
 // num_files - 1 and the original, each once.
-bool fill_sums(SetSums& sums, const std::vector<SumLine>& lines, std::string_view chunk_base,
-               std::int64_t num_files, std::string_view stored) {
+bool fill_sums(SetCompanion& sums, const std::vector<CompanionLine>& lines,
+               std::string_view chunk_base, std::int64_t num_files, std::string_view stored) {
     if (num_files <= 0 || lines.size() != static_cast<std::size_t>(num_files) + 1 ||
         !cut_stores_in_any_case(lines.back().name, stored)) {
         return false;
@@ -124,7 +124,7 @@ bool fill_sums(SetSums& sums, const std::vector<SumLine>& lines, std::string_vie
     const std::string_view prefix = chunk_base.substr(0, CHUNK_PREFIX_SIZE);
     sums.chunks.assign(static_cast<std::size_t>(num_files), std::nullopt);
     for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
-        const SumLine& line = lines[k];
+        const CompanionLine& line = lines[k];
         const std::optional<int> named = chunk_number(line.name, prefix);
         if (!named) {
             return false;
@@ -142,9 +142,9 @@ bool fill_sums(SetSums& sums, const std::vector<SumLine>& lines, std::string_vie
 
 }  // namespace
 
-Companion read_companion(const std::string& chunk_path, std::string_view chunk_base,
-                         std::int64_t num_files, std::string_view stored, Console& con) {
-    Companion found;
+FoundCompanion read_companion(const std::string& chunk_path, std::string_view chunk_base,
+                              std::int64_t num_files, std::string_view stored, Console& con) {
+    FoundCompanion found;
     found.sums.path =
         chunk_path.substr(0, chunk_path.size() - chunk_base.size()) + companion_name(chunk_base);
     const std::string& path = found.sums.path;
@@ -154,10 +154,10 @@ Companion read_companion(const std::string& chunk_path, std::string_view chunk_b
     }
     // The paste's messages must not land in the file it checks by.
     if (refuse_if_stream(con, id, CHUNK_REFUSAL)) {
-        found.is = CompanionIs::refused;
+        found.is = CompanionState::refused;
         return found;
     }
-    found.is = CompanionIs::unusable;
+    found.is = CompanionState::unusable;
     BinaryFile file;
     if (!file.open_read(path.c_str())) {
         return found;
@@ -165,7 +165,7 @@ Companion read_companion(const std::string& chunk_path, std::string_view chunk_b
     const std::optional<std::string> text = read_small(file);
     const auto lines = text ? parse_sum_lines(*text) : std::nullopt;
     if (lines && fill_sums(found.sums, *lines, chunk_base, num_files, stored)) {
-        found.is = CompanionIs::used;
+        found.is = CompanionState::used;
     }
     return found;
 }

@@ -1,4 +1,4 @@
-#include "chunk/checksum_file.h"
+#include "chunk/companion_file.h"
 
 #include <algorithm>
 
@@ -55,7 +55,7 @@ std::optional<std::string> unescape(std::string_view name) {
     return out;
 }
 
-std::optional<SumLine> parse_line(std::string_view line) {
+std::optional<CompanionLine> parse_line(std::string_view line) {
     const bool escaped = !line.empty() && line.front() == '\\';
     if (escaped) {
         line.remove_prefix(1);
@@ -69,13 +69,13 @@ std::optional<SumLine> parse_line(std::string_view line) {
         return std::nullopt;
     }
     if (!escaped) {
-        return SumLine{*digest, std::string(name)};
+        return CompanionLine{*digest, std::string(name)};
     }
     std::optional<std::string> plain = unescape(name);
     if (!plain) {
         return std::nullopt;
     }
-    return SumLine{*digest, std::move(*plain)};
+    return CompanionLine{*digest, std::move(*plain)};
 }
 
 }  // namespace
@@ -93,9 +93,9 @@ std::string hex(const Digest& digest) {
     return text;
 }
 
-std::string format_sum_lines(std::span<const SumLine> lines) {
+std::string format_sum_lines(std::span<const CompanionLine> lines) {
     std::string text;
-    for (const SumLine& line : lines) {
+    for (const CompanionLine& line : lines) {
         const bool escaped = needs_escape(line.name);
         if (escaped) {
             text += '\\';
@@ -118,14 +118,14 @@ std::string format_sum_lines(std::span<const SumLine> lines) {
     return text;
 }
 
-std::optional<std::vector<SumLine>> parse_sum_lines(std::string_view text) {
+std::optional<std::vector<CompanionLine>> parse_sum_lines(std::string_view text) {
     if (text.size() > SUM_MAX_BYTES || (!text.empty() && text.back() != '\n')) {
         return std::nullopt;
     }
-    std::vector<SumLine> lines;
+    std::vector<CompanionLine> lines;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        std::optional<SumLine> line = parse_line(text.substr(0, end));
+        std::optional<CompanionLine> line = parse_line(text.substr(0, end));
         if (!line || lines.size() == SUM_MAX_LINES) {
             return std::nullopt;
         }

@@ -1,4 +1,4 @@
-#include "chunk/checksum_file.h"
+#include "chunk/companion_file.h"
 
 #include <string>
 
@@ -20,9 +20,9 @@ Digest digest_of(unsigned char fill) {
 }
 
 TEST(ChecksumFile, NamesWithControlCharactersOrBackslashesAreEscapedAndComeBack) {
-    const std::vector<SumLine> lines = {{digest_of(0xaa), "R00000.ZEP"},
-                                        {digest_of(0x01), "a\nb\\c\rd"},
-                                        {digest_of(0xff), "plain name.txt"}};
+    const std::vector<CompanionLine> lines = {{digest_of(0xaa), "R00000.ZEP"},
+                                              {digest_of(0x01), "a\nb\\c\rd"},
+                                              {digest_of(0xff), "plain name.txt"}};
     const std::string text = format_sum_lines(lines);
     std::string ones;
     for (int k = 0; k < 32; ++k) {

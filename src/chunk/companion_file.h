@@ -25,7 +25,7 @@ namespace zep {
 inline constexpr std::size_t SUM_MAX_LINES = 101;
 inline constexpr std::size_t SUM_MAX_BYTES = std::size_t{64} << 10;
 
-struct SumLine {
+struct CompanionLine {
     Digest digest;
     std::string name;
 };
@@ -34,10 +34,10 @@ struct SumLine {
 // (PREFIXnn.ZEP): PREFIX.SUM.
 std::string companion_name(std::string_view chunk_base);
 
-std::string format_sum_lines(std::span<const SumLine> lines);
+std::string format_sum_lines(std::span<const CompanionLine> lines);
 // The lines of `text`, or nothing when it is not wholly in the format
 // (within the limits above, every line ended).
-std::optional<std::vector<SumLine>> parse_sum_lines(std::string_view text);
+std::optional<std::vector<CompanionLine>> parse_sum_lines(std::string_view text);
 
 // Lower-case hex digits of `digest`.
 std::string hex(const Digest& digest);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chunk/checksum_file.h"
+#include "chunk/companion_file.h"
 #include "console/console.h"
 #include "ops/replace.h"
 
@@ -32,11 +32,11 @@ inline constexpr std::string_view MISMATCH = "\nCHECKSUM MISMATCH:\t";
 // one the run must keep, one not in the format) is left alone, and so is
 // a name Windows keeps for a device; the cut then says CHECKSUMS NOT
 // WRITTEN on standard output, and still succeeds.
-void write_companion(const std::string& name, std::span<const SumLine> lines,
+void write_companion(const std::string& name, std::span<const CompanionLine> lines,
                      std::string_view prefix, const ProtectedFiles& protect, Console& con);
 
 // What a set's companion says, once it is known to name the set.
-struct SetSums {
+struct SetCompanion {
     std::string path;
     std::vector<std::optional<Digest>> chunks;  // by chunk number
     Digest original{};
@@ -45,21 +45,21 @@ struct SetSums {
     const std::optional<Digest>& chunk(int number) const;
 };
 
-enum class CompanionIs {
+enum class CompanionState {
     absent,    // no file: the set is read as it always was
     refused,   // standard output or error is the companion (message printed)
     unusable,  // there, but not in the format or not naming this set
     used,
 };
 
-struct Companion {
-    CompanionIs is = CompanionIs::absent;
-    SetSums sums;
+struct FoundCompanion {
+    CompanionState is = CompanionState::absent;
+    SetCompanion sums;
 };
 
 // Looks for the companion beside chunk 00 (`chunk_path`), for a set of
 // `num_files` chunks whose header stores `stored` as the original's name.
-Companion read_companion(const std::string& chunk_path, std::string_view chunk_base,
-                         std::int64_t num_files, std::string_view stored, Console& con);
+FoundCompanion read_companion(const std::string& chunk_path, std::string_view chunk_base,
+                              std::int64_t num_files, std::string_view stored, Console& con);
 
 }  // namespace zep
