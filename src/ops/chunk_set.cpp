@@ -43,9 +43,9 @@ const ChunkName& first_form(ChunkForms& forms, std::string_view typed_base) {
     return !now.present || (old.typed_set && !now.typed_set) ? forms.bytes : forms.current;
 }
 
-bool output_is_a_chunk(Console& con, ChunkForms forms) {
+bool output_is_a_chunk(RunFiles& files, ChunkForms forms) {
     return forms.any_name([&](const ChunkName& chunk) {
-        return refuse_if_stream(con, identify(chunk.c_str()), CHUNK_REFUSAL);
+        return files.refuse_as_stream(chunk.str(), RunFile::chunk);
     });
 }
 
@@ -135,10 +135,10 @@ std::int64_t CompanionCheck::hash_from(File& file, std::int64_t count, TransferB
 }
 
 bool start_set(const ChunkName& name, const HEADER_FOR_CHOP& first, std::string_view typed_base,
-               SetStart& start, Console& con) {
+               SetStart& start, RunFiles& files) {
     FoundCompanion companion;
     if (CHECKSUMS) {
-        companion = read_companion(name.str(), name.base(), first.num_files, first.name(), con);
+        companion = read_companion(name.str(), name.base(), first.num_files, first.name(), files);
     }
     if (companion.is == CompanionState::refused) {
         return false;

@@ -60,7 +60,7 @@ const ChunkName& first_form(ChunkForms& forms, std::string_view typed_base);
 // Whether standard output or error is a chunk of the set, under either
 // form of its names: the messages would go into a chunk still to be read.
 // Refuses with the message when it is.
-bool output_is_a_chunk(Console& con, ChunkForms forms);
+bool output_is_a_chunk(RunFiles& files, ChunkForms forms);
 
 // Whether `name` is one of the set's own chunk names 00-99, in either form
 // and in any case (Windows ignores it, and a copy of the set may go there):
@@ -136,7 +136,7 @@ struct SetStart {
 // chooses the rebuilt name. False when the run stops here: standard output
 // or error is the companion.
 bool start_set(const ChunkName& name, const HEADER_FOR_CHOP& first, std::string_view typed_base,
-               SetStart& start, Console& con);
+               SetStart& start, RunFiles& files);
 // The opening lines of a paste and of a test: "Main file", "Sizeof HEADER",
 // "Long name stored as" and "CHECKSUMS NOT CHECKED", where each applies.
 void print_set_opening(const SetStart& start, const HEADER_FOR_CHOP& first, Console& con);

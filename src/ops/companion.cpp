@@ -27,7 +27,7 @@ std::optional<std::string> read_small(BinaryFile& file) {
 // The identity of an existing `name` that a cut of this set wrote and may
 // replace; nothing for any other file.
 std::optional<FileId> replaceable(const std::string& name, std::string_view prefix,
-                                  const ProtectedFiles& protect, Console& con) {
+                                  const RunFiles& protect, Console& con) {
     BinaryFile file;
     if (!file.open_read(name.c_str(), Links::refuse) || !file.is_regular() ||
         file.link_count() != 1) {
@@ -63,7 +63,7 @@ void not_written(const std::string& name, Console& con, const BinaryFile* file =
 }  // namespace
 
 void write_companion(const std::string& name, std::span<const CompanionLine> lines,
-                     std::string_view prefix, const ProtectedFiles& protect, Console& con) {
+                     std::string_view prefix, const RunFiles& protect, Console& con) {
     if (is_windows_device_name(name)) {
         not_written(name, con);
         return;
@@ -143,7 +143,7 @@ bool fill_sums(SetCompanion& sums, const std::vector<CompanionLine>& lines,
 }  // namespace
 
 FoundCompanion read_companion(const std::string& chunk_path, std::string_view chunk_base,
-                              std::int64_t num_files, std::string_view stored, Console& con) {
+                              std::int64_t num_files, std::string_view stored, RunFiles& files) {
     FoundCompanion found;
     found.sums.path =
         chunk_path.substr(0, chunk_path.size() - chunk_base.size()) + companion_name(chunk_base);
@@ -153,7 +153,7 @@ FoundCompanion read_companion(const std::string& chunk_path, std::string_view ch
         return found;
     }
     // The paste's messages must not land in the file it checks by.
-    if (refuse_if_stream(con, id, CHUNK_REFUSAL)) {
+    if (files.refuse_as_stream(id, RunFile::companion)) {
         found.is = CompanionState::refused;
         return found;
     }

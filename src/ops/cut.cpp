@@ -176,11 +176,11 @@ void warn_if_names_cannot_travel(Console& con, std::string_view path, const Chun
 
 // Whether standard output or error is one of the chunk files the cut will
 // write, under whatever name reaches it.
-bool output_is_a_chunk(Console& con, std::string_view path, std::int64_t num_files) {
+bool output_is_a_chunk(RunFiles& files, std::string_view path, std::int64_t num_files) {
     ChunkName name = ChunkName::bare(path);
     for (std::int64_t k = 0; k < std::min<std::int64_t>(num_files, MAX_CHUNKS); ++k) {
         name.MAKENAME(static_cast<int>(k));
-        if (refuse_if_stream(con, identify(name.c_str()), CHUNK_REFUSAL)) {
+        if (files.refuse_as_stream(name.str(), RunFile::chunk)) {
             return true;
         }
     }
@@ -207,7 +207,7 @@ struct CutCompanion {
     void end_chunk(std::string_view name) { chunk_names.emplace_back(name); }
 
     // Once the last chunk is closed: every line, and the file.
-    void write(std::string_view base, const ChunkName& chunk, const ProtectedFiles& protect,
+    void write(std::string_view base, const ChunkName& chunk, const RunFiles& protect,
                Console& con) {
         worker.wait();
         std::vector<CompanionLine> lines;
@@ -223,7 +223,7 @@ struct CutCompanion {
 struct Cut {
     std::string_view path;
     BinaryFile& srcptr;
-    ProtectedFiles protect;
+    RunFiles& protect;
     bool all = false;  // A: replace every later existing chunk without asking
     TransferBuffer& array;
     Console& con;
@@ -243,7 +243,7 @@ struct Cut {
     // when the cut stops here.
     bool open_chunk(BinaryFile& outptr, const ChunkName& outfilename) {
         const Opened opened = open_for_writing(
-            outptr, outfilename.c_str(), [&]() -> const ProtectedFiles& { return protect; },
+            outptr, outfilename.c_str(), [&]() -> const RunFiles& { return protect; },
             [&] { return ask(); }, con);
         if (opened == Opened::stopped) {
             return false;
@@ -255,7 +255,7 @@ struct Cut {
         // could destroy; ordinary files and block devices join the
         // protected set.
         if (outptr.holds_bytes()) {
-            protect.add_chunk(*outptr.id());
+            protect.keep(*outptr.id(), RunFile::chunk);
         }
         return true;
     }
@@ -349,9 +349,10 @@ std::optional<std::int64_t> target_size(std::string_view typed, Console& con) {
 
 int CUTME(Arguments args, Console& con) {
     const std::string source_path(args[2]);
+    RunFiles files(con);
     // Before anything is written, even a message about the size: the
     // messages must not go into the source.
-    if (refuse_if_stream(con, identify(source_path.c_str()), SOURCE_REFUSAL)) {
+    if (files.refuse_as_stream(source_path, RunFile::source)) {
         return -1;
     }
     const std::optional<std::int64_t> targsize = target_size(args[3], con);
@@ -366,14 +367,14 @@ int CUTME(Arguments args, Console& con) {
     const std::string_view base = path.substr(base_offset(path));
     HEADER_FOR_CHOP curhead = first_header(base, plan);
     ChunkName outfilename = ChunkName::bare(path);
-    if (output_is_a_chunk(con, path, plan.num_files)) {
+    if (output_is_a_chunk(files, path, plan.num_files)) {
         return -1;
     }
     print_opening_lines(con, base, curhead);
     warn_if_names_cannot_travel(con, path, outfilename, curhead.name(), plan.num_files);
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
-    Cut cut{path, srcptr, {}, false, *array, con, {}};
-    cut.protect.add_source(source->id);
+    files.keep(source->id, RunFile::source);
+    Cut cut{path, srcptr, files, false, *array, con, {}};
     cut.sums = CHECKSUMS && plan.num_files > 0 ? std::make_unique<CutCompanion>() : nullptr;
     con.progress().set_run(source->size);
     if (!cut.write_chunks(plan, curhead, outfilename)) {

@@ -56,18 +56,16 @@ std::optional<ChunkName> open_first_chunk(BinaryFile& srcptr, ChunkForms& forms,
 // Every chunk name 00-99 of the set in both forms, not only those below
 // the first header's count, and the companion: a rebuilt file written over
 // any of them would be read back as part of its own set.
-ProtectedFiles existing_chunks(ChunkForms forms, const SetCompanion* sums) {
-    ProtectedFiles found;
+void keep_the_set(RunFiles& files, ChunkForms forms, const SetCompanion* sums) {
     forms.any_name([&](const ChunkName& chunk) {
         if (const auto id = identify(chunk.c_str())) {
-            found.add_chunk(*id);
+            files.keep(*id, RunFile::chunk);
         }
         return false;
     });
     if (const auto id = sums != nullptr ? identify(sums->path.c_str()) : std::nullopt) {
-        found.add_chunk(*id);
+        files.keep(*id, RunFile::companion);
     }
-    return found;
 }
 
 // Whether a chunk just opened is the rebuilt file itself, reached by some
@@ -113,6 +111,7 @@ struct Paste {
     ChunkForms& forms;
     TransferBuffer& array;
     Console& con;
+    RunFiles files{con};
     std::optional<ChunkName> srcfile;  // the form chunk 00 was found under
     HEADER_FOR_CHOP curhead;
     std::int64_t place_in_orig = 0;
@@ -143,10 +142,10 @@ struct Paste {
     // After chunk 00's header: its companion, the rebuilt name, the opening
     // lines and the rebuilt file. False when the paste stops here.
     bool start_set() {
-        if (!zep::start_set(*srcfile, curhead, typed_base, start, con)) {
+        if (!zep::start_set(*srcfile, curhead, typed_base, start, files)) {
             return false;
         }
-        if (refuse_if_stream(con, identify(start.origfile.name.c_str()), REBUILT_REFUSAL)) {
+        if (files.refuse_as_stream(start.origfile.name, RunFile::rebuilt)) {
             return false;
         }
         print_set_opening(start, curhead, con);
@@ -171,12 +170,14 @@ struct Paste {
             con.err(CHUNK_REFUSAL);
             return false;
         }
-        std::optional<ProtectedFiles> chunks;
-        const auto protect = [&]() -> const ProtectedFiles& {
-            if (!chunks) {
-                chunks = existing_chunks(forms, sums);
+        // Found only when a file of that name is there: it can take a scan.
+        bool kept = false;
+        const auto protect = [&]() -> const RunFiles& {
+            if (!kept) {
+                keep_the_set(files, forms, sums);
+                kept = true;
             }
-            return *chunks;
+            return files;
         };
         // The name is the header's: a link there, planted with the set,
         // could send the rebuilt file anywhere.
@@ -295,7 +296,7 @@ int PASTEME(Arguments args, Console& con) {
     ChunkForms forms(path);
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
     Paste paste(std::string_view(path).substr(base_offset(path)), forms, *array, con);
-    if (output_is_a_chunk(con, forms)) {
+    if (output_is_a_chunk(paste.files, forms)) {
         return -1;
     }
     {

@@ -4,47 +4,64 @@
 
 namespace zep {
 
-bool refuse_if_stream(Console& con, const std::optional<FileId>& id, std::string_view message) {
+namespace {
+
+std::string_view message_for(RunFile kind) {
+    switch (kind) {
+        case RunFile::source:
+            return SOURCE_REFUSAL;
+        case RunFile::rebuilt:
+            return REBUILT_REFUSAL;
+        case RunFile::chunk:
+        case RunFile::companion:
+            break;
+    }
+    return CHUNK_REFUSAL;
+}
+
+}  // namespace
+
+bool RunFiles::refuse_as_stream(std::string_view path, RunFile kind) {
+    return refuse_as_stream(identify(std::string(path).c_str()), kind);
+}
+
+bool RunFiles::refuse_as_stream(const std::optional<FileId>& id, RunFile kind) {
     if (!id) {
         return false;
     }
-    const bool out = con.out_is(*id);
-    const bool err = con.err_is(*id);
+    const bool out = con_.out_is(*id);
+    const bool err = con_.err_is(*id);
     if (out) {
-        con.silence_out();
+        con_.silence_out();
     }
     if (err) {
-        con.silence_err();
+        con_.silence_err();
     }
     if (out || err) {
-        con.err(message);
+        con_.err(message_for(kind));
     }
     return out || err;
 }
 
-void ProtectedFiles::add_source(const FileId& id) {
-    source_ = id;
-    ids_.push_back(id);
+void RunFiles::keep(const FileId& id, RunFile kind) {
+    kept_.emplace_back(id, kind);
 }
 
-void ProtectedFiles::add_chunk(const FileId& id) {
-    ids_.push_back(id);
-}
-
-std::string_view ProtectedFiles::refusal(const FileId& id) const {
-    if (source_ && same_file(*source_, id)) {
-        return SOURCE_REFUSAL;
+std::string_view RunFiles::refusal(const FileId& id) const {
+    // The source's own message where a name reaches it, whatever else it is.
+    std::string_view message;
+    for (const auto& [kept, kind] : kept_) {
+        if (same_file(kept, id) && (message.empty() || kind == RunFile::source)) {
+            message = message_for(kind);
+        }
     }
-    if (any_same_file(ids_, id)) {
-        return CHUNK_REFUSAL;
-    }
-    return {};
+    return message;
 }
 
 namespace {
 
 // The message when `reached` is a file the run keeps; printed.
-bool refused(const ProtectedFiles& protect, const FileId& reached, Console& con) {
+bool refused(const RunFiles& protect, const FileId& reached, Console& con) {
     const std::string_view message = protect.refusal(reached);
     if (!message.empty()) {
         con.err(message);
@@ -55,7 +72,7 @@ bool refused(const ProtectedFiles& protect, const FileId& reached, Console& con)
 }  // namespace
 
 Opened create_or_judge(BinaryFile& out, const char* name,
-                       const std::function<const ProtectedFiles&()>& protected_files, Console& con,
+                       const std::function<const RunFiles&()>& protected_files, Console& con,
                        Links links) {
     if (out.open_create_new(name)) {
         return Opened::created;
@@ -80,7 +97,7 @@ Opened create_or_judge(BinaryFile& out, const char* name,
 }
 
 Opened replace_existing(BinaryFile& out, const char* name,
-                        const std::function<const ProtectedFiles&()>& protected_files, Console& con,
+                        const std::function<const RunFiles&()>& protected_files, Console& con,
                         Links links) {
     // The one place where a file is replaced: opened as it is, checked by
     // what it is, and only then cut.
@@ -102,7 +119,7 @@ Opened replace_existing(BinaryFile& out, const char* name,
 }
 
 Opened open_for_writing(BinaryFile& out, const char* name,
-                        const std::function<const ProtectedFiles&()>& protected_files,
+                        const std::function<const RunFiles&()>& protected_files,
                         const std::function<bool()>& ask, Console& con, Links links) {
     const Opened judged = create_or_judge(out, name, protected_files, con, links);
     if (judged != Opened::taken) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -19,24 +20,38 @@ inline constexpr std::string_view CHUNK_REFUSAL = "\nWOULD OVERWRITE A CHUNK FIL
 inline constexpr std::string_view REBUILT_REFUSAL = "\nWOULD OVERWRITE THE REBUILT FILE!!!";
 inline constexpr std::string_view LINK_REFUSAL = "\nWOULD WRITE THROUGH A LINK!!!";
 
-// Refuses with `message` when standard output or error is the file `id`
-// (a source, a chunk, the rebuilt file): the run's messages would go into
-// it. The stream that is that file is silenced first, so that nothing more
-// reaches it, the refusal included. True when refused.
-bool refuse_if_stream(Console& con, const std::optional<FileId>& id, std::string_view message);
+// What a file is to the run, which decides what a refusal says of it.
+enum class RunFile {
+    source,     // "WOULD OVERWRITE THE SOURCE FILE!!!"
+    chunk,      // "WOULD OVERWRITE A CHUNK FILE!!!", in either name form
+    companion,  // protected as a chunk is, and said so
+    rebuilt,    // "WOULD OVERWRITE THE REBUILT FILE!!!"
+};
 
-// Files one run must never replace, and what it says when a name reaches
-// one of them.
-class ProtectedFiles {
+// The one place that knows the run's own files, and answers both questions
+// they raise: may standard output or error be this file (never: the run's
+// messages would go into it), and may a reopen replace what a name reaches
+// (never one the run keeps).
+class RunFiles {
   public:
-    void add_source(const FileId& id);
-    void add_chunk(const FileId& id);
-    // The message for `id`, or an empty text when `id` is not protected.
+    explicit RunFiles(Console& con) : con_(con) {}
+
+    // Refuses with the file's message when standard output or error is the
+    // run's `kind` of file at `path`. The stream that is that file is
+    // silenced first, so that nothing more reaches it, the refusal
+    // included. True when refused.
+    bool refuse_as_stream(std::string_view path, RunFile kind);
+    // The same for a file already open, known by what it is.
+    bool refuse_as_stream(const std::optional<FileId>& id, RunFile kind);
+
+    // A file the run must keep from now on.
+    void keep(const FileId& id, RunFile kind);
+    // The message where `id` is a file the run keeps, or an empty text.
     std::string_view refusal(const FileId& id) const;
 
   private:
-    std::vector<FileId> ids_;
-    std::optional<FileId> source_;
+    Console& con_;
+    std::vector<std::pair<FileId, RunFile>> kept_;
 };
 
 enum class Opened {
@@ -56,10 +71,10 @@ enum class Opened {
 // by name (`taken` when it may be replaced); then, after a yes, the reopen
 // that truncates it.
 Opened create_or_judge(BinaryFile& out, const char* name,
-                       const std::function<const ProtectedFiles&()>& protected_files, Console& con,
+                       const std::function<const RunFiles&()>& protected_files, Console& con,
                        Links links);
 Opened replace_existing(BinaryFile& out, const char* name,
-                        const std::function<const ProtectedFiles&()>& protected_files, Console& con,
+                        const std::function<const RunFiles&()>& protected_files, Console& con,
                         Links links);
 
 // Opens `name` for writing: creates it, or, when something of that name
@@ -68,7 +83,7 @@ Opened replace_existing(BinaryFile& out, const char* name,
 // Links::refuse, a link at the name is refused before the question, and
 // the reopen does not follow one planted while it waits.
 Opened open_for_writing(BinaryFile& out, const char* name,
-                        const std::function<const ProtectedFiles&()>& protected_files,
+                        const std::function<const RunFiles&()>& protected_files,
                         const std::function<bool()>& ask, Console& con,
                         Links links = Links::follow);
 

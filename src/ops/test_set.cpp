@@ -153,7 +153,8 @@ int TESTME(Arguments args, Console& con) {
     const std::string path(args[2]);
     const std::string_view typed_base = std::string_view(path).substr(base_offset(path));
     ChunkForms forms(path);
-    if (output_is_a_chunk(con, forms)) {
+    RunFiles files(con);
+    if (output_is_a_chunk(files, forms)) {
         return -1;
     }
     const ChunkName& name = first_form(forms, typed_base);
@@ -164,7 +165,7 @@ int TESTME(Arguments args, Console& con) {
     }
     const HEADER_FOR_CHOP& first = *chunk_zero.header;
     SetStart start;
-    if (!start_set(name, first, typed_base, start, con)) {
+    if (!start_set(name, first, typed_base, start, files)) {
         return -1;
     }
     // Without a companion that names the set, nothing tells what it is.

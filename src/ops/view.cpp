@@ -12,7 +12,7 @@ namespace zep {
 int VIEW(Arguments args, Console& con) {
     const std::string path(args[2]);
     // Its header would be shown into the chunk itself.
-    if (refuse_if_stream(con, identify(path.c_str()), CHUNK_REFUSAL)) {
+    if (RunFiles(con).refuse_as_stream(path, RunFile::chunk)) {
         return -1;
     }
     BinaryFile file;
