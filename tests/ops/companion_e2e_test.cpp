@@ -27,10 +27,7 @@ constexpr long kData = 99981;
 
 std::string cut_backup(const TempDir& dir, std::uint32_t seed) {
     const std::string source = pattern(kSize, seed);
-    write_file(dir / "backup.tar", source);
-    const Result r = run_zep(dir.path(), {"c", "backup.tar", "100000"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    cut_set(dir.path(), "backup.tar", source, "100000");
     return source;
 }
 

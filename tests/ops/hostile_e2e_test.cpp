@@ -28,7 +28,7 @@ namespace {
 using zep::test::PrintTo;
 
 // Chunks of R.TXT (2,000 bytes cut at 1,000) in `dir`, without R.TXT.
-void make_set(const TempDir& dir) {
+void write_set_by_hand(const TempDir& dir) {
     const std::string source = pattern(2000, 7);
     write_file(dir / "R0000000.ZEP", header("R.TXT", 3, 0, 1000) + source.substr(0, 981));
     write_file(dir / "R0000001.ZEP", header("R.TXT", 3, 1, 1000) + source.substr(981, 981));
@@ -69,12 +69,12 @@ const Scenario kScenarios[] = {
      "y\n"},
     {"PasteReplacingTheOriginal",
      [](const TempDir& dir) {
-         make_set(dir);
+         write_set_by_hand(dir);
          write_file(dir / "R.TXT", "a correct file");
      },
      {"p", "R.TXT"},
      "y\n"},
-    {"View", [](const TempDir& dir) { make_set(dir); }, {"v", "R0000001.ZEP"}, ""},
+    {"View", [](const TempDir& dir) { write_set_by_hand(dir); }, {"v", "R0000001.ZEP"}, ""},
 };
 
 struct ClosedCase {
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ClosedStreams, ClosedInputRefusesAndKeepsTheFile) {
     TempDir dir;
-    make_set(dir);
+    write_set_by_hand(dir);
     write_file(dir / "R.TXT", "a correct file");
     const Result r = run_zep(dir.path(), {"p", "R.TXT"}, {.closed = {0}});
     EXPECT_EQ(r.status, 255);
@@ -390,7 +390,7 @@ const auto kNothingToCheck = [](const TempDir&) {};
 INSTANTIATE_TEST_SUITE_P(
     Table, FullOutput,
     ::testing::Values(
-        FullCase{"View", make_set, {"v", "R0000001.ZEP"}, "", "", kNothingToCheck},
+        FullCase{"View", write_set_by_hand, {"v", "R0000001.ZEP"}, "", "", kNothingToCheck},
         FullCase{"Disclaimer", [](const TempDir&) {}, {"d"}, "", "", kNothingToCheck},
         FullCase{"Usage", [](const TempDir&) {}, {"x"}, "", "", kNothingToCheck},
         FullCase{"Cut",
@@ -400,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  [](const TempDir& dir) {
                      TempDir want;
-                     make_set(want);
+                     write_set_by_hand(want);
                      write_file(want / "R.TXT", pattern(2000, 7));
                      write_file(want / "R00000.SUM",
                                 sum_lines(want, {"R0000000.ZEP", "R0000001.ZEP", "R0000002.ZEP"},
@@ -409,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         FullCase{"PasteAnsweringAQuestion",
                  [](const TempDir& dir) {
-                     make_set(dir);
+                     write_set_by_hand(dir);
                      write_file(dir / "R.TXT", "older");
                  },
                  {"p", "R.TXT"},
@@ -461,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
             "R0000001.ZEP",
             main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) + cut_line("R0000001.ZEP", 1000)},
         CloseCase{"PasteRebuilt",
-                  make_set,
+                  write_set_by_hand,
                   {"p", "R.TXT"},
                   "R.TXT",
                   main_lines("R.TXT") + paste_line("R0000000.ZEP", 1000) +

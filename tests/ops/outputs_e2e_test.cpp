@@ -22,11 +22,8 @@ namespace {
 using zep::test::PrintTo;
 
 // A two-chunk set of R.TXT beside R.TXT itself.
-std::string make_set(const TempDir& dir) {
-    const std::string source = pattern(1500);
-    write_file(dir / "R.TXT", source);
-    EXPECT_EQ(run_zep(dir.path(), {"c", "R.TXT", "1000"}).status, 0);
-    return source;
+void cut_r_set(const TempDir& dir) {
+    cut_set(dir.path(), "R.TXT", pattern(1500), "1000");
 }
 
 struct StreamCase {
@@ -47,7 +44,7 @@ class IntoOwnFile : public ::testing::TestWithParam<StreamCase> {};
 TEST_P(IntoOwnFile, IsRefusedAndAddsNothing) {
     const StreamCase& c = GetParam();
     TempDir dir;
-    make_set(dir);
+    cut_r_set(dir);
     if (!c.append) {
         write_file(dir / c.target, "");
     }
@@ -135,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Table, IntoOwnFile,
 
 TEST(IntoOwnFile, BothStreamsThereSayNothingAndChangeNothing) {
     TempDir dir;
-    make_set(dir);
+    cut_r_set(dir);
     const auto before = snapshot(dir.path());
     const Result r = run_zep(dir.path(), {"c", "R.TXT", "1000"},
                              {.out_file = dir / "R.TXT",

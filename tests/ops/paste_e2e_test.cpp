@@ -19,10 +19,7 @@ using zep::test::PrintTo;
 // Cuts `source` (written as `name` in `dir`) with the real program, then
 // removes the source so that the paste can create it afresh.
 void cut(const TempDir& dir, const std::string& name, const std::string& source, long targsize) {
-    write_file(dir / name, source);
-    const Result r = run_zep(dir.path(), {"c", name, std::to_string(targsize)});
-    ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_EQ(::unlink((dir / name).c_str()), 0);
+    cut_set(dir.path(), name, source, std::to_string(targsize), Original::removed);
 }
 
 TEST(Paste, TheThreeChunkExample) {

@@ -94,11 +94,9 @@ class DamagedSet : public ::testing::TestWithParam<Case> {
   protected:
     // The set in `dir`, damaged, its companion there or not; the original
     // returned and removed.
-    std::string make_set(const TempDir& dir) {
+    std::string damaged_set(const TempDir& dir) {
         const std::string source = pattern(kSize, 5);
-        write_file(dir / "backup.tar", source);
-        EXPECT_EQ(run_zep(dir.path(), {"c", "backup.tar", "100000"}).status, 0);
-        EXPECT_EQ(::unlink((dir / "backup.tar").c_str()), 0);
+        cut_set(dir.path(), "backup.tar", source, "100000", Original::removed);
         if (!GetParam().companion) {
             EXPECT_EQ(::unlink((dir / "backup.SUM").c_str()), 0);
         }
@@ -119,7 +117,7 @@ class DamagedSet : public ::testing::TestWithParam<Case> {
 TEST_P(DamagedSet, GetsOneVerdictFromThePasteItsCheckAndTheTest) {
     const int status = fails() ? 255 : 0;
     TempDir dir;
-    const std::string source = make_set(dir);
+    const std::string source = damaged_set(dir);
 
     const Result test = run_zep(dir.path(), {"t", "backup.tar"});
     EXPECT_EQ(test.status, status) << "test\n" << test.out << test.err;
@@ -179,11 +177,9 @@ class HundredChunks : public ::testing::Test {
   protected:
     void SetUp() override {
         source = pattern(100 * 100, 7);
-        write_file(dir / "full.bin", source);
-        ASSERT_EQ(run_zep(dir.path(), {"c", "full.bin", "119"}).status, 0);
+        cut_set(dir.path(), "full.bin", source, "119", Original::removed);
         ASSERT_TRUE(exists(dir / "full0099.ZEP"));
         ASSERT_FALSE(exists(dir / "full0100.ZEP"));
-        ASSERT_EQ(::unlink((dir / "full.bin").c_str()), 0);
     }
 
     TempDir dir;

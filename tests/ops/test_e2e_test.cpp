@@ -31,8 +31,7 @@ std::string summary(int chunks, long size, const std::string& checksums) {
 // README.TXT, 2,000 bytes, cut by the program at 1,000: chunks of 1,000,
 // 1,000 and 57 bytes, and README.SUM.
 void cut_readme(const TempDir& dir, std::uint32_t seed = 1) {
-    write_file(dir / "README.TXT", pattern(2000, seed));
-    ASSERT_EQ(run_zep(dir.path(), {"c", "README.TXT", "1000"}).status, 0);
+    cut_set(dir.path(), "README.TXT", pattern(2000, seed), "1000");
 }
 
 struct TestCase {

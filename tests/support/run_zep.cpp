@@ -13,6 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
 namespace zep::test {
 
 namespace {
@@ -63,6 +67,18 @@ int decode_status(int raw) {
 }
 
 }  // namespace
+
+void cut_set(const std::string& dir, const std::string& original, const std::string& source,
+             const std::string& size, Original after) {
+    const std::string path = dir + "/" + original;
+    write_file(path, source);
+    const Result r = run_zep(dir, {"c", original, size});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    if (after == Original::removed) {
+        EXPECT_EQ(::unlink(path.c_str()), 0);
+    }
+}
 
 bool under_runner() {
 #ifdef ZEP_RUNNER

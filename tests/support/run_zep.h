@@ -52,6 +52,13 @@ inline RunOptions with_input(std::string input) {
 Result run_zep(const std::string& cwd, const std::vector<std::string>& args,
                const RunOptions& options = {});
 
+// The tests' one set fixture: `source` written as `original` in `dir` and
+// cut there by the program at `size`, which must succeed; the original
+// stays or goes.
+enum class Original { kept, removed };
+void cut_set(const std::string& dir, const std::string& original, const std::string& source,
+             const std::string& size, Original after = Original::kept);
+
 // True when the program under test is the Windows build, run through wine:
 // what needs a pseudo-terminal, rlimits, POSIX signals or POSIX file kinds
 // is then the POSIX build's test only.

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "support/capture.h"
+#include "support/copy_outcome.h"
 #include "support/temp_dir.h"
 #include "transfer/copy_blocks.h"
 
@@ -44,16 +45,8 @@ void PrintTo(const DiffCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-struct Outcome {
-    int result = 0;
-    std::string said;
-    std::string written;
-    std::int64_t in_offset = 0;
-    bool in_failed = false;
-};
-
-using CopyFunction = int (*)(File&, File&, std::int64_t, std::int64_t, std::string_view,
-                             TransferBuffer&, Console&, Progress&, CheckedBytesSink*);
+using Outcome = test::CopyOutcome;
+using test::CopyFunction;
 
 Outcome run_copy(CopyFunction copy, const DiffCase& c, const TempDir& dir,
                  const std::string& out_name) {
@@ -112,12 +105,7 @@ TEST_P(CopyDifferential, LeavesWhatTheBlockByBlockLoopLeaves) {
     write_file(dir / "in", input);
     const Outcome large = run_copy(COPYBLOCKS, c, dir, "large");
     const Outcome rule = run_copy(copy_block_by_block, c, dir, "rule");
-    EXPECT_EQ(large.result, rule.result);
-    EXPECT_EQ(large.said, rule.said);
-    EXPECT_EQ(large.written.size(), rule.written.size());
-    EXPECT_TRUE(large.written == rule.written) << "the output files differ";
-    EXPECT_EQ(large.in_offset, rule.in_offset);
-    EXPECT_EQ(large.in_failed, rule.in_failed);
+    test::expect_same_outcome(large, rule);
 }
 
 // Offsets on and off the logical blocks and the pages, and at random.

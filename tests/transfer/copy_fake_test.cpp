@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/capture.h"
+#include "support/copy_outcome.h"
 #include "support/fake_file.h"
 #include "transfer/copy_blocks.h"
 
@@ -60,18 +61,8 @@ class Recorded final : public CheckedBytesSink {
     std::string all;
 };
 
-struct Outcome {
-    int result = 0;
-    std::string said;
-    std::string written;
-    std::int64_t in_offset = 0;
-    bool in_failed = false;
-    std::string checked;
-    bool read_twice = false;
-};
-
-using CopyFunction = int (*)(File&, File&, std::int64_t, std::int64_t, std::string_view,
-                             TransferBuffer&, Console&, Progress&, CheckedBytesSink*);
+using Outcome = test::CopyOutcome;
+using test::CopyFunction;
 
 Outcome run(CopyFunction copy, const Case& c, TransferBuffer& array) {
     FakeFile in(bytes_of(c.in_at + c.available, 7), c.in_faults);
@@ -116,14 +107,7 @@ void expect_same(const Case& c, TransferBuffer& array) {
                 c, array);
             large.checked = rule.checked;
         }
-        EXPECT_EQ(large.result, rule.result);
-        EXPECT_EQ(large.said, rule.said);
-        EXPECT_EQ(large.written.size(), rule.written.size());
-        EXPECT_TRUE(large.written == rule.written) << "the outputs differ";
-        EXPECT_EQ(large.in_offset, rule.in_offset);
-        EXPECT_EQ(large.in_failed, rule.in_failed);
-        EXPECT_TRUE(large.checked == rule.checked) << "the checked bytes differ";
-        EXPECT_FALSE(large.read_twice);
+        test::expect_same_outcome(large, rule);
     }
     // What was handed on is what reached the output past its old bytes.
     EXPECT_EQ(rule.checked,
