@@ -157,7 +157,7 @@ bool start_set(const ChunkName& name, const HEADER_FOR_CHOP& first, std::string_
 void print_set_opening(const SetStart& start, const HEADER_FOR_CHOP& first, Console& con) {
     print_main_lines(con, start.origfile.name, start.origfile.from);
     if (start.origfile.long_name) {
-        con.out("\nLong name stored as:\t");
+        con.out(LONG_NAME_STORED);
         con.out_name(first.name());
     }
     if (!start.unusable.empty()) {

@@ -29,6 +29,7 @@
 #include "ops/messages.h"
 #include "ops/ops.h"
 #include "ops/replace.h"
+#include "ops/set_walk.h"
 #include "platform/binary_file.h"
 #include "text/ascii.h"
 #include "text/device_names.h"
@@ -100,7 +101,7 @@ std::optional<Source> open_source(BinaryFile& srcptr, const std::string& path, C
 void print_opening_lines(Console& con, std::string_view base, const HEADER_FOR_CHOP& curhead) {
     print_main_lines(con, base, NameFrom::command_line);
     if (curhead.name().size() < base.size()) {
-        con.out("\nLong name stored as:\t");
+        con.out(LONG_NAME_STORED);
         con.out(curhead.name());
     }
 }
@@ -265,7 +266,7 @@ struct Cut {
     bool write_chunks(const CutPlan& plan, HEADER_FOR_CHOP& curhead, ChunkName& outfilename) {
         for (std::int64_t file_num = 0; file_num < plan.num_files; ++file_num) {
             if (file_num >= MAX_CHUNKS) {
-                con.err("\n Yer NUTS!!! TOOO MANY CHOPS!!! ");
+                con.err(TOO_MANY_CHUNKS);
                 print_limit(con, path, too_many_chunks(plan));
                 return false;
             }

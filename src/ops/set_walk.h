@@ -24,6 +24,8 @@ namespace zep {
 inline constexpr std::string_view TOO_MANY_CHUNKS = "\n Yer NUTS!!! TOOO MANY CHOPS!!! ";
 inline constexpr std::string_view OUT_OF_SEQUENCE = "\nCHUNK OUT OF SEQUENCE!!!";
 inline constexpr std::string_view UNSAFE_NAME = "\nUNSAFE FILE NAME IN HEADER!!!";
+inline constexpr std::string_view ANOTHER_SET = "\nCHUNK OF ANOTHER SET:\t";
+inline constexpr std::string_view WRONG_SIZE = "\nCHUNK OF WRONG SIZE:\t";
 
 // What can be wrong with one chunk, in every text it is told in: the word
 // on the test's line and the test's message, each followed by the chunk's
@@ -40,15 +42,13 @@ struct Finding {
 // A missing chunk is asked about in the paste, never told.
 inline constexpr Finding kMissing{"MISSING", "\nCHUNK MISSING:\t", "", false};
 inline constexpr Finding kNoHeader{"NO HEADER", "\nCHUNK WITHOUT HEADER:\t", READ_ERROR, false};
-inline constexpr Finding kAnotherSet{"ANOTHER SET", "\nCHUNK OF ANOTHER SET:\t",
-                                     "\nCHUNK OF ANOTHER SET:\t", true};
+inline constexpr Finding kAnotherSet{"ANOTHER SET", ANOTHER_SET, ANOTHER_SET, true};
 inline constexpr Finding kOutOfSequence{"OUT OF SEQUENCE", "\nCHUNK OUT OF SEQUENCE:\t",
                                         OUT_OF_SEQUENCE, false};
-inline constexpr Finding kWrongSize{"WRONG SIZE", "\nCHUNK OF WRONG SIZE:\t",
-                                    "\nCHUNK OF WRONG SIZE:\t", true};
+inline constexpr Finding kWrongSize{"WRONG SIZE", WRONG_SIZE, WRONG_SIZE, true};
 // A size below the header's own: the paste's copy has always failed it as
 // a read error.
-inline constexpr Finding kBelowHeader{"WRONG SIZE", "\nCHUNK OF WRONG SIZE:\t", READ_ERROR, false};
+inline constexpr Finding kBelowHeader{"WRONG SIZE", WRONG_SIZE, READ_ERROR, false};
 inline constexpr Finding kTruncated{"TRUNCATED", "\nCHUNK TRUNCATED:\t", READ_ERROR, false};
 // Only the companion says that what follows the data does not belong; the
 // paste finds it as a mismatch.
