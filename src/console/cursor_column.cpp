@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <utility>
 
 #include "console/char_width.h"
 #include "text/utf8.h"
@@ -22,27 +23,50 @@ void CursorColumn::advance(int cells) {
     column_ += cells;
 }
 
-void CursorColumn::track(std::string_view text) {
+namespace {
+
+// The cells the printable character at `at` takes, and its bytes.
+std::pair<int, std::size_t> printable(std::string_view text, std::size_t at) {
+    if (const std::size_t length = utf8_length_at(text, at); length > 0) {
+        return {char_columns(utf8_decode(text, at, length)), length};
+    }
+    // A byte that is not UTF-8 shows as one replacement character; a stray
+    // continuation byte as nothing.
+    return {(static_cast<unsigned char>(text[at]) & 0xC0) == 0x80 ? 0 : 1, 1};
+}
+
+}  // namespace
+
+void CursorColumn::control(char c) {
     constexpr int kTab = 8;
-    for (std::size_t at = 0; at < text.size();) {
-        const char c = text[at];
-        const auto byte = static_cast<unsigned char>(c);
-        const std::size_t length = byte >= 0x20 && byte != 0x7F ? utf8_length_at(text, at) : 0;
-        if (c == '\n' || c == '\r') {
+    switch (c) {
+        case '\n':
+        case '\r':
             column_ = 0;
             wrapped_rows_ = 0;
-        } else if (c == '\b') {
+            break;
+        case '\b':
             column_ = column_ > 0 ? column_ - 1 - (width_ > 0 && column_ == width_ ? 1 : 0) : 0;
-        } else if (c == '\t') {
+            break;
+        case '\t':
             column_ = std::min(column_ / kTab * kTab + kTab, width_ > 0 ? width_ - 1 : INT_MAX);
-        } else if (length > 0) {
-            advance(char_columns(utf8_decode(text, at, length)));
-        } else if (byte >= 0x20 && byte != 0x7F) {
-            // A byte that is not UTF-8 shows as one replacement character;
-            // a stray continuation byte as nothing.
-            advance((byte & 0xC0) == 0x80 ? 0 : 1);
+            break;
+        default:
+            break;  // other control bytes move nothing
+    }
+}
+
+void CursorColumn::track(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x20 || byte == 0x7F) {
+            control(text[at]);
+            ++at;
+            continue;
         }
-        at += std::max<std::size_t>(length, 1);
+        const auto [cells, length] = printable(text, at);
+        advance(cells);
+        at += length;
     }
 }
 

@@ -27,6 +27,7 @@ class CursorColumn {
 
   private:
     void advance(int cells);
+    void control(char c);
 
     int width_;
     bool rewraps_;

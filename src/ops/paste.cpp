@@ -153,9 +153,9 @@ struct Paste {
         return open_rebuilt();
     }
 
-    // Creates the rebuilt file; an existing one only after a yes and a set
-    // that passes its check.
-    bool open_rebuilt() {
+    // Whether the rebuilt name may be created at all: no separator, no
+    // name Windows keeps, not a chunk of the set or its companion.
+    bool name_is_fit() {
         const std::string& origfile = start.origfile.name;
         if (is_unsafe_file_name(origfile)) {
             con.err(UNSAFE_NAME);
@@ -170,6 +170,17 @@ struct Paste {
             con.err(CHUNK_REFUSAL);
             return false;
         }
+        return true;
+    }
+
+    // Creates the rebuilt file; an existing one only after a yes and a set
+    // that passes its check.
+    bool open_rebuilt() {
+        if (!name_is_fit()) {
+            return false;
+        }
+        const std::string& origfile = start.origfile.name;
+        const SetCompanion* sums = start.hashes ? &start.hashes->sums : nullptr;
         // Found only when a file of that name is there: it can take a scan.
         bool kept = false;
         const auto protect = [&]() -> const RunFiles& {
