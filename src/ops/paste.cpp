@@ -8,8 +8,9 @@
 // - an existing chunk file of the set is never replaced by the rebuilt file,
 //   nor is the rebuilt file given a chunk name of its set, nor read back as
 //   one of its chunks.
-// A long name is stored shortened, so the user's own name is used where the
-// header holds what a cut of it stores.
+// A long name is stored shortened, so the full one is taken from the
+// companion, or else from the user's own name where the header holds what a
+// cut of it stores.
 // Sizes and positions are 64-bit, so sets beyond 2 GiB rebuild correctly.
 #include <algorithm>
 #include <cstdint>
