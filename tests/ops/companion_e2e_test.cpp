@@ -136,6 +136,8 @@ struct UnusedCase {
 
 class UnusedCompanion : public ::testing::TestWithParam<UnusedCase> {};
 
+// The paste and the test say it alike, and neither fails for it: a valid
+// set may stand beside another original's companion.
 TEST_P(UnusedCompanion, IsNamedAndTheSetIsPastedUnchecked) {
     const UnusedCase& c = GetParam();
     TempDir dir;
@@ -148,6 +150,12 @@ TEST_P(UnusedCompanion, IsNamedAndTheSetIsPastedUnchecked) {
     }
     write_file(dir / "backup.SUM", companion);
     ASSERT_EQ(::unlink((dir / "backup.tar").c_str()), 0);
+    const Result test = run_zep(dir.path(), {"t", "backup.tar"});
+    EXPECT_EQ(test.status, 0) << test.err;
+    EXPECT_TRUE(test.out.starts_with(main_lines("backup.tar") +
+                                     "\nCHECKSUMS NOT CHECKED:\tbackup.SUM\nCHECKED:"))
+        << test.out;
+    EXPECT_NE(test.out.find("\tCHECKSUMS:\tNOT VERIFIED"), std::string::npos) << test.out;
     const Result r = run_zep(dir.path(), {"p", "backup.tar"});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string opening = main_lines("backup.tar");
