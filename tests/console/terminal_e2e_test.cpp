@@ -391,6 +391,43 @@ TEST(ProgressFields, AreAllThereAtEightyColumns) {
     EXPECT_GT(lines, 0);
 }
 
+// A paste knows the run's size only as its headers tell it: every chunk but
+// the last as long as chunk 00, until the last one's header is read, and
+// then exactly.
+TEST(ProgressFields, APastesShareOfAllFollowsItsHeaders) {
+    TempDir dir;
+    make_source(dir / "BIG.IMG");
+    ASSERT_EQ(run_zep(dir.path(), kCut).status, 0);
+    ASSERT_EQ(::unlink((dir / "BIG.IMG").c_str()), 0);
+    PtySession session(dir.path(), {"p", "BIG.IMG"}, {.env = kSlowReads});
+    EXPECT_EQ(session.finish(), 0);
+    const std::string& out = session.output();
+    const std::regex line_pattern(
+        R"( *(\d+)%  \S+ \S+ of \S+ \S+  \S+ \S+/s  chunk ([12]) of 2 \((\d+)% of all\))");
+    constexpr double kFirst = 99999981;  // chunk 00's data
+    constexpr double kLast = 67772179;
+    int lines[3] = {};
+    for (std::size_t end = out.find("\x1b[K"); end != std::string::npos;
+         end = out.find("\x1b[K", end + 1)) {
+        const std::size_t start = out.find_last_of("\r\n", end);
+        const std::string line = out.substr(start + 1, end - start - 1);
+        std::smatch fields;
+        if (line.empty() || !std::regex_match(line, fields, line_pattern)) {
+            continue;  // an erase, or a line without every field
+        }
+        const double chunk = std::stoi(fields[1]);
+        const int number = std::stoi(fields[2]);
+        const int all = std::stoi(fields[3]);
+        ++lines[number];
+        // The share of the run, from the chunk's share that the line shows.
+        const double expected =
+            number == 1 ? chunk : (kFirst + chunk / 100 * kLast) * 100 / (kFirst + kLast);
+        EXPECT_NEAR(all, expected, 1.5) << line;
+    }
+    EXPECT_GT(lines[1], 0);
+    EXPECT_GT(lines[2], 0);
+}
+
 // A message that ends a copy stands on the final screen, where the
 // progress line was.
 TEST(FailedCopy, ItsMessagesStayOnTheScreen) {
