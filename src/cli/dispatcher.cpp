@@ -116,20 +116,28 @@ constexpr ProcessType kProcessTypes[] = {
     {'d', 0, DISCLAIMER, ""},
 };
 
+// --help, -h and --version, each alone: what every GNU tool answers, and
+// the one exception to the usage error. False for anything else.
+bool answered_alone(std::string_view type, int argc, Console& con) {
+    if (argc == 2 && (type == "--help" || type == "-h")) {
+        con.out(kHelp);
+        con.out(where_to_read_more());
+        con.out("\n");
+        return true;
+    }
+    if (argc == 2 && type == "--version") {
+        con.out("ZEP 0.963\n");
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int ZEP_main(Arguments args, Console& con) {
     const auto argc = static_cast<int>(args.size());
     const std::string_view type = argc > 1 ? args[1] : "";
-    // What every GNU tool answers; the one exception to the usage error.
-    if (argc == 2 && (type == "--help" || type == "-h")) {
-        con.out(kHelp);
-        con.out(where_to_read_more());
-        con.out("\n");
-        return 0;
-    }
-    if (argc == 2 && type == "--version") {
-        con.out("ZEP 0.963\n");
+    if (answered_alone(type, argc, con)) {
         return 0;
     }
     if (argc != 3 && argc != 4 && (argc < 2 || !is_type(type, 'd'))) {

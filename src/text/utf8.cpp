@@ -1,5 +1,8 @@
 #include "text/utf8.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace zep {
 
 namespace {
@@ -34,25 +37,22 @@ std::size_t utf8_length_at(std::string_view text, std::size_t at) {
     if (lead < 0x80) {
         return 1;
     }
-    for (const LeadRange& range : kLeads) {
-        if (lead < range.first || lead > range.last) {
-            continue;
-        }
-        if (text.size() - at < range.length) {
-            return 0;
-        }
-        const unsigned second = byte_at(text, at + 1);
-        if (second < range.second_low || second > range.second_high) {
-            return 0;
-        }
-        for (std::size_t i = 2; i < range.length; ++i) {
-            if ((byte_at(text, at + i) & 0xC0) != 0x80) {
-                return 0;
-            }
-        }
-        return range.length;
+    const auto* range = std::find_if(std::begin(kLeads), std::end(kLeads), [&](const LeadRange& r) {
+        return lead >= r.first && lead <= r.last;
+    });
+    if (range == std::end(kLeads) || text.size() - at < range->length) {
+        return 0;
     }
-    return 0;
+    const unsigned second = byte_at(text, at + 1);
+    if (second < range->second_low || second > range->second_high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < range->length; ++i) {
+        if ((byte_at(text, at + i) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return range->length;
 }
 
 char32_t utf8_decode(std::string_view text, std::size_t at, std::size_t length) {
