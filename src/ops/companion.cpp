@@ -27,14 +27,14 @@ std::optional<std::string> read_small(BinaryFile& file) {
 // The identity of an existing `name` that a cut of this set wrote and may
 // replace; nothing for any other file.
 std::optional<FileId> replaceable(const std::string& name, std::string_view prefix,
-                                  const RunFiles& protect, Console& con) {
+                                  const RunFiles& protect) {
     BinaryFile file;
     if (!file.open_read(name.c_str(), Links::refuse) || !file.is_regular() ||
         file.link_count() != 1) {
         return std::nullopt;
     }
     const std::optional<FileId> id = file.id();
-    if (!id || !protect.refusal(*id).empty() || con.out_is(*id) || con.err_is(*id)) {
+    if (!id || protect.must_keep(*id)) {
         return std::nullopt;
     }
     const std::optional<std::string> text = read_small(file);
@@ -74,7 +74,7 @@ void write_companion(const std::string& name, std::span<const CompanionLine> lin
             not_written(name, con, &file);
             return;
         }
-        const std::optional<FileId> id = replaceable(name, prefix, protect, con);
+        const std::optional<FileId> id = replaceable(name, prefix, protect);
         if (!id) {
             not_written(name, con);
             return;

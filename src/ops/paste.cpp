@@ -157,21 +157,12 @@ struct Paste {
     // Whether the rebuilt name may be created at all: no separator, no
     // name Windows keeps, not a chunk of the set or its companion.
     bool name_is_fit() {
-        const std::string& origfile = start.origfile.name;
-        if (is_unsafe_file_name(origfile)) {
-            con.err(UNSAFE_NAME);
-            return false;
+        const auto refused = judge_rebuilt_name(
+            start.origfile.name, forms, start.hashes ? start.hashes->sums.path : std::string());
+        if (refused) {
+            con.err(refused->paste_message);
         }
-        const SetCompanion* sums = start.hashes ? &start.hashes->sums : nullptr;
-        const std::string_view companion =
-            sums != nullptr ? std::string_view(sums->path).substr(base_offset(sums->path))
-                            : std::string_view();
-        if (names_a_chunk(origfile, forms) ||
-            (sums != nullptr && same_ignoring_ascii_case(origfile, companion))) {
-            con.err(CHUNK_REFUSAL);
-            return false;
-        }
-        return true;
+        return !refused;
     }
 
     // Creates the rebuilt file; an existing one only after a yes and a set

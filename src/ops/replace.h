@@ -48,6 +48,11 @@ class RunFiles {
     void keep(const FileId& id, RunFile kind);
     // The message where `id` is a file the run keeps, or an empty text.
     std::string_view refusal(const FileId& id) const;
+    // Whether `id` may not be replaced: a file the run keeps, or standard
+    // output or error.
+    bool must_keep(const FileId& id) const {
+        return !refusal(id).empty() || con_.out_is(id) || con_.err_is(id);
+    }
 
   private:
     Console& con_;

@@ -2,6 +2,8 @@
 
 #include "console/key_prompt.h"
 #include "ops/messages.h"
+#include "platform/names.h"
+#include "text/ascii.h"
 
 namespace zep {
 
@@ -21,6 +23,19 @@ bool open_chunk(BinaryFile& file, const ChunkName& name, WhenMissing missing, Co
         }
     }
     return true;
+}
+
+std::optional<Finding> judge_rebuilt_name(std::string_view name, const ChunkForms& forms,
+                                          std::string_view companion) {
+    if (is_unsafe_file_name(name)) {
+        return kUnsafeName;
+    }
+    const std::string_view companion_base = companion.substr(base_offset(companion));
+    if (names_a_chunk(name, forms) ||
+        (!companion.empty() && same_ignoring_ascii_case(name, companion_base))) {
+        return kNamesAChunk;
+    }
+    return std::nullopt;
 }
 
 SetWalk::SetWalk(const ChunkName& name, const HEADER_FOR_CHOP& first, CompanionCheck* hashes,

@@ -60,6 +60,12 @@ inline constexpr Finding kUnsafeName{"", UNSAFE_NAME, UNSAFE_NAME, false};
 inline constexpr Finding kNamesAChunk{"", CHUNK_REFUSAL, CHUNK_REFUSAL, false};
 inline constexpr Finding kTooManyChunks{"", TOO_MANY_CHUNKS, TOO_MANY_CHUNKS, false};
 
+// What the paste refuses of the name a set is rebuilt under: a separator or
+// a name Windows keeps, or one of the set's chunk names or its companion's
+// (`companion`, empty where none is used). Nothing where it may be created.
+std::optional<Finding> judge_rebuilt_name(std::string_view name, const ChunkForms& forms,
+                                          std::string_view companion);
+
 // How a missing chunk is met: asked about (the paste), or recorded as a
 // finding (the test).
 enum class WhenMissing { ask, record };

@@ -61,10 +61,9 @@ class SetTest {
     // rebuilt name it does not create, a count past 100), and the
     // original's own line of the companion.
     void check_set(const RebuiltName& origfile, ChunkForms& forms, std::int64_t count) {
-        if (is_unsafe_file_name(origfile.name)) {
-            note(kUnsafeName, "", NameFrom::command_line);
-        } else if (names_a_chunk(origfile.name, forms)) {
-            note(kNamesAChunk, "", NameFrom::command_line);
+        if (const auto refused = judge_rebuilt_name(
+                origfile.name, forms, hashes_ != nullptr ? hashes_->sums.path : std::string())) {
+            note(*refused, "", NameFrom::command_line);
         }
         if (count > MAX_CHUNKS) {
             note(kTooManyChunks, "", NameFrom::command_line);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/checksums.h"
 #include "support/expected.h"
 #include "support/row_name.h"
 #include "support/run_zep.h"
@@ -244,6 +245,23 @@ TEST(SetTest, ANameThePasteWouldRefuseFailsTheTest) {
     EXPECT_EQ(r.out, main_lines("README01.ZEP") + checked("README00.ZEP", 119) +
                          summary(1, 100, "NOT VERIFIED"));
     EXPECT_EQ(r.err, "\nWOULD OVERWRITE A CHUNK FILE!!!" + kTestFailed);
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+// Rebuilt under its companion's name (in another case), the set would
+// write over the file it is checked by: the paste refuses it, and so the
+// test fails it.
+TEST(SetTest, ARebuiltNameThatIsTheCompanionFailsTheTestAsThePaste) {
+    TempDir dir;
+    write_file(dir / "README00.ZEP", header("readme.sum", 1, 0, 119) + pattern(100));
+    write_file(dir / "README.SUM", sum_lines(dir, {"README00.ZEP"}, "readme.sum"));
+    const auto before = snapshot(dir.path());
+    const Result test = run_zep(dir.path(), {"t", "README.TXT"});
+    EXPECT_EQ(test.status, 255);
+    EXPECT_EQ(test.err, "\nWOULD OVERWRITE A CHUNK FILE!!!" + kTestFailed);
+    const Result paste = run_zep(dir.path(), {"p", "README.TXT"});
+    EXPECT_EQ(paste.status, 255);
+    EXPECT_EQ(paste.err, "\nWOULD OVERWRITE A CHUNK FILE!!!" + kPasteFailed);
     EXPECT_EQ(snapshot(dir.path()), before);
 }
 
