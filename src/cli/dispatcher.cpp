@@ -94,15 +94,15 @@ int usage(Console& con) {
 }
 
 // Prints the warranty disclaimer; it cannot fail.
-int DISCLAIMER(Arguments, Console& con) {
-    con.out(kDisclaimer);
+int DISCLAIMER(Arguments, const Run& run) {
+    run.con.out(kDisclaimer);
     return 0;
 }
 
 struct ProcessType {
     char letter;
     int argc;  // the argument count it needs, or 0 for any
-    int (*run)(Arguments args, Console& con);
+    int (*run)(Arguments args, const Run& run);
     std::string_view failure;  // the line after a failed run
 };
 
@@ -134,7 +134,8 @@ bool answered_alone(std::string_view type, int argc, Console& con) {
 
 }  // namespace
 
-int ZEP_main(Arguments args, Console& con) {
+int ZEP_main(Arguments args, const Run& run) {
+    Console& con = run.con;
     const auto argc = static_cast<int>(args.size());
     const std::string_view type = argc > 1 ? args[1] : "";
     if (answered_alone(type, argc, con)) {
@@ -147,7 +148,7 @@ int ZEP_main(Arguments args, Console& con) {
         if (!is_type(type, process.letter) || (process.argc != 0 && argc != process.argc)) {
             continue;
         }
-        if (process.run(args, con) != 0) {
+        if (process.run(args, run) != 0) {
             con.err(process.failure);
             return -1;
         }

@@ -8,6 +8,6 @@
 namespace zep {
 
 // Returns the exit status: 0 after success, -1 after any failure.
-int ZEP_main(Arguments args, Console& con);
+int ZEP_main(Arguments args, const Run& run);
 
 }  // namespace zep

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = zep::arguments(argc, argv);
     const std::vector<std::string_view> views(args.begin(), args.end());
     zep::Console con(0, 1, 2);
-    int status = zep::ZEP_main(views, con);
+    const zep::Run run{con, zep::system_files()};
+    int status = zep::ZEP_main(views, run);
     // Like cat and split: output that was lost makes the run a failure,
     // however the operation itself ended; the files are done by now.
     con.flush();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "ops/replace.h"
-#include "platform/binary_file.h"
 #include "platform/names.h"
 #include "text/ascii.h"
 
@@ -18,28 +17,28 @@ struct FirstChunk {
     bool typed_set = false;
 };
 
-FirstChunk look_at(const ChunkName& name, std::string_view typed_base) {
-    BinaryFile file;
+FirstChunk look_at(const ChunkName& name, std::string_view typed_base, FileSystem& fs) {
+    const FilePtr file = fs.open_read(name.c_str(), Links::follow);
     HEADER_FOR_CHOP header;
-    if (!file.open_read(name.c_str())) {
+    if (!file->is_open()) {
         return {};
     }
-    return {true, read_header(file, header) && cut_stores(typed_base, header.name())};
+    return {true, read_header(*file, header) && cut_stores(typed_base, header.name())};
 }
 
 }  // namespace
 
-const ChunkName& first_form(ChunkForms& forms, std::string_view typed_base) {
+const ChunkName& first_form(ChunkForms& forms, std::string_view typed_base, FileSystem& fs) {
     forms.current.MAKENAME(0);
     forms.bytes.MAKENAME(0);
     if (!forms.differ()) {
         return forms.current;
     }
-    const FirstChunk old = look_at(forms.bytes, typed_base);
+    const FirstChunk old = look_at(forms.bytes, typed_base, fs);
     if (!old.present) {
         return forms.current;
     }
-    const FirstChunk now = look_at(forms.current, typed_base);
+    const FirstChunk now = look_at(forms.current, typed_base, fs);
     return !now.present || (old.typed_set && !now.typed_set) ? forms.bytes : forms.current;
 }
 
@@ -135,10 +134,11 @@ std::int64_t CompanionCheck::hash_from(File& file, std::int64_t count, TransferB
 }
 
 bool start_set(const ChunkName& name, const HEADER_FOR_CHOP& first, std::string_view typed_base,
-               SetStart& start, RunFiles& files) {
+               SetStart& start, RunFiles& files, const Run& run) {
     FoundCompanion companion;
     if (CHECKSUMS) {
-        companion = read_companion(name.str(), name.base(), first.num_files, first.name(), files);
+        companion =
+            read_companion(name.str(), name.base(), first.num_files, first.name(), files, run.fs);
     }
     if (companion.is == CompanionState::refused) {
         return false;

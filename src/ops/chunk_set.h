@@ -55,7 +55,7 @@ struct ChunkForms {
 // The form chunk 00 is read under: the old one only where it alone is
 // there, or where both are and only its header belongs to the typed
 // original. Everything else, a missing chunk included, takes the current.
-const ChunkName& first_form(ChunkForms& forms, std::string_view typed_base);
+const ChunkName& first_form(ChunkForms& forms, std::string_view typed_base, FileSystem& fs);
 
 // Whether standard output or error is a chunk of the set, under either
 // form of its names: the messages would go into a chunk still to be read.
@@ -136,7 +136,7 @@ struct SetStart {
 // chooses the rebuilt name. False when the run stops here: standard output
 // or error is the companion.
 bool start_set(const ChunkName& name, const HEADER_FOR_CHOP& first, std::string_view typed_base,
-               SetStart& start, RunFiles& files);
+               SetStart& start, RunFiles& files, const Run& run);
 // The opening lines of a paste and of a test: "Main file", "Sizeof HEADER",
 // "Long name stored as" and "CHECKSUMS NOT CHECKED", where each applies.
 void print_set_opening(const SetStart& start, const HEADER_FOR_CHOP& first, Console& con);

@@ -5,7 +5,6 @@
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
 #include "ops/messages.h"
-#include "platform/binary_file.h"
 #include "text/device_names.h"
 
 namespace zep {
@@ -14,7 +13,7 @@ namespace {
 
 // The whole of a small file, or nothing when it holds more than a
 // companion may.
-std::optional<std::string> read_small(BinaryFile& file) {
+std::optional<std::string> read_small(File& file) {
     std::string text(SUM_MAX_BYTES + 1, '\0');
     const std::size_t got = file.read(text.data(), text.size());
     if (got > SUM_MAX_BYTES || file.error() != 0) {
@@ -27,17 +26,16 @@ std::optional<std::string> read_small(BinaryFile& file) {
 // The identity of an existing `name` that a cut of this set wrote and may
 // replace; nothing for any other file.
 std::optional<FileId> replaceable(const std::string& name, std::string_view prefix,
-                                  const RunFiles& protect) {
-    BinaryFile file;
-    if (!file.open_read(name.c_str(), Links::refuse) || !file.is_regular() ||
-        file.link_count() != 1) {
+                                  const RunFiles& protect, FileSystem& fs) {
+    const FilePtr file = fs.open_read(name.c_str(), Links::refuse);
+    if (!file->is_open() || !file->is_regular() || file->link_count() != 1) {
         return std::nullopt;
     }
-    const std::optional<FileId> id = file.id();
+    const std::optional<FileId> id = file->id();
     if (!id || protect.must_keep(*id)) {
         return std::nullopt;
     }
-    const std::optional<std::string> text = read_small(file);
+    const std::optional<std::string> text = read_small(*file);
     if (!text) {
         return std::nullopt;
     }
@@ -52,7 +50,7 @@ std::optional<FileId> replaceable(const std::string& name, std::string_view pref
 
 // The line that says the companion was left alone or could not be written,
 // and why where a system call on `file` said.
-void not_written(const std::string& name, Console& con, const BinaryFile* file = nullptr) {
+void not_written(const std::string& name, Console& con, const File* file = nullptr) {
     con.out(NOT_WRITTEN);
     con.out(name);
     if (file != nullptr) {
@@ -63,43 +61,45 @@ void not_written(const std::string& name, Console& con, const BinaryFile* file =
 }  // namespace
 
 void write_companion(const std::string& name, std::span<const CompanionLine> lines,
-                     std::string_view prefix, const RunFiles& protect, Console& con) {
+                     std::string_view prefix, const RunFiles& protect, const Run& run) {
+    Console& con = run.con;
     if (is_windows_device_name(name)) {
         not_written(name, con);
         return;
     }
-    BinaryFile file;
-    if (!file.open_create_new(name.c_str())) {
-        if (!is_name_taken(file.error())) {
-            not_written(name, con, &file);
+    FilePtr file = run.fs.create_new(name.c_str());
+    if (!file->is_open()) {
+        if (!is_name_taken(file->error())) {
+            not_written(name, con, file.get());
             return;
         }
-        const std::optional<FileId> id = replaceable(name, prefix, protect);
+        const std::optional<FileId> id = replaceable(name, prefix, protect, run.fs);
         if (!id) {
             not_written(name, con);
             return;
         }
         // What the name reaches now must be what was judged.
-        const ReopenResult reopened = file.open_existing(name.c_str(), Links::refuse);
+        Reopened reopened = run.fs.open_existing(name.c_str(), Links::refuse);
+        file = std::move(reopened.file);
         if (reopened.status != Reopen::opened || !same_file(reopened.reached, *id)) {
             not_written(name, con);
             return;
         }
-        if (!file.truncate_to(0)) {
-            not_written(name, con, &file);
+        if (!file->truncate_to(0)) {
+            not_written(name, con, file.get());
             return;
         }
     }
     const std::string text = format_sum_lines(lines);
-    file.write(text.data(), text.size());
-    if (file.failed()) {
+    file->write(text.data(), text.size());
+    if (file->failed()) {
         // A companion cut short would read as one naming another set.
-        (void)file.truncate_to(0);
-        not_written(name, con, &file);
+        (void)file->truncate_to(0);
+        not_written(name, con, file.get());
         return;
     }
-    if (!file.close()) {
-        not_written(name, con, &file);
+    if (!file->close()) {
+        not_written(name, con, file.get());
     }
 }
 
@@ -143,12 +143,13 @@ bool fill_sums(SetCompanion& sums, const std::vector<CompanionLine>& lines,
 }  // namespace
 
 FoundCompanion read_companion(const std::string& chunk_path, std::string_view chunk_base,
-                              std::int64_t num_files, std::string_view stored, RunFiles& files) {
+                              std::int64_t num_files, std::string_view stored, RunFiles& files,
+                              FileSystem& fs) {
     FoundCompanion found;
     found.sums.path =
         chunk_path.substr(0, chunk_path.size() - chunk_base.size()) + companion_name(chunk_base);
     const std::string& path = found.sums.path;
-    const std::optional<FileId> id = identify(path.c_str());
+    const std::optional<FileId> id = fs.identify(path.c_str());
     if (!id) {
         return found;
     }
@@ -158,11 +159,11 @@ FoundCompanion read_companion(const std::string& chunk_path, std::string_view ch
         return found;
     }
     found.is = CompanionState::unusable;
-    BinaryFile file;
-    if (!file.open_read(path.c_str())) {
+    const FilePtr file = fs.open_read(path.c_str(), Links::follow);
+    if (!file->is_open()) {
         return found;
     }
-    const std::optional<std::string> text = read_small(file);
+    const std::optional<std::string> text = read_small(*file);
     const auto lines = text ? parse_sum_lines(*text) : std::nullopt;
     if (lines && fill_sums(found.sums, *lines, chunk_base, num_files, stored)) {
         found.is = CompanionState::used;

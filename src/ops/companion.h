@@ -33,7 +33,7 @@ inline constexpr std::string_view MISMATCH = "\nCHECKSUM MISMATCH:\t";
 // a name Windows keeps for a device; the cut then says CHECKSUMS NOT
 // WRITTEN on standard output, and still succeeds.
 void write_companion(const std::string& name, std::span<const CompanionLine> lines,
-                     std::string_view prefix, const RunFiles& protect, Console& con);
+                     std::string_view prefix, const RunFiles& protect, const Run& run);
 
 // What a set's companion says, once it is known to name the set.
 struct SetCompanion {
@@ -60,6 +60,7 @@ struct FoundCompanion {
 // Looks for the companion beside chunk 00 (`chunk_path`), for a set of
 // `num_files` chunks whose header stores `stored` as the original's name.
 FoundCompanion read_companion(const std::string& chunk_path, std::string_view chunk_base,
-                              std::int64_t num_files, std::string_view stored, RunFiles& files);
+                              std::int64_t num_files, std::string_view stored, RunFiles& files,
+                              FileSystem& fs);
 
 }  // namespace zep

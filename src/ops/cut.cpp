@@ -30,7 +30,6 @@
 #include "ops/ops.h"
 #include "ops/replace.h"
 #include "ops/set_walk.h"
-#include "platform/binary_file.h"
 #include "text/ascii.h"
 #include "text/device_names.h"
 #include "transfer/copy_blocks.h"
@@ -85,12 +84,13 @@ struct Source {
 
 // The source's size and identity, or nothing, with the message, when it
 // cannot be read from start to end.
-std::optional<Source> open_source(BinaryFile& srcptr, const std::string& path, Console& con) {
-    const std::int64_t size = srcptr.open_read(path.c_str()) ? srcptr.size() : -1;
-    const std::optional<FileId> id = srcptr.id();
+std::optional<Source> open_source(FilePtr& srcptr, const std::string& path, const Run& run) {
+    srcptr = run.fs.open_read(path.c_str(), Links::follow);
+    const std::int64_t size = srcptr->is_open() ? srcptr->size() : -1;
+    const std::optional<FileId> id = srcptr->id();
     if (size < 0 || !id) {
-        con.err("\nERROR OPENNING SOURCE FILE!!!");
-        print_reason(con, path, srcptr, NameFrom::command_line);
+        run.con.err("\nERROR OPENNING SOURCE FILE!!!");
+        print_reason(run.con, path, *srcptr, NameFrom::command_line);
         return std::nullopt;
     }
     return Source{size, *id};
@@ -209,24 +209,25 @@ struct CutCompanion {
 
     // Once the last chunk is closed: every line, and the file.
     void write(std::string_view base, const ChunkName& chunk, const RunFiles& protect,
-               Console& con) {
+               const Run& run) {
         worker.wait();
         std::vector<CompanionLine> lines;
         for (std::size_t k = 0; k < chunk_names.size(); ++k) {
             lines.push_back({chunk_hashes[k]->finish(), chunk_names[k]});
         }
         lines.push_back({original_hash.finish(), std::string(base)});
-        write_companion(companion_name(chunk.base()), lines, chunk.prefix(), protect, con);
+        write_companion(companion_name(chunk.base()), lines, chunk.prefix(), protect, run);
     }
 };
 
 // What every chunk of one cut shares.
 struct Cut {
     std::string_view path;
-    BinaryFile& srcptr;
+    OpenFile& srcptr;
     RunFiles& protect;
     bool all = false;  // A: replace every later existing chunk without asking
     TransferBuffer& array;
+    const Run& run;
     Console& con;
     std::unique_ptr<CutCompanion> sums;  // where checksums are made
 
@@ -242,10 +243,10 @@ struct Cut {
 
     // Opens a chunk file, asking before an existing one is replaced. False
     // when the cut stops here.
-    bool open_chunk(BinaryFile& outptr, const ChunkName& outfilename) {
+    bool open_chunk(FilePtr& outptr, const ChunkName& outfilename) {
         const Opened opened = open_for_writing(
             outptr, outfilename.c_str(), [&]() -> const RunFiles& { return protect; },
-            [&] { return ask(); }, con);
+            [&] { return ask(); }, run);
         if (opened == Opened::stopped) {
             return false;
         }
@@ -255,8 +256,8 @@ struct Cut {
         // Character devices such as /dev/null hold nothing that a later name
         // could destroy; ordinary files and block devices join the
         // protected set.
-        if (outptr.holds_bytes()) {
-            protect.keep(*outptr.id(), RunFile::chunk);
+        if (outptr->holds_bytes()) {
+            protect.keep(*outptr->id(), RunFile::chunk);
         }
         return true;
     }
@@ -287,23 +288,23 @@ struct Cut {
     bool write_chunk(const ChunkName& outfilename, const HEADER_FOR_CHOP& curhead,
                      std::int64_t data) {
         print_chunk_line(con, outfilename.str(), curhead.target_size);
-        BinaryFile outptr;
+        FilePtr outptr;
         if (!open_chunk(outptr, outfilename)) {
             return false;
         }
-        write_header(outptr, curhead);
+        write_header(*outptr, curhead);
         if (sums) {
             sums->start_chunk(curhead);
         }
-        if (COPYBLOCKS(srcptr, outptr, data, HEADER_SIZE + data, "OUTPTR", array, con,
+        if (COPYBLOCKS(srcptr, *outptr, data, HEADER_SIZE + data, "OUTPTR", array, con,
                        con.progress(), sums ? &sums->worker : nullptr) != 0) {
-            print_reason(con, outfilename.str(), outptr, NameFrom::command_line);
+            print_reason(con, outfilename.str(), *outptr, NameFrom::command_line);
             print_reason(con, path, srcptr, NameFrom::command_line);
             return false;
         }
-        if (!outptr.close()) {
+        if (!outptr->close()) {
             con.err(WRITE_ERROR);
-            print_reason(con, outfilename.str(), outptr, NameFrom::command_line);
+            print_reason(con, outfilename.str(), *outptr, NameFrom::command_line);
             return false;
         }
         if (sums) {
@@ -348,18 +349,19 @@ std::optional<std::int64_t> target_size(std::string_view typed, Console& con) {
 
 }  // namespace
 
-int CUTME(Arguments args, Console& con) {
+int CUTME(Arguments args, const Run& run) {
+    Console& con = run.con;
     const std::string source_path(args[2]);
-    RunFiles files(con);
+    RunFiles files(run);
     // Before anything is written, even a message about the size: the
     // messages must not go into the source.
     if (files.refuse_as_stream(source_path, RunFile::source)) {
         return -1;
     }
     const std::optional<std::int64_t> targsize = target_size(args[3], con);
-    BinaryFile srcptr;
+    FilePtr srcptr;
     const std::optional<Source> source =
-        targsize ? open_source(srcptr, source_path, con) : std::nullopt;
+        targsize ? open_source(srcptr, source_path, run) : std::nullopt;
     if (!source) {
         return -1;
     }
@@ -375,14 +377,14 @@ int CUTME(Arguments args, Console& con) {
     warn_if_names_cannot_travel(con, path, outfilename, curhead.name(), plan.num_files);
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
     files.keep(source->id, RunFile::source);
-    Cut cut{path, srcptr, files, false, *array, con, {}};
+    Cut cut{path, *srcptr, files, false, *array, run, con, {}};
     cut.sums = CHECKSUMS && plan.num_files > 0 ? std::make_unique<CutCompanion>() : nullptr;
     con.progress().set_run(source->size);
     if (!cut.write_chunks(plan, curhead, outfilename)) {
         return -1;
     }
     if (cut.sums) {
-        cut.sums->write(base, outfilename, cut.protect, con);
+        cut.sums->write(base, outfilename, cut.protect, run);
     }
     return 0;
 }

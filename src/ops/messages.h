@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "platform/binary_file.h"
+#include "platform/file.h"
 
 namespace zep {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "console/console.h"
+#include "ops/run.h"
 
 namespace zep {
 
@@ -15,13 +15,13 @@ namespace zep {
 using Arguments = std::span<const std::string_view>;
 
 // ZEP c FILE SIZE: cuts FILE into chunk files in the current directory.
-int CUTME(Arguments args, Console& con);
+int CUTME(Arguments args, const Run& run);
 // ZEP p FILE: rebuilds FILE's original from its chunk files.
-int PASTEME(Arguments args, Console& con);
+int PASTEME(Arguments args, const Run& run);
 // ZEP t FILE: checks FILE's chunk set as the paste would read it, and writes
 // nothing.
-int TESTME(Arguments args, Console& con);
+int TESTME(Arguments args, const Run& run);
 // ZEP v CHUNK: shows the header of one chunk file.
-int VIEW(Arguments args, Console& con);
+int VIEW(Arguments args, const Run& run);
 
 }  // namespace zep

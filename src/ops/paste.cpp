@@ -28,7 +28,6 @@
 #include "ops/ops.h"
 #include "ops/replace.h"
 #include "ops/set_walk.h"
-#include "platform/binary_file.h"
 #include "platform/names.h"
 #include "text/ascii.h"
 #include "transfer/copy_blocks.h"
@@ -41,14 +40,15 @@ namespace {
 // Opens chunk 00 under whichever form finds it, asking (under the current
 // form's name) while neither does; Retry looks for both. Returns the form
 // the set goes on with, or nothing for abort.
-std::optional<ChunkName> open_first_chunk(BinaryFile& srcptr, ChunkForms& forms,
-                                          std::string_view typed_base, Console& con) {
+std::optional<ChunkName> open_first_chunk(FilePtr& srcptr, ChunkForms& forms,
+                                          std::string_view typed_base, const Run& run) {
     for (;;) {
-        const ChunkName& srcfile = first_form(forms, typed_base);
-        if (srcptr.open_read(srcfile.c_str())) {
+        const ChunkName& srcfile = first_form(forms, typed_base, run.fs);
+        srcptr = run.fs.open_read(srcfile.c_str(), Links::follow);
+        if (srcptr->is_open()) {
             return srcfile;
         }
-        if (!ask_to_retry(srcfile, srcptr, con)) {
+        if (!ask_to_retry(srcfile, *srcptr, run.con)) {
             return std::nullopt;
         }
     }
@@ -57,21 +57,21 @@ std::optional<ChunkName> open_first_chunk(BinaryFile& srcptr, ChunkForms& forms,
 // Every chunk name 00-99 of the set in both forms, not only those below
 // the first header's count, and the companion: a rebuilt file written over
 // any of them would be read back as part of its own set.
-void keep_the_set(RunFiles& files, ChunkForms forms, const SetCompanion* sums) {
+void keep_the_set(RunFiles& files, ChunkForms forms, const SetCompanion* sums, FileSystem& fs) {
     forms.any_name([&](const ChunkName& chunk) {
-        if (const auto id = identify(chunk.c_str())) {
+        if (const auto id = fs.identify(chunk.c_str())) {
             files.keep(*id, RunFile::chunk);
         }
         return false;
     });
-    if (const auto id = sums != nullptr ? identify(sums->path.c_str()) : std::nullopt) {
+    if (const auto id = sums != nullptr ? fs.identify(sums->path.c_str()) : std::nullopt) {
         files.keep(*id, RunFile::companion);
     }
 }
 
 // Whether a chunk just opened is the rebuilt file itself, reached by some
 // other name: the paste would copy the file onto its own end.
-bool is_rebuilt_file(const BinaryFile& srcptr, const BinaryFile& origptr) {
+bool is_rebuilt_file(const File& srcptr, const File& origptr) {
     const auto chunk = srcptr.id();
     const auto rebuilt = origptr.id();
     return chunk && rebuilt && same_file(*chunk, *rebuilt);
@@ -105,18 +105,19 @@ bool check_before_replacing(SetWalk& walk, SetStart& start, Console& con) {
 
 // What one paste keeps from chunk to chunk.
 struct Paste {
-    Paste(std::string_view typed, ChunkForms& names, TransferBuffer& buffer, Console& console)
-        : typed_base(typed), forms(names), array(buffer), con(console) {}
+    Paste(std::string_view typed, ChunkForms& names, TransferBuffer& buffer, const Run& context)
+        : typed_base(typed), forms(names), array(buffer), run(context), con(context.con) {}
 
     std::string_view typed_base;
     ChunkForms& forms;
     TransferBuffer& array;
+    const Run& run;
     Console& con;
-    RunFiles files{con};
+    RunFiles files{run};
     std::optional<ChunkName> srcfile;  // the form chunk 00 was found under
     HEADER_FOR_CHOP curhead;
     std::int64_t place_in_orig = 0;
-    BinaryFile origptr;
+    FilePtr origptr = unopened_file();
     SetStart start;
     std::optional<SetWalk> walk;
 
@@ -124,12 +125,12 @@ struct Paste {
 
     // Chunk 00 opened and its header read. False, with the message
     // printed, when the paste stops here.
-    bool read_first(BinaryFile& srcptr) {
-        srcfile = open_first_chunk(srcptr, forms, typed_base, con);
+    bool read_first(FilePtr& srcptr) {
+        srcfile = open_first_chunk(srcptr, forms, typed_base, run);
         if (!srcfile) {
             return false;
         }
-        if (!read_header(srcptr, curhead)) {
+        if (!read_header(*srcptr, curhead)) {
             con.err(READ_ERROR);
             return false;
         }
@@ -143,14 +144,14 @@ struct Paste {
     // After chunk 00's header: its companion, the rebuilt name, the opening
     // lines and the rebuilt file. False when the paste stops here.
     bool start_set() {
-        if (!zep::start_set(*srcfile, curhead, typed_base, start, files)) {
+        if (!zep::start_set(*srcfile, curhead, typed_base, start, files, run)) {
             return false;
         }
         if (files.refuse_as_stream(start.origfile.name, RunFile::rebuilt)) {
             return false;
         }
         print_set_opening(start, curhead, con);
-        walk.emplace(*srcfile, curhead, hashes(), WhenMissing::ask, array, con);
+        walk.emplace(*srcfile, curhead, hashes(), WhenMissing::ask, array, run);
         return open_rebuilt();
     }
 
@@ -177,7 +178,7 @@ struct Paste {
         bool kept = false;
         const auto protect = [&]() -> const RunFiles& {
             if (!kept) {
-                keep_the_set(files, forms, sums);
+                keep_the_set(files, forms, sums, run.fs);
                 kept = true;
             }
             return files;
@@ -185,7 +186,7 @@ struct Paste {
         // The name is the header's: a link there, planted with the set,
         // could send the rebuilt file anywhere.
         const Opened opened =
-            create_or_judge(origptr, origfile.c_str(), protect, con, Links::refuse);
+            create_or_judge(origptr, origfile.c_str(), protect, run, Links::refuse);
         if (opened != Opened::taken) {
             return opened != Opened::stopped;
         }
@@ -197,23 +198,24 @@ struct Paste {
         if (!check_before_replacing(*walk, start, con)) {
             return false;
         }
-        return replace_existing(origptr, origfile.c_str(), protect, con, Links::refuse) !=
+        return replace_existing(origptr, origfile.c_str(), protect, run, Links::refuse) !=
                Opened::stopped;
     }
 
     // Chunk `number` after chunk 00: opened, asking while it is missing,
     // and its header read and judged. False, with the message printed,
     // when the paste stops here.
-    bool read_next(BinaryFile& srcptr, int number) {
+    bool read_next(FilePtr& srcptr, int number) {
         srcfile->MAKENAME(number);
-        if (!walk->open(number, srcptr)) {
+        srcptr = walk->open(number);
+        if (!srcptr->is_open()) {
             return false;
         }
-        if (is_rebuilt_file(srcptr, origptr)) {
+        if (is_rebuilt_file(*srcptr, *origptr)) {
             con.err(CHUNK_REFUSAL);
             return false;
         }
-        if (!read_header(srcptr, curhead)) {
+        if (!read_header(*srcptr, curhead)) {
             con.err(READ_ERROR);
             return false;
         }
@@ -230,7 +232,7 @@ struct Paste {
     // The data of the chunk just read (chunk `number`) onto the rebuilt
     // file, checked by the companion where there is one. False when the
     // paste stops here.
-    bool copy_chunk(BinaryFile& srcptr, int number) {
+    bool copy_chunk(OpenFile& srcptr, int number) {
         print_chunk_line(con, srcfile->str(), curhead.target_size);
         con.out("\tGood Openning...");
         const std::int64_t data_left = curhead.target_size - HEADER_SIZE;
@@ -245,13 +247,13 @@ struct Paste {
         if (start.hashes) {
             start.hashes->start_chunk(curhead);
         }
-        if (COPYBLOCKS(srcptr, origptr, data_left, place_in_orig + data_left, "ORIGPTR", array, con,
+        if (COPYBLOCKS(srcptr, *origptr, data_left, place_in_orig + data_left, "ORIGPTR", array, con,
                        con.progress(), start.hashes ? &start.hashes->worker : nullptr) != 0) {
-            print_reason(con, start.origfile.name, origptr, NameFrom::header);
+            print_reason(con, start.origfile.name, *origptr, NameFrom::header);
             print_reason(con, srcfile->str(), srcptr, NameFrom::command_line);
             // A chunk that ran short; where the rebuilt file failed, it
             // keeps what reached it, as it always has.
-            if (!origptr.failed()) {
+            if (!origptr->failed()) {
                 cut_back_to_the_chunks_before();
             }
             return false;
@@ -273,15 +275,15 @@ struct Paste {
     // which may be another file's.
     void cut_back_to_the_chunks_before() {
         if (start.hashes) {
-            (void)origptr.truncate_to(place_in_orig);
+            (void)origptr->truncate_to(place_in_orig);
         }
     }
 
     // The rebuilt file closed, and the original's own line checked.
     bool finish() {
-        if (!origptr.close()) {
+        if (!origptr->close()) {
             con.err(WRITE_ERROR);
-            print_reason(con, start.origfile.name, origptr, NameFrom::header);
+            print_reason(con, start.origfile.name, *origptr, NameFrom::header);
             return false;
         }
         if (start.hashes && !start.hashes->original_matches()) {
@@ -294,16 +296,17 @@ struct Paste {
 
 }  // namespace
 
-int PASTEME(Arguments args, Console& con) {
+int PASTEME(Arguments args, const Run& run) {
+    Console& con = run.con;
     const std::string path(args[2]);
     ChunkForms forms(path);
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
-    Paste paste(std::string_view(path).substr(base_offset(path)), forms, *array, con);
+    Paste paste(std::string_view(path).substr(base_offset(path)), forms, *array, run);
     if (output_is_a_chunk(paste.files, forms)) {
         return -1;
     }
     {
-        BinaryFile srcptr;
+        FilePtr srcptr;
         if (!paste.read_first(srcptr)) {
             return -1;
         }
@@ -312,7 +315,7 @@ int PASTEME(Arguments args, Console& con) {
         if (paste.curhead.file_num == 0 && !paste.start_set()) {
             return -1;
         }
-        if (!paste.copy_chunk(srcptr, 0) || !paste.walk) {
+        if (!paste.copy_chunk(*srcptr, 0) || !paste.walk) {
             return -1;
         }
     }
@@ -321,8 +324,8 @@ int PASTEME(Arguments args, Console& con) {
             con.err(TOO_MANY_CHUNKS);
             return -1;
         }
-        BinaryFile srcptr;
-        if (!paste.read_next(srcptr, number) || !paste.copy_chunk(srcptr, number)) {
+        FilePtr srcptr;
+        if (!paste.read_next(srcptr, number) || !paste.copy_chunk(*srcptr, number)) {
             return -1;
         }
     }

@@ -22,23 +22,24 @@ std::string_view message_for(RunFile kind) {
 }  // namespace
 
 bool RunFiles::refuse_as_stream(std::string_view path, RunFile kind) {
-    return refuse_as_stream(identify(std::string(path).c_str()), kind);
+    return refuse_as_stream(run_.fs.identify(std::string(path).c_str()), kind);
 }
 
 bool RunFiles::refuse_as_stream(const std::optional<FileId>& id, RunFile kind) {
     if (!id) {
         return false;
     }
-    const bool out = con_.out_is(*id);
-    const bool err = con_.err_is(*id);
+    Console& con = run_.con;
+    const bool out = con.out_is(*id);
+    const bool err = con.err_is(*id);
     if (out) {
-        con_.silence_out();
+        con.silence_out();
     }
     if (err) {
-        con_.silence_err();
+        con.silence_err();
     }
     if (out || err) {
-        con_.err(message_for(kind));
+        con.err(message_for(kind));
     }
     return out || err;
 }
@@ -71,64 +72,68 @@ bool refused(const RunFiles& protect, const FileId& reached, Console& con) {
 
 }  // namespace
 
-Opened create_or_judge(BinaryFile& out, const char* name,
-                       const std::function<const RunFiles&()>& protected_files, Console& con,
+Opened create_or_judge(FilePtr& out, const char* name,
+                       const std::function<const RunFiles&()>& protected_files, const Run& run,
                        Links links) {
-    if (out.open_create_new(name)) {
+    out = run.fs.create_new(name);
+    if (out->is_open()) {
         return Opened::created;
     }
     // No room, no permission, a read-only medium: nothing is there to ask
     // about, and the file stays closed with the system's reason.
-    if (!is_name_taken(out.error())) {
+    if (!is_name_taken(out->error())) {
         return Opened::failed;
     }
     // Checked by name before asking, so that nobody is asked about a file
     // that will not be replaced; and again on what the reopen reached,
     // since the name can change while the question waits.
     // A link that reaches a protected file says which file that is.
-    if (const auto named = identify(name); named && refused(protected_files(), *named, con)) {
+    if (const auto named = run.fs.identify(name);
+        named && refused(protected_files(), *named, run.con)) {
         return Opened::stopped;
     }
-    if (links == Links::refuse && is_link(name)) {
-        con.err(LINK_REFUSAL);
+    if (links == Links::refuse && run.fs.is_link(name)) {
+        run.con.err(LINK_REFUSAL);
         return Opened::stopped;
     }
     return Opened::taken;
 }
 
-Opened replace_existing(BinaryFile& out, const char* name,
-                        const std::function<const RunFiles&()>& protected_files, Console& con,
+Opened replace_existing(FilePtr& out, const char* name,
+                        const std::function<const RunFiles&()>& protected_files, const Run& run,
                         Links links) {
     // The one place where a file is replaced: opened as it is, checked by
     // what it is, and only then cut.
-    const ReopenResult reopened = out.open_existing(name, links);
+    Reopened reopened = run.fs.open_existing(name, links);
+    out = std::move(reopened.file);
     if (reopened.status == Reopen::link) {
-        con.err(LINK_REFUSAL);
+        run.con.err(LINK_REFUSAL);
         return Opened::stopped;
     }
-    if (reopened.status == Reopen::opened && refused(protected_files(), reopened.reached, con)) {
-        (void)out.close();
+    if (reopened.status == Reopen::opened &&
+        refused(protected_files(), reopened.reached, run.con)) {
+        (void)out->close();
         return Opened::stopped;
     }
     // Only ordinary files have a length to cut; devices are written as
     // they are.
-    if (reopened.status == Reopen::opened && out.is_regular() && !out.truncate_to(0)) {
-        out.give_up();
+    if (reopened.status == Reopen::opened && out->is_regular() && !out->truncate_to(0)) {
+        out->give_up();
     }
     return Opened::replaced;
 }
 
-Opened open_for_writing(BinaryFile& out, const char* name,
+Opened open_for_writing(FilePtr& out, const char* name,
                         const std::function<const RunFiles&()>& protected_files,
-                        const std::function<bool()>& ask, Console& con, Links links) {
-    const Opened judged = create_or_judge(out, name, protected_files, con, links);
+                        const std::function<bool()>& ask, const Run& run, Links links) {
+    const Opened judged = create_or_judge(out, name, protected_files, run, links);
     if (judged != Opened::taken) {
         return judged;
     }
     if (!ask()) {
         return Opened::stopped;
     }
-    return replace_existing(out, name, protected_files, con, links);
+    return replace_existing(out, name, protected_files, run, links);
 }
 
 }  // namespace zep

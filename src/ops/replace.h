@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/binary_file.h"
+#include "ops/run.h"
+#include "platform/file_system.h"
 
 namespace zep {
 
@@ -34,7 +35,7 @@ enum class RunFile {
 // (never one the run keeps).
 class RunFiles {
   public:
-    explicit RunFiles(Console& con) : con_(con) {}
+    explicit RunFiles(const Run& run) : run_(run) {}
 
     // Refuses with the file's message when standard output or error is the
     // run's `kind` of file at `path`. The stream that is that file is
@@ -51,11 +52,11 @@ class RunFiles {
     // Whether `id` may not be replaced: a file the run keeps, or standard
     // output or error.
     bool must_keep(const FileId& id) const {
-        return !refusal(id).empty() || con_.out_is(id) || con_.err_is(id);
+        return !refusal(id).empty() || run_.con.out_is(id) || run_.con.err_is(id);
     }
 
   private:
-    Console& con_;
+    Run run_;
     std::vector<std::pair<FileId, RunFile>> kept_;
 };
 
@@ -75,11 +76,11 @@ enum class Opened {
 // between the question and the reopen: a new file, or what is there judged
 // by name (`taken` when it may be replaced); then, after a yes, the reopen
 // that truncates it.
-Opened create_or_judge(BinaryFile& out, const char* name,
-                       const std::function<const RunFiles&()>& protected_files, Console& con,
+Opened create_or_judge(FilePtr& out, const char* name,
+                       const std::function<const RunFiles&()>& protected_files, const Run& run,
                        Links links);
-Opened replace_existing(BinaryFile& out, const char* name,
-                        const std::function<const RunFiles&()>& protected_files, Console& con,
+Opened replace_existing(FilePtr& out, const char* name,
+                        const std::function<const RunFiles&()>& protected_files, const Run& run,
                         Links links);
 
 // Opens `name` for writing: creates it, or, when something of that name
@@ -87,9 +88,9 @@ Opened replace_existing(BinaryFile& out, const char* name,
 // files are asked for only then, since finding them can take a scan. With
 // Links::refuse, a link at the name is refused before the question, and
 // the reopen does not follow one planted while it waits.
-Opened open_for_writing(BinaryFile& out, const char* name,
+Opened open_for_writing(FilePtr& out, const char* name,
                         const std::function<const RunFiles&()>& protected_files,
-                        const std::function<bool()>& ask, Console& con,
+                        const std::function<bool()>& ask, const Run& run,
                         Links links = Links::follow);
 
 }  // namespace zep

@@ -7,7 +7,7 @@
 
 namespace zep {
 
-bool ask_to_retry(const ChunkName& name, const BinaryFile& file, Console& con) {
+bool ask_to_retry(const ChunkName& name, const File& file, Console& con) {
     print_reason(con, name.str(), file, NameFrom::command_line);
     con.err("\n");
     con.err(name.str());
@@ -16,13 +16,14 @@ bool ask_to_retry(const ChunkName& name, const BinaryFile& file, Console& con) {
     return key == 'r' || key == 'R';
 }
 
-bool open_chunk(BinaryFile& file, const ChunkName& name, WhenMissing missing, Console& con) {
-    while (!file.open_read(name.c_str())) {
-        if (missing == WhenMissing::record || !ask_to_retry(name, file, con)) {
-            return false;
+FilePtr open_chunk(const ChunkName& name, WhenMissing missing, const Run& run) {
+    for (;;) {
+        FilePtr file = run.fs.open_read(name.c_str(), Links::follow);
+        if (file->is_open() || missing == WhenMissing::record ||
+            !ask_to_retry(name, *file, run.con)) {
+            return file;
         }
     }
-    return true;
 }
 
 std::optional<Finding> judge_rebuilt_name(std::string_view name, const ChunkForms& forms,
@@ -39,8 +40,8 @@ std::optional<Finding> judge_rebuilt_name(std::string_view name, const ChunkForm
 }
 
 SetWalk::SetWalk(const ChunkName& name, const HEADER_FOR_CHOP& first, CompanionCheck* hashes,
-                 WhenMissing missing, TransferBuffer& array, Console& con)
-    : name_(name), first_(first), hashes_(hashes), missing_(missing), array_(array), con_(con) {}
+                 WhenMissing missing, TransferBuffer& array, const Run& run)
+    : name_(name), first_(first), hashes_(hashes), missing_(missing), array_(array), run_(run) {}
 
 const ChunkName& SetWalk::name(int number) {
     name_.MAKENAME(number);
@@ -66,19 +67,19 @@ std::optional<Finding> SetWalk::judge(const HEADER_FOR_CHOP& head, int number) c
 
 Inspected SetWalk::inspect(int number) {
     // The lines so far are out before this chunk is read, in a pipe too.
-    con_.flush();
-    BinaryFile file;
-    if (!open(number, file)) {
+    run_.con.flush();
+    const FilePtr file = open(number);
+    if (!file->is_open()) {
         return {std::nullopt, kMissing, false, missing_ == WhenMissing::ask};
     }
     HashedChunk chunk;
     bool matched = true;
     if (hashes_ != nullptr) {
-        chunk = hashes_->hash_chunk(file, array_);
+        chunk = hashes_->hash_chunk(*file, array_);
         matched = hashes_->chunk_matches(number);
     } else {
-        chunk.has_header = read_header(file, chunk.header);
-        chunk.size = file.size();
+        chunk.has_header = read_header(*file, chunk.header);
+        chunk.size = file->size();
     }
     if (!chunk.has_header) {
         return {std::nullopt, kNoHeader, !matched};
@@ -99,9 +100,9 @@ Inspected SetWalk::inspect(int number) {
 }
 
 void SetWalk::tell(const Finding& finding, int number) {
-    con_.err(finding.paste_message);
+    run_.con.err(finding.paste_message);
     if (finding.paste_names_chunk) {
-        err_name(con_, name(number).str(), NameFrom::command_line);
+        err_name(run_.con, name(number).str(), NameFrom::command_line);
     }
 }
 

@@ -16,7 +16,8 @@
 #include "ops/chunk_set.h"
 #include "ops/companion.h"
 #include "ops/replace.h"
-#include "platform/binary_file.h"
+#include "ops/run.h"
+#include "platform/file_system.h"
 #include "transfer/copy_blocks.h"
 
 namespace zep {
@@ -72,11 +73,12 @@ enum class WhenMissing { ask, record };
 
 // The missing-chunk question about `name`, whose open of `file` failed,
 // after the system's reason: true for Retry.
-bool ask_to_retry(const ChunkName& name, const BinaryFile& file, Console& con);
+bool ask_to_retry(const ChunkName& name, const File& file, Console& con);
 
-// Opens chunk `name` for reading; while it is missing, asks whether to try
-// again (`ask`). False when it is not there (`record`) or the user aborts.
-bool open_chunk(BinaryFile& file, const ChunkName& name, WhenMissing missing, Console& con);
+// Chunk `name` opened for reading; while it is missing, asks whether to try
+// again (`ask`). Not open when it is not there (`record`) or the user
+// aborts.
+FilePtr open_chunk(const ChunkName& name, WhenMissing missing, const Run& run);
 
 // One chunk as the walk found it.
 struct Inspected {
@@ -92,7 +94,7 @@ class SetWalk {
     // checked by `hashes` where a companion is used (may be null). Chunks
     // are read through `array`.
     SetWalk(const ChunkName& name, const HEADER_FOR_CHOP& first, CompanionCheck* hashes,
-            WhenMissing missing, TransferBuffer& array, Console& con);
+            WhenMissing missing, TransferBuffer& array, const Run& run);
 
     // Chunks in the set as chunk 00 counts them; a count of none is read
     // as chunk 00 alone.
@@ -101,9 +103,7 @@ class SetWalk {
     // Chunk `number`'s name, in the form chunk 00 was found under.
     const ChunkName& name(int number);
 
-    bool open(int number, BinaryFile& file) {
-        return open_chunk(file, name(number), missing_, con_);
-    }
+    FilePtr open(int number) { return open_chunk(name(number), missing_, run_); }
 
     // What is wrong with chunk `number`'s header, in the order a reader
     // needs to know it: whose chunk it is, where it goes, how long it is.
@@ -123,7 +123,7 @@ class SetWalk {
     CompanionCheck* hashes_;
     WhenMissing missing_;
     TransferBuffer& array_;
-    Console& con_;
+    Run run_;
 };
 
 }  // namespace zep

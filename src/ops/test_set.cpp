@@ -16,7 +16,6 @@
 #include "ops/ops.h"
 #include "ops/replace.h"
 #include "ops/set_walk.h"
-#include "platform/binary_file.h"
 #include "platform/names.h"
 
 namespace zep {
@@ -116,12 +115,12 @@ int first_chunk_unreadable(const ChunkName& name, std::string_view typed_base,
 // Chunk 00 is missing: the lowest-numbered chunk present stands in for its
 // header, so that where the companion names the set every other chunk is
 // still checked and gets its line.
-std::optional<HEADER_FOR_CHOP> stand_in_for_chunk_zero(ChunkName name) {
+std::optional<HEADER_FOR_CHOP> stand_in_for_chunk_zero(ChunkName name, FileSystem& fs) {
     for (int number = 1; number < MAX_CHUNKS; ++number) {
         name.MAKENAME(number);
-        BinaryFile chunk;
+        const FilePtr chunk = fs.open_read(name.c_str(), Links::follow);
         HEADER_FOR_CHOP header;
-        if (chunk.open_read(name.c_str()) && read_header(chunk, header)) {
+        if (chunk->is_open() && read_header(*chunk, header)) {
             return header;
         }
     }
@@ -134,13 +133,13 @@ struct FirstChunk {
     bool missing = false;
 };
 
-FirstChunk read_first(const ChunkName& name) {
-    BinaryFile chunk;
+FirstChunk read_first(const ChunkName& name, FileSystem& fs) {
+    const FilePtr chunk = fs.open_read(name.c_str(), Links::follow);
     HEADER_FOR_CHOP header;
-    if (!chunk.open_read(name.c_str())) {
-        return {CHECKSUMS ? stand_in_for_chunk_zero(name) : std::nullopt, true};
+    if (!chunk->is_open()) {
+        return {CHECKSUMS ? stand_in_for_chunk_zero(name, fs) : std::nullopt, true};
     }
-    if (!read_header(chunk, header)) {
+    if (!read_header(*chunk, header)) {
         return {};
     }
     return {header, false};
@@ -148,23 +147,24 @@ FirstChunk read_first(const ChunkName& name) {
 
 }  // namespace
 
-int TESTME(Arguments args, Console& con) {
+int TESTME(Arguments args, const Run& run) {
+    Console& con = run.con;
     const std::string path(args[2]);
     const std::string_view typed_base = std::string_view(path).substr(base_offset(path));
     ChunkForms forms(path);
-    RunFiles files(con);
+    RunFiles files(run);
     if (output_is_a_chunk(files, forms)) {
         return -1;
     }
-    const ChunkName& name = first_form(forms, typed_base);
-    const FirstChunk chunk_zero = read_first(name);
+    const ChunkName& name = first_form(forms, typed_base, run.fs);
+    const FirstChunk chunk_zero = read_first(name, run.fs);
     if (!chunk_zero.header) {
         return first_chunk_unreadable(name, typed_base, chunk_zero.missing ? kMissing : kNoHeader,
                                       con);
     }
     const HEADER_FOR_CHOP& first = *chunk_zero.header;
     SetStart start;
-    if (!start_set(name, first, typed_base, start, files)) {
+    if (!start_set(name, first, typed_base, start, files, run)) {
         return -1;
     }
     // Without a companion that names the set, nothing tells what it is.
@@ -174,7 +174,7 @@ int TESTME(Arguments args, Console& con) {
     print_set_opening(start, first, con);
     CompanionCheck* hashes = start.hashes ? &*start.hashes : nullptr;
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
-    SetWalk walk(name, first, hashes, WhenMissing::record, *array, con);
+    SetWalk walk(name, first, hashes, WhenMissing::record, *array, run);
     SetTest test(hashes, con);
     for (int number = 0; number < std::min<std::int64_t>(walk.count(), MAX_CHUNKS); ++number) {
         const Inspected found = walk.inspect(number);

@@ -4,25 +4,25 @@
 #include "ops/messages.h"
 #include "ops/ops.h"
 #include "ops/replace.h"
-#include "platform/binary_file.h"
 #include "transfer/copy_blocks.h"
 
 namespace zep {
 
-int VIEW(Arguments args, Console& con) {
+int VIEW(Arguments args, const Run& run) {
+    Console& con = run.con;
     const std::string path(args[2]);
     // Its header would be shown into the chunk itself.
-    if (RunFiles(con).refuse_as_stream(path, RunFile::chunk)) {
+    if (RunFiles(run).refuse_as_stream(path, RunFile::chunk)) {
         return -1;
     }
-    BinaryFile file;
-    if (!file.open_read(path.c_str())) {
+    const FilePtr file = run.fs.open_read(path.c_str(), Links::follow);
+    if (!file->is_open()) {
         con.err("\n\t Could not open file....");
-        print_reason(con, path, file, NameFrom::command_line);
+        print_reason(con, path, *file, NameFrom::command_line);
         return -1;
     }
     HEADER_FOR_CHOP curhead;
-    if (!read_header(file, curhead)) {
+    if (!read_header(*file, curhead)) {
         // Too short to be a chunk: there is no header to show.
         con.err(READ_ERROR);
         return -1;

@@ -21,7 +21,7 @@
 #include <span>
 #include <string>
 
-#include "platform/file.h"
+#include "platform/file_system.h"
 
 namespace zep {
 
@@ -35,33 +35,7 @@ std::optional<FileId> identify_stream(int fd);
 // point), whatever it leads to.
 bool is_link(const char* path);
 
-// System error codes as BinaryFile::error() gives them: errno, or
-// GetLastError() on Windows; 0 for none.
-//
-// The system's own words for `code`: strerror's in the C locale, or
-// FormatMessage's without its line end and full stop.
-std::string error_text(int code);
-// Whether `code` says only that the file is not there.
-bool is_missing(int code);
-// Whether `code` says that a create-new open found the name taken.
-bool is_name_taken(int code);
-
-// How a reopen of an existing name ended.
-enum class Reopen {
-    opened,
-    failed,
-    link,  // the name is a link, and links were not to be followed
-};
-
-// Whether a reopen may write through a symbolic link at the name.
-enum class Links { follow, refuse };
-
-struct ReopenResult {
-    Reopen status;
-    FileId reached;  // what the name led to, when it was opened at all
-};
-
-class BinaryFile final : public File {
+class BinaryFile final : public OpenFile {
   public:
     BinaryFile() = default;
     ~BinaryFile() override;
@@ -79,11 +53,9 @@ class BinaryFile final : public File {
     // or closes it untouched. A pipe or socket is refused for its kind, and
     // with Links::refuse, a link at the name.
     ReopenResult open_existing(const char* path, Links links = Links::follow);
-    // Closes the file; false when the system reports that data written to
-    // it was lost (a delayed write error), so an output must check it.
-    bool close();
+    bool close() override;
 
-    bool is_open() const { return handle_ >= 0; }
+    bool is_open() const override { return handle_ >= 0; }
     // The error is kept until an open succeeds; it is 0 when the file was
     // refused for its kind (a directory, a pipe, a terminal) by the program
     // rather than by the system.
@@ -94,20 +66,15 @@ class BinaryFile final : public File {
     std::size_t read(void* buffer, std::size_t size) override;
     void write(const void* buffer, std::size_t size) override;
     std::int64_t write_position() const override;
-    // Size of an input, learned by seeking to its end and back to where it
-    // stood; -1 when the file cannot be sought.
-    std::int64_t size();
+    std::int64_t size() override;
     std::optional<FileId> id() const override { return facts_.id; }
-    // How many names the file has; 0 when that is not known.
-    std::int64_t link_count() const;
+    std::int64_t link_count() const override;
     bool is_regular() const override { return facts_.regular; }
     bool holds_bytes() const override { return facts_.holds_bytes; }
     std::int64_t offset() const override;
     bool seek_to(std::int64_t position) override;
     bool truncate_to(std::int64_t size) override;
-    // Ends the use of a file whose preparation failed: it is closed and
-    // failed, keeping its error, so that it stores nothing more.
-    void give_up();
+    void give_up() override;
 
     // copy_file_range where the system has it, between two system files.
     CopyRule copy_rule() const override;
