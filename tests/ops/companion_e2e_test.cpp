@@ -174,84 +174,24 @@ INSTANTIATE_TEST_SUITE_P(
                                                         std::string(64, 'd') + "  other.tar\n"}),
     zep::test::RowName());
 
-// Any PREFIX.SUM that a cut of this set did not write is left alone: the
-// cut says so, and still succeeds. One it wrote is replaced.
-// What else a cut's own companion is, besides a file a cut wrote.
-enum class AlsoIs { nothing, another_name, standard_error };
-
-struct ExistingCase {
-    const char* name;
-    std::string held;  // what README.SUM holds before the cut ("" for a cut's own)
-    bool replaced;
-    AlsoIs also = AlsoIs::nothing;
-};
-
-class ExistingCompanion : public ::testing::TestWithParam<ExistingCase> {};
-
-TEST_P(ExistingCompanion, IsReplacedOnlyWhereACutWroteIt) {
-    const ExistingCase& c = GetParam();
-    if (c.also != AlsoIs::nothing) {
-        ZEP_POSIX_BUILD_ONLY();  // links and streams as the POSIX build sees them
-    }
+// A cut's own companion that is standard error is left alone, as any file
+// the run's messages go to. (The companion's other replace rules are
+// tested in-process.)
+TEST(ExistingCompanion, ACutsOwnAsStandardErrorIsLeftAlone) {
+    ZEP_POSIX_BUILD_ONLY();  // streams as the POSIX build sees them
     TempDir dir;
     write_file(dir / "README.TXT", pattern(2000, 1));
-    if (c.held.empty()) {
-        ASSERT_EQ(run_zep(dir.path(), {"c", "README.TXT", "1000"}).status, 0);
-    }
+    ASSERT_EQ(run_zep(dir.path(), {"c", "README.TXT", "1000"}).status, 0);
     write_file(dir / "README.TXT", pattern(2000, 9));
-    const std::string before = c.held.empty() ? read_file(dir / "README.SUM") : c.held;
-    write_file(dir / "README.SUM", before);
+    const std::string before = read_file(dir / "README.SUM");
     RunOptions options = with_input("a\n");
-    if (c.also == AlsoIs::another_name) {
-        ASSERT_EQ(::link((dir / "README.SUM").c_str(), (dir / "notes").c_str()), 0);
-    }
-    if (c.also == AlsoIs::standard_error) {
-        options.err_file = dir / "README.SUM";
-        options.err_append = true;
-    }
+    options.err_file = dir / "README.SUM";
+    options.err_append = true;
     const Result r = run_zep(dir.path(), {"c", "README.TXT", "1000"}, options);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const std::string not_written = "\nCHECKSUMS NOT WRITTEN:\tREADME.SUM";
-    EXPECT_EQ(r.out.find(not_written) != std::string::npos, !c.replaced) << r.out;
-    if (c.replaced) {
-        EXPECT_EQ(read_file(dir / "README.SUM"),
-                  sum_lines(dir, {"README00.ZEP", "README01.ZEP", "README02.ZEP"}, "README.TXT"));
-    } else {
-        EXPECT_TRUE(r.out.ends_with(not_written + success())) << r.out;
-        EXPECT_EQ(read_file(dir / "README.SUM"), before);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ExistingCompanion,
-    ::testing::Values(ExistingCase{"ACutsOwn", "", true},
-                      ExistingCase{"NotesOfTheUser", "my notes\nmore notes\n", false},
-                      ExistingCase{"OneLine", std::string(64, 'a') + "  README00.ZEP\n", false},
-                      ExistingCase{"AnotherSetsLines",
-                                   std::string(64, 'a') + "  OTHERS00.ZEP\n" +
-                                       std::string(64, 'b') + "  OTHERS.TXT\n",
-                                   false},
-                      // Replaced, it would change under its other name too.
-                      ExistingCase{"ACutsOwnWithASecondName", "", false, AlsoIs::another_name},
-                      ExistingCase{"ACutsOwnAsStandardError", "", false, AlsoIs::standard_error}),
-    zep::test::RowName());
-
-// A companion whose write fails is emptied, not left cut short: a part of
-// one would read as a companion naming another set.
-TEST(Companion, ThatCannotBeWrittenWholeIsEmptied) {
-    ZEP_POSIX_BUILD_ONLY();  // a file-size limit
-    TempDir dir;
-    write_file(dir / "README.TXT", pattern(810, 1));
-    // Ten chunks of 100 bytes fit the limit; their companion of 869 does not.
-    RunOptions options;
-    options.file_size_limit = 300;
-    const Result r = run_zep(dir.path(), {"c", "README.TXT", "100"}, options);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(exists(dir / "README09.ZEP"));
     EXPECT_TRUE(r.out.ends_with("\nCHECKSUMS NOT WRITTEN:\tREADME.SUM" + success())) << r.out;
-    EXPECT_EQ(r.err, "\nZEP: README.SUM: File too large");
-    EXPECT_EQ(read_file(dir / "README.SUM"), "");
+    EXPECT_EQ(read_file(dir / "README.SUM"), before);
 }
 
 // A cut that fails or is refused writes no companion, and leaves the one

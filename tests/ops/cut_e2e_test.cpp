@@ -451,56 +451,5 @@ TEST(Cut, ReplaceQuestionOnATerminal) {
     EXPECT_EQ(read_file(dir / "README01.ZEP").size(), 1000u);
 }
 
-// How the chunk name reaches the source.
-enum class Reach { same_name, symbolic_link, hard_link };
-
-struct SameFileCase {
-    const char* name;
-    const char* source;  // what the cut is given
-    Reach reach;
-};
-
-class CutNeverDestroysTheSource : public ::testing::TestWithParam<SameFileCase> {};
-
-TEST_P(CutNeverDestroysTheSource, RefusesWithoutAsking) {
-    const SameFileCase& c = GetParam();
-    TempDir dir;
-    const std::string source = pattern(3000);
-    write_file(dir / "SOURCE.BIN", source);
-    if (c.reach == Reach::symbolic_link) {
-        ::symlink("SOURCE.BIN", (dir / "SOURCE00.ZEP").c_str());
-    } else if (c.reach == Reach::hard_link) {
-        ::link((dir / "SOURCE.BIN").c_str(), (dir / "SOURCE00.ZEP").c_str());
-    } else {
-        ::rename((dir / "SOURCE.BIN").c_str(), (dir / "SOURCE00.ZEP").c_str());
-    }
-    const Result r = run_zep(dir.path(), {"c", c.source, "1000"}, with_input("y\ra\r"));
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "\nMain file:\t" + std::string(c.source) + "\nSizeof HEADER:\t19" +
-                         cut_line("SOURCE00.ZEP", 1000, false));
-    EXPECT_EQ(r.err, "\nWOULD OVERWRITE THE SOURCE FILE!!!" + kCutFailed);
-    EXPECT_EQ(read_file(dir / "SOURCE00.ZEP"), source);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, CutNeverDestroysTheSource,
-    ::testing::Values(SameFileCase{"SameName", "SOURCE00.ZEP", Reach::same_name},
-                      SameFileCase{"Symlink", "SOURCE.BIN", Reach::symbolic_link},
-                      SameFileCase{"HardLink", "SOURCE.BIN", Reach::hard_link}),
-    zep::test::RowName());
-
-TEST(Cut, SourceIsProtectedAfterReplaceAllToo) {
-    TempDir dir;
-    const std::string source = pattern(3000);
-    write_file(dir / "SOURCE.BIN", source);
-    write_file(dir / "SOURCE00.ZEP", "old");
-    ::symlink("SOURCE.BIN", (dir / "SOURCE01.ZEP").c_str());
-    const Result r = run_zep(dir.path(), {"c", "SOURCE.BIN", "1000"}, with_input("a\r"));
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "\nWOULD OVERWRITE THE SOURCE FILE!!!" + kCutFailed);
-    EXPECT_EQ(read_file(dir / "SOURCE.BIN"), source);
-    EXPECT_EQ(read_file(dir / "SOURCE00.ZEP").size(), 1000u);
-}
-
 }  // namespace
 }  // namespace zep::test

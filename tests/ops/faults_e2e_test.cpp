@@ -34,21 +34,6 @@ TEST(Faults, CutStopsWhenTheDiskFills) {
     EXPECT_EQ(list_dir(dir.path()), "README.TXT README00.ZEP");
 }
 
-TEST(Faults, PasteStopsWhenTheDiskFills) {
-    TempDir dir;
-    const std::string source = pattern(2000);
-    write_file(dir / "README.TXT", source);
-    ASSERT_EQ(run_zep(dir.path(), {"c", "README.TXT", "1000"}).status, 0);
-    ::unlink((dir / "README.TXT").c_str());
-    const std::string chunk1 = read_file(dir / "README01.ZEP");
-    const Result r = run_zep(dir.path(), {"p", "README.TXT"}, {.file_size_limit = 1500});
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err,
-              diagnostic("ORIGPTR", -1, 1962) + "\nZEP: README.TXT: File too large" + kPasteFailed);
-    EXPECT_EQ(read_file(dir / "README.TXT"), source.substr(0, 1500));
-    EXPECT_EQ(read_file(dir / "README01.ZEP"), chunk1);
-}
-
 TEST(Faults, ChunkNameLinkedToAFullDevice) {
     TempDir dir;
     const std::string source = pattern(2000);
@@ -63,21 +48,6 @@ TEST(Faults, ChunkNameLinkedToAFullDevice) {
     EXPECT_EQ(r.err, diagnostic("OUTPTR", -1, 1000) +
                          "\nZEP: README00.ZEP: No space left on device" + kCutFailed);
     EXPECT_EQ(read_file(dir / "README.TXT"), source);
-}
-
-// The paste never writes through a link at the rebuilt name: where it
-// used to fill /dev/full and fail at the first position check, it now
-// refuses before the question.
-TEST(Faults, RebuiltNameLinkedToAFullDevice) {
-    TempDir dir;
-    write_file(dir / "README.TXT", pattern(2000));
-    ASSERT_EQ(run_zep(dir.path(), {"c", "README.TXT", "1000"}).status, 0);
-    ::unlink((dir / "README.TXT").c_str());
-    ::symlink("/dev/full", (dir / "README.TXT").c_str());
-    const Result r = run_zep(dir.path(), {"p", "README.TXT"}, with_input("y\r"));
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, main_lines("README.TXT"));
-    EXPECT_EQ(r.err, "\nWOULD WRITE THROUGH A LINK!!!" + kPasteFailed);
 }
 
 TEST(Faults, EndedInputAtTheMissingChunkQuestionAborts) {

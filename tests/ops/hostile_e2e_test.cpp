@@ -303,63 +303,6 @@ INSTANTIATE_TEST_SUITE_P(Outputs, FileKinds,
                          kind_and_role);
 
 // ---------------------------------------------------------------------------
-// A chunk name linked to a chunk the same cut wrote is never replaced.
-
-struct LinkCase {
-    const char* name;
-    bool hard;
-    std::string answers;
-};
-
-class LinkedChunkNames : public ::testing::TestWithParam<LinkCase> {};
-
-TEST_P(LinkedChunkNames, NeverReplaceAChunkOfThisCut) {
-    const LinkCase& c = GetParam();
-    TempDir dir;
-    const std::string source = pattern(1500);
-    write_file(dir / "R.TXT", source);
-    write_file(dir / "R0000000.ZEP", "old chunk");
-    if (c.hard) {
-        ASSERT_EQ(::link((dir / "R0000000.ZEP").c_str(), (dir / "R0000001.ZEP").c_str()), 0);
-    } else {
-        ASSERT_EQ(::symlink("R0000000.ZEP", (dir / "R0000001.ZEP").c_str()), 0);
-    }
-    const Result r = run_zep(dir.path(), {"c", "R.TXT", "1000"}, with_input(c.answers));
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000, false) + kAskChunk +
-                         c.answers.substr(0, 1) + "\b" + cut_line("R0000001.ZEP", 538, false));
-    EXPECT_EQ(r.err, "\nWOULD OVERWRITE A CHUNK FILE!!!" + kCutFailed);
-    EXPECT_EQ(read_file(dir / "R0000000.ZEP"), header("R.TXT", 2, 0, 1000) + source.substr(0, 981));
-    EXPECT_EQ(read_file(dir / "R.TXT"), source);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, LinkedChunkNames,
-                         ::testing::Values(LinkCase{"SymbolicYes", false, "y\ny\n"},
-                                           LinkCase{"SymbolicAll", false, "a\n"},
-                                           LinkCase{"HardYes", true, "y\ny\n"},
-                                           LinkCase{"HardAll", true, "a\n"}),
-                         [](const auto& row) { return std::string(row.param.name); });
-
-// The name is checked again after the answer, on what the reopen reached.
-TEST(LinkedChunkNames, SourceLinkedInWhileTheQuestionWaits) {
-    TempDir dir;
-    const std::string source = pattern(1500);
-    write_file(dir / "R.TXT", source);
-    write_file(dir / "R0000000.ZEP", "old chunk");
-    PtySession session(dir.path(), {"c", "R.TXT", "1000"});
-    ASSERT_TRUE(session.wait_for_question("[Y/A/Q] :"));
-    ASSERT_EQ(::unlink((dir / "R0000000.ZEP").c_str()), 0);
-    ASSERT_EQ(::link((dir / "R.TXT").c_str(), (dir / "R0000000.ZEP").c_str()), 0);
-    session.send("y\r");
-    EXPECT_EQ(session.finish(), 255);
-    EXPECT_NE(
-        session.output().find(on_terminal("\nWOULD OVERWRITE THE SOURCE FILE!!!" + kCutFailed)),
-        std::string::npos)
-        << session.output();
-    EXPECT_EQ(read_file(dir / "R.TXT"), source);
-}
-
-// ---------------------------------------------------------------------------
 // Output that cannot be written fails the run, after its files are done.
 
 const std::string kFullOutput = "\nZEP: write error on standard output: No space left on device";
@@ -422,50 +365,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "a\n",
                  missing("R0000000.ZEP") + kPasteFailed,
                  kNothingToCheck}),
-    [](const auto& row) { return std::string(row.param.name); });
-
-// A delayed write error shows only at close (NFS, quotas). The shim makes
-// the close of one named file fail that way.
-struct CloseCase {
-    const char* name;
-    std::function<void(const TempDir&)> setup;
-    std::vector<std::string> args;
-    std::string failing;
-    std::string out;
-};
-
-class FailedClose : public ::testing::TestWithParam<CloseCase> {};
-
-TEST_P(FailedClose, IsAWriteError) {
-    const CloseCase& c = GetParam();
-    TempDir dir;
-    c.setup(dir);
-    const Result r = run_zep(dir.path(), c.args,
-                             {.env = {"LD_PRELOAD=" ZEP_IO_SHIM, "ZEP_TEST_FAIL_CLOSE=" + c.failing,
-                                      // A sanitized build must accept a library loaded before it.
-                                      "ASAN_OPTIONS=verify_asan_link_order=0"}});
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, c.out);
-    // The close's reason follows (it used to be missing).
-    EXPECT_EQ(r.err, "\n\tError in WRITING\nZEP: " + c.failing + ": Input/output error" +
-                         std::string(c.args[0] == "c" ? kCutFailed : kPasteFailed));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, FailedClose,
-    ::testing::Values(
-        CloseCase{
-            "CutChunk",
-            [](const TempDir& dir) { write_file(dir / "R.TXT", pattern(2000, 7)); },
-            {"c", "R.TXT", "1000"},
-            "R0000001.ZEP",
-            main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) + cut_line("R0000001.ZEP", 1000)},
-        CloseCase{"PasteRebuilt",
-                  write_set_by_hand,
-                  {"p", "R.TXT"},
-                  "R.TXT",
-                  main_lines("R.TXT") + paste_line("R0000000.ZEP", 1000) +
-                      paste_line("R0000001.ZEP", 1000) + paste_line("R0000002.ZEP", 57)}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------

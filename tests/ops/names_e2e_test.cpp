@@ -280,33 +280,5 @@ INSTANTIATE_TEST_SUITE_P(Table, RebuiltAsOwnChunk,
                                                         "R0000001.ZEP"}),
                          RowName());
 
-// The last chunk name of the set, reached by another name: a hard link.
-TEST(RebuiltAsOwnChunk, TheLastChunkIsProtectedUnderAnyName) {
-    ZEP_POSIX_BUILD_ONLY();
-    TempDir dir;
-    write_file(dir / "R0000000.ZEP", header("OTHER.BIN", 2, 0, 100) + pattern(81));
-    write_file(dir / "R0000099.ZEP", "chunk 99 of a set");
-    ASSERT_EQ(::link((dir / "R0000099.ZEP").c_str(), (dir / "OTHER.BIN").c_str()), 0);
-    const Result r = run_zep(dir.path(), {"p", "R.TXT"}, with_input("y\n"));
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, main_lines("OTHER.BIN"));
-    EXPECT_EQ(r.err, "\nWOULD OVERWRITE A CHUNK FILE!!!" + kPasteFailed);
-    EXPECT_EQ(read_file(dir / "R0000099.ZEP"), "chunk 99 of a set");
-}
-
-// A chunk name that leads to the rebuilt file by a link is found by what
-// it reaches once it is opened.
-TEST(RebuiltAsOwnChunk, ALinkToTheRebuiltFileIsNeverReadAsAChunk) {
-    ZEP_POSIX_BUILD_ONLY();
-    TempDir dir;
-    write_file(dir / "R0000000.ZEP", header("OUT.BIN", 2, 0, 100) + pattern(81));
-    ASSERT_EQ(::symlink("OUT.BIN", (dir / "R0000001.ZEP").c_str()), 0);
-    const Result r = run_zep(dir.path(), {"p", "R.TXT"});
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, main_lines("OUT.BIN") + paste_line("R0000000.ZEP", 100));
-    EXPECT_EQ(r.err, "\nWOULD OVERWRITE A CHUNK FILE!!!" + kPasteFailed);
-    EXPECT_EQ(read_file(dir / "OUT.BIN"), pattern(81));
-}
-
 }  // namespace
 }  // namespace zep::test

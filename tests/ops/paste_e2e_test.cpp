@@ -369,18 +369,6 @@ TEST(Paste, RebuiltNameNamingADirectory) {
     }
 }
 
-TEST(Paste, ChunkSymlinkedAsRebuiltFileIsProtected) {
-    TempDir dir;
-    const std::string source = pattern(2000);
-    cut(dir, "README.TXT", source, 1000);
-    ::symlink("README02.ZEP", (dir / "README.TXT").c_str());
-    const std::string last = read_file(dir / "README02.ZEP");
-    const Result r = run_zep(dir.path(), {"p", "README.TXT"}, with_input("y\r"));
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "\nWOULD OVERWRITE A CHUNK FILE!!!" + kPasteFailed);
-    EXPECT_EQ(read_file(dir / "README02.ZEP"), last);
-}
-
 TEST(Paste, ControlBytesInTheNameShowAsQuestionMarksOnATerminal) {
     ZEP_POSIX_BUILD_ONLY();
     TempDir dir;

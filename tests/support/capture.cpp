@@ -61,6 +61,14 @@ std::string Capture::text() const {
     return all;
 }
 
+void Capture::hold(const std::string& text) {
+    if (::_write(fd_, text.data(), static_cast<unsigned>(text.size())) !=
+            static_cast<int>(text.size()) ||
+        ::_lseeki64(fd_, 0, SEEK_SET) != 0) {
+        give_up("_write");
+    }
+}
+
 #else
 
 Capture::Capture() {
@@ -90,6 +98,13 @@ std::string Capture::text() const {
         at += n;
     }
     return all;
+}
+
+void Capture::hold(const std::string& text) {
+    if (::write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+        ::lseek(fd_, 0, SEEK_SET) != 0) {
+        give_up("write");
+    }
 }
 
 #endif

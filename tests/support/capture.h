@@ -17,6 +17,8 @@ class Capture {
     int fd() const { return fd_; }
     // Everything written to it so far.
     std::string text() const;
+    // Holds `text` from its start, to be read as standard input.
+    void hold(const std::string& text);
 
   private:
     int fd_ = -1;

@@ -3,38 +3,13 @@
 #include <stdio.h>
 
 #include <array>
-#include <cstdint>
-#include <cstring>
-
-#include "platform/sha256.h"
 
 namespace zep::test {
 
-std::string sha256_hex(const std::string& bytes) {
-    Sha256 hash;
-    hash.update(bytes.data(), bytes.size());
-    const Digest digest = hash.finish();
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (const unsigned char byte : digest) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
-    }
-    return text;
-}
-
 std::string sum_lines(const TempDir& dir, const std::vector<std::string>& chunks,
                       const std::string& original) {
-    std::string lines;
-    std::string data;
-    for (const std::string& chunk : chunks) {
-        const std::string bytes = read_file(dir / chunk);
-        lines += sha256_hex(bytes) + "  " + chunk + "\n";
-        std::int32_t target = 0;
-        std::memcpy(&target, bytes.data() + 15, sizeof target);
-        data += bytes.substr(19, static_cast<std::size_t>(target) - 19);
-    }
-    return lines + sha256_hex(data) + "  " + original + "\n";
+    return sum_lines([&](const std::string& chunk) { return read_file(dir / chunk); }, chunks,
+                     original);
 }
 
 std::string sha256sum_check(const std::string& dir, const std::string& name) {

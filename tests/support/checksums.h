@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "support/companion_lines.h"
 #include "support/temp_dir.h"
 
 namespace zep::test {
 
-// SHA-256 of `bytes` in lower-case hex.
-std::string sha256_hex(const std::string& bytes);
 // The companion's lines for the chunk files `chunks` in `dir`, in that
 // order, and the original `original` that their data parts make up.
 std::string sum_lines(const TempDir& dir, const std::vector<std::string>& chunks,

@@ -59,4 +59,16 @@ std::string view_lines(const std::string& name, const std::string& count, const 
            number + "\nTarget Size    :\t" + size;
 }
 
+std::string pattern(std::size_t size, std::uint32_t seed) {
+    std::string bytes(size, '\0');
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<char>(x & 0xFF);
+    }
+    return bytes;
+}
+
 }  // namespace zep::test

@@ -1,6 +1,8 @@
 // Texts the end-to-end tests expect, built from the program's fixed pieces.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace zep::test {
@@ -61,6 +63,9 @@ inline const std::string kViewFailed = "\nTerminal Error in VIEW!!!! PROCESS TER
 
 inline const std::string kAskChunk = "\n File already exists. Replace? [Y/A/Q] :";
 inline const std::string kAskRebuilt = "\n File already exists. Replace? [Y/Q] :";
+
+// `size` bytes of a fixed pseudo-random pattern chosen by `seed`.
+std::string pattern(std::size_t size, std::uint32_t seed = 1);
 
 // The 19-byte header of a chunk, as the cut writes it.
 std::string header(const std::string& name, int num_files, int file_num, long target_size);

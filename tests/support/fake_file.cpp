@@ -5,12 +5,14 @@
 
 namespace zep::test {
 
-namespace {
-
-std::uint64_t next_serial() {
-    static std::atomic<std::uint64_t> serial{0};
+std::uint64_t next_fake_serial() {
+    // Far above the file numbers of the captures beside them, which wine
+    // may compare by number alone.
+    static std::atomic<std::uint64_t> serial{1ULL << 48};
     return ++serial;
 }
+
+namespace {
 
 // Whether the bytes [from, from + size) hold `at`.
 bool reaches(const std::optional<std::int64_t>& at, std::int64_t from, std::int64_t size) {
@@ -20,10 +22,45 @@ bool reaches(const std::optional<std::int64_t>& at, std::int64_t from, std::int6
 }  // namespace
 
 FakeFile::FakeFile(std::string bytes, FakeFaults faults)
-    : bytes_(std::move(bytes)),
+    : FakeFile(std::make_shared<FakeNode>(FakeNode{std::move(bytes), FakeKind::regular, 1,
+                                                   next_fake_serial()}),
+               faults, {}) {}
+
+FakeFile::FakeFile(std::shared_ptr<FakeNode> node, FakeFaults faults,
+                   std::function<int()> on_close)
+    : node_(std::move(node)),
       faults_(faults),
-      read_(bytes_.size(), false),
-      serial_(next_serial()) {}
+      on_close_(std::move(on_close)),
+      read_(node_->bytes.size(), false) {}
+
+FilePtr FakeFile::failed_open(int code) {
+    auto file = std::make_unique<FakeFile>();
+    file->open_ = false;
+    file->failed_ = true;
+    file->error_ = code;
+    return file;
+}
+
+std::int64_t FakeFile::size() {
+    return open_ ? static_cast<std::int64_t>(node_->bytes.size()) : -1;
+}
+
+bool FakeFile::close() {
+    if (!open_) {
+        return true;
+    }
+    open_ = false;
+    if (const int code = on_close_ ? on_close_() : 0; code != 0) {
+        note(code);
+        return false;
+    }
+    return true;
+}
+
+void FakeFile::give_up() {
+    open_ = false;
+    failed_ = true;
+}
 
 void FakeFile::note(int code) {
     failed_ = true;
@@ -33,10 +70,14 @@ void FakeFile::note(int code) {
 }
 
 std::size_t FakeFile::read(void* buffer, std::size_t size) {
-    if (failed_) {
+    if (failed_ || !open_) {
         return 0;
     }
-    const auto end = static_cast<std::int64_t>(bytes_.size());
+    const std::string& bytes = node_->bytes;
+    if (read_.size() < bytes.size()) {
+        read_.resize(bytes.size(), false);
+    }
+    const auto end = static_cast<std::int64_t>(bytes.size());
     std::int64_t count =
         std::clamp<std::int64_t>(end - position_, 0, static_cast<std::int64_t>(size));
     bool error = false;
@@ -49,10 +90,10 @@ std::size_t FakeFile::read(void* buffer, std::size_t size) {
         read_twice_ = read_twice_ || read_[at];
         read_[at] = true;
     }
-    std::copy_n(bytes_.data() + position_, count, static_cast<char*>(buffer));
+    std::copy_n(bytes.data() + position_, count, static_cast<char*>(buffer));
     position_ += count;
     if (error) {
-        note(kFakeReadError);
+        note(faults_.read_error);
     } else if (static_cast<std::size_t>(count) < size) {
         failed_ = true;  // the end
     }
@@ -60,11 +101,12 @@ std::size_t FakeFile::read(void* buffer, std::size_t size) {
 }
 
 void FakeFile::store(const char* data, std::size_t size) {
+    std::string& bytes = node_->bytes;
     const auto from = static_cast<std::size_t>(position_);
-    if (bytes_.size() < from + size) {
-        bytes_.resize(from + size, '\0');
+    if (bytes.size() < from + size) {
+        bytes.resize(from + size, '\0');
     }
-    std::copy_n(data, size, bytes_.begin() + static_cast<std::ptrdiff_t>(from));
+    std::copy_n(data, size, bytes.begin() + static_cast<std::ptrdiff_t>(from));
     const std::int64_t before = position_;
     position_ += static_cast<std::int64_t>(size);
     if (reaches(faults_.position_moves_at, before, static_cast<std::int64_t>(size))) {
@@ -74,7 +116,8 @@ void FakeFile::store(const char* data, std::size_t size) {
 
 void FakeFile::write(const void* buffer, std::size_t size) {
     ++writes_;
-    if (failed_) {
+    if (failed_ || !open_) {
+        failed_ = true;
         return;
     }
     const auto* data = static_cast<const char*>(buffer);
@@ -82,14 +125,14 @@ void FakeFile::write(const void* buffer, std::size_t size) {
         if (faults_.write_takes_part) {
             store(data, static_cast<std::size_t>(*faults_.write_fails_at - position_));
         }
-        note(kFakeWriteError);
+        note(faults_.write_error);
         return;
     }
     store(data, size);
 }
 
 bool FakeFile::seek_to(std::int64_t position) {
-    if (faults_.seek_fails || position < 0) {
+    if (faults_.seek_fails || position < 0 || !open_) {
         return false;
     }
     position_ = position;
@@ -98,16 +141,19 @@ bool FakeFile::seek_to(std::int64_t position) {
 }
 
 bool FakeFile::truncate_to(std::int64_t size) {
-    if (faults_.truncate_fails) {
+    if (faults_.truncate_fails || !open_) {
         note(kFakeTruncateError);
         return false;
     }
-    bytes_.resize(static_cast<std::size_t>(size), '\0');
+    node_->bytes.resize(static_cast<std::size_t>(size), '\0');
     return true;
 }
 
 std::optional<FileId> FakeFile::id() const {
-    return FileId{1, serial_, 0};
+    if (!open_) {
+        return std::nullopt;
+    }
+    return FileId{kFakeVolume, node_->serial, 0};
 }
 
 CopyRule FakeFile::copy_rule() const {

@@ -1,8 +1,5 @@
-// Preloaded into ZEP by the tests, to make the system behave as a slow or
-// faulty one would. ZEP itself reads none of these variables.
-// - ZEP_TEST_FAIL_CLOSE=NAME: the close of the file whose base name is NAME
-//   reports EIO after closing it, as a network file system does when a
-//   delayed write fails.
+// Preloaded into ZEP by the tests, to make the system behave as a slow one
+// would. ZEP itself reads none of these variables.
 // - ZEP_TEST_SLOW_READS=MS: every read of an ordinary file takes MS
 //   milliseconds longer, as from a slow disk, so that a copy lasts.
 // - ZEP_TEST_SLOW_WHILE=PATH: with ZEP_TEST_SLOW_READS, only while PATH
@@ -14,31 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-
-namespace {
-
-bool is_the_named_file(int fd) {
-    const char* name = std::getenv("ZEP_TEST_FAIL_CLOSE");
-    if (name == nullptr || fd <= 2) {
-        return false;
-    }
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char target[4096];
-    const ssize_t n = ::readlink(link, target, sizeof target - 1);
-    if (n <= 0) {
-        return false;
-    }
-    target[n] = '\0';
-    const char* base = std::strrchr(target, '/');
-    return base != nullptr && std::strcmp(base + 1, name) == 0;
-}
-
-}  // namespace
 
 extern "C" ssize_t read(int fd, void* buffer, size_t size) {
     using Read = ssize_t (*)(int, void*, size_t);
@@ -60,16 +33,4 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size) {
         }
     }
     return real(fd, buffer, size);
-}
-
-extern "C" int close(int fd) {
-    using Close = int (*)(int);
-    static const Close real = reinterpret_cast<Close>(::dlsym(RTLD_NEXT, "close"));
-    const bool fail = is_the_named_file(fd);
-    const int result = real(fd);
-    if (fail && result == 0) {
-        errno = EIO;
-        return -1;
-    }
-    return result;
 }

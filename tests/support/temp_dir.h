@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "support/expected.h"
+
 namespace zep::test {
 
 class TempDir {
@@ -27,8 +29,6 @@ class TempDir {
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool exists(const std::string& path);
-// `size` bytes of a fixed pseudo-random pattern chosen by `seed`.
-std::string pattern(std::size_t size, std::uint32_t seed = 1);
 // Names in `dir`, sorted, without "." and "..".
 std::string list_dir(const std::string& dir);
 // Every name in `dir` with what it holds: an ordinary file's bytes, or the

@@ -1,0 +1,168 @@
+// The companion's replace rules, run in this process over the in-memory
+// file system: a PREFIX.SUM that a cut of this set wrote is replaced; any
+// other file of that name is left alone, and the cut says so and succeeds.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/companion_lines.h"
+#include "support/expected.h"
+#include "support/memory_row.h"
+#include "support/row_name.h"
+
+namespace zep::test {
+namespace {
+
+using zep::test::PrintTo;
+
+class ExistingCompanion : public ::testing::TestWithParam<MemoryRow> {};
+
+TEST_P(ExistingCompanion, IsReplacedOnlyWhereACutWroteIt) {
+    check_row(GetParam());
+}
+
+const std::string kFirst = pattern(2000, 1);
+const std::string kSecond = pattern(2000, 9);
+const std::vector<std::string> kChunks = {"README00.ZEP", "README01.ZEP", "README02.ZEP"};
+const std::string kNotWritten = "\nCHECKSUMS NOT WRITTEN:\tREADME.SUM";
+
+// Chunk `number` of `source` cut at 1000 bytes as README.TXT.
+std::string chunk_of(const std::string& source, int number) {
+    const auto at = static_cast<std::size_t>(number) * 981;
+    const std::string data = source.substr(at, 981);
+    return header("README.TXT", 3, number, static_cast<long>(data.size()) + 19) + data;
+}
+
+// What a cut of `source` writes into README.SUM.
+std::string companion_of(const std::string& source) {
+    std::map<std::string, std::string> chunks;
+    for (int k = 0; k < 3; ++k) {
+        chunks[kChunks[static_cast<std::size_t>(k)]] = chunk_of(source, k);
+    }
+    return sum_lines([&](const std::string& name) { return chunks[name]; }, kChunks,
+                     "README.TXT");
+}
+
+// The second cut's lines, over chunks it finds there (`asked`: all of them,
+// after the first question) or creates.
+std::string second_cut_lines(bool asked) {
+    return main_lines("README.TXT") + cut_line("README00.ZEP", 1000, !asked) +
+           (asked ? kAskChunk + "a\b" : "") + cut_line("README01.ZEP", 1000, !asked) +
+           cut_line("README02.ZEP", 57, !asked);
+}
+
+// README.TXT cut once, then changed: its set and the cut's own companion.
+void first_cut(FakeFileSystem& fs) {
+    fs.add("README.TXT", kFirst);
+    ASSERT_EQ(run_in_memory(fs, {"c", "README.TXT", "1000"}).status, 0);
+    fs.add("README.TXT", kSecond);
+}
+
+// README.TXT and a README.SUM holding `held`, which no cut wrote.
+MemoryRow held(const char* name, const std::string& text) {
+    return {name,
+            [text](FakeFileSystem& fs) {
+                fs.add("README.TXT", kSecond);
+                fs.add("README.SUM", text);
+            },
+            {"c", "README.TXT", "1000"},
+            "a\n",
+            0,
+            second_cut_lines(false) + kNotWritten + success(),
+            "",
+            "README.SUM README.TXT README00.ZEP README01.ZEP README02.ZEP",
+            {{"README.SUM", text}}};
+}
+
+const std::string kSetNames = "README.SUM README.TXT README00.ZEP README01.ZEP README02.ZEP";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExistingCompanion,
+    ::testing::Values(
+        MemoryRow{"ACutsOwn",
+                  first_cut,
+                  {"c", "README.TXT", "1000"},
+                  "a\n",
+                  0,
+                  second_cut_lines(true) + success(),
+                  "",
+                  kSetNames,
+                  {{"README.SUM", companion_of(kSecond)}, {"README01.ZEP", chunk_of(kSecond, 1)}}},
+        held("NotesOfTheUser", "my notes\nmore notes\n"),
+        held("OneLine", std::string(64, 'a') + "  README00.ZEP\n"),
+        held("AnotherSetsLines",
+             std::string(64, 'a') + "  OTHERS00.ZEP\n" + std::string(64, 'b') + "  OTHERS.TXT\n"),
+        // Replaced, it would change under its other name too.
+        MemoryRow{"ACutsOwnWithASecondName",
+                  [](FakeFileSystem& fs) {
+                      first_cut(fs);
+                      fs.add_link("notes", "README.SUM");
+                  },
+                  {"c", "README.TXT", "1000"},
+                  "a\n",
+                  0,
+                  second_cut_lines(true) + kNotWritten + success(),
+                  "",
+                  kSetNames + " notes",
+                  {{"notes", companion_of(kFirst)}}},
+        MemoryRow{"ALinkToACutsOwn",
+                  [](FakeFileSystem& fs) {
+                      first_cut(fs);
+                      fs.add("kept.SUM", *fs.read("README.SUM"));
+                      fs.add_symlink("README.SUM", "kept.SUM");
+                  },
+                  {"c", "README.TXT", "1000"},
+                  "a\n",
+                  0,
+                  second_cut_lines(true) + kNotWritten + success(),
+                  "",
+                  kSetNames + " kept.SUM",
+                  {{"kept.SUM", companion_of(kFirst)}}},
+        MemoryRow{"ADirectory",
+                  [](FakeFileSystem& fs) {
+                      fs.add("README.TXT", kSecond);
+                      fs.add("README.SUM", "", FakeKind::directory);
+                  },
+                  {"c", "README.TXT", "1000"},
+                  "",
+                  0,
+                  second_cut_lines(false) + kNotWritten + success(),
+                  "",
+                  kSetNames,
+                  {}},
+        // What the reopen reaches must be what was judged: here another
+        // file took the name in between (after the three chunks' reopens).
+        MemoryRow{"ReplacedWhileJudged",
+                  [](FakeFileSystem& fs) {
+                      first_cut(fs);
+                      fs.before(FakeCall::open_existing, 4,
+                                [&fs] { fs.add("README.SUM", "someone's file"); });
+                  },
+                  {"c", "README.TXT", "1000"},
+                  "a\n",
+                  0,
+                  second_cut_lines(true) + kNotWritten + success(),
+                  "",
+                  kSetNames,
+                  {{"README.SUM", "someone's file"}}},
+        // README.SUM cut as itself: its chunks would have it as companion.
+        MemoryRow{"TheSourceItself",
+                  [](FakeFileSystem& fs) {
+                      fs.add("README.SUM", companion_of(kFirst));
+                  },
+                  {"c", "README.SUM", "1000"},
+                  "",
+                  0,
+                  main_lines("README.SUM") +
+                      cut_line("README00.ZEP",
+                               static_cast<long>(companion_of(kFirst).size()) + 19) +
+                      kNotWritten + success(),
+                  "",
+                  "README.SUM README00.ZEP",
+                  {{"README.SUM", companion_of(kFirst)}}}),
+    RowName());
+
+}  // namespace
+}  // namespace zep::test

@@ -1,0 +1,227 @@
+// What a run does when a file operation fails: refused opens, a create that
+// may not write, no room while writing, too many open files, and a close
+// that reports lost data. Run in this process over the in-memory file
+// system, so that each fault happens on every system and as any user, with
+// the system's own reason after the operation's message.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_system.h"
+#include "support/expected.h"
+#include "support/memory_row.h"
+#include "support/row_name.h"
+#include "support/system_codes.h"
+
+namespace zep::test {
+namespace {
+
+using zep::test::PrintTo;
+
+class FileFaults : public ::testing::TestWithParam<MemoryRow> {};
+
+TEST_P(FileFaults, SayWhyAndKeepWhatWasGiven) {
+    check_row(GetParam());
+}
+
+// "\nZEP: NAME: " and the system's words for `code`.
+std::string reason(const std::string& name, int code) {
+    return "\nZEP: " + name + ": " + error_text(code);
+}
+
+const std::string kChunk = header("R.TXT", 1, 0, 119) + pattern(100);
+
+// R.TXT and its one chunk, with `name` refused when it is opened.
+void unreadable(FakeFileSystem& fs, const std::string& name) {
+    fs.add("R0000000.ZEP", kChunk);
+    fs.add("R.TXT", pattern(100));
+    fs.fail_at(FakeCall::open_read, name, codes::kDenied);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Open, FileFaults,
+    ::testing::Values(
+        MemoryRow{"UnreadableSource",
+                  [](FakeFileSystem& fs) { unreadable(fs, "R.TXT"); },
+                  {"c", "R.TXT", "1000"},
+                  "",
+                  255,
+                  "",
+                  "\nERROR OPENNING SOURCE FILE!!!" + reason("R.TXT", codes::kDenied) + kCutFailed,
+                  "R.TXT R0000000.ZEP",
+                  {{"R0000000.ZEP", kChunk}}},
+        // Before the question, which reads as what it is.
+        MemoryRow{"UnreadableChunk",
+                  [](FakeFileSystem& fs) { unreadable(fs, "R0000000.ZEP"); },
+                  {"p", "R.TXT"},
+                  "",
+                  255,
+                  "",
+                  reason("R0000000.ZEP", codes::kDenied) + missing("R0000000.ZEP") + kPasteFailed,
+                  "R.TXT R0000000.ZEP",
+                  {{"R.TXT", pattern(100)}}},
+        MemoryRow{"UnreadableViewedChunk",
+                  [](FakeFileSystem& fs) { unreadable(fs, "R0000000.ZEP"); },
+                  {"v", "R0000000.ZEP"},
+                  "",
+                  255,
+                  "",
+                  "\n\t Could not open file...." + reason("R0000000.ZEP", codes::kDenied) +
+                      kViewFailed,
+                  "R.TXT R0000000.ZEP",
+                  {}},
+        // A directory it may not write: nothing is there to ask about.
+        MemoryRow{"ACreateThatMayNotWrite",
+                  [](FakeFileSystem& fs) {
+                      fs.add("R.TXT", pattern(1500));
+                      fs.fail(FakeCall::create_new, 1, codes::kDenied);
+                  },
+                  {"c", "R.TXT", "1000"},
+                  "y\n",
+                  255,
+                  main_lines("R.TXT") + "\nOUTFILENAME:\tR0000000.ZEP\tTARGETSIZE:\t1000",
+                  diagnostic("OUTPTR", -1, 1000) + reason("R0000000.ZEP", codes::kDenied) +
+                      kCutFailed,
+                  "R.TXT",
+                  {{"R.TXT", pattern(1500)}}},
+        // The three standard streams and the source were open already.
+        MemoryRow{"TooManyOpenFilesForAChunk",
+                  [](FakeFileSystem& fs) {
+                      fs.add("R.TXT", pattern(1500));
+                      fs.fail(FakeCall::create_new, 1, codes::kTooManyOpen);
+                  },
+                  {"c", "R.TXT", "1000"},
+                  "",
+                  255,
+                  main_lines("R.TXT") + "\nOUTFILENAME:\tR0000000.ZEP\tTARGETSIZE:\t1000",
+                  diagnostic("OUTPTR", -1, 1000) + reason("R0000000.ZEP", codes::kTooManyOpen) +
+                      kCutFailed,
+                  "R.TXT",
+                  {}}),
+    RowName());
+
+const std::string kSource = pattern(2000, 7);
+
+// The set of kSource as R.TXT, cut in memory at 1000 bytes; `keep` leaves
+// the original beside it.
+void cut_set(FakeFileSystem& fs, bool keep = false) {
+    fs.add("R.TXT", kSource);
+    ASSERT_EQ(run_in_memory(fs, {"c", "R.TXT", "1000"}).status, 0);
+    if (!keep) {
+        fs.remove("R.TXT");
+    }
+}
+
+// A file whose volume fills at byte `at`.
+FakeFaults no_room_from(std::int64_t at) {
+    FakeFaults faults;
+    faults.write_fails_at = at;
+    faults.write_error = codes::kNoSpace;
+    return faults;
+}
+
+const std::string kSetNames = "R.TXT R00000.SUM R0000000.ZEP R0000001.ZEP R0000002.ZEP";
+const std::string kPasteLines = main_lines("R.TXT") + paste_line("R0000000.ZEP", 1000) +
+                                paste_line("R0000001.ZEP", 1000) + paste_line("R0000002.ZEP", 57);
+
+INSTANTIATE_TEST_SUITE_P(
+    Paste, FileFaults,
+    ::testing::Values(
+        // Chunk 00, the companion, then chunk 01: it is asked for again, and
+        // found.
+        MemoryRow{"TooManyOpenFilesAtTheThirdOpen",
+                  [](FakeFileSystem& fs) {
+                      cut_set(fs);
+                      fs.fail(FakeCall::open_read, 3, codes::kTooManyOpen);
+                  },
+                  {"p", "R.TXT"},
+                  "r\n",
+                  0,
+                  main_lines("R.TXT") + paste_line("R0000000.ZEP", 1000) + "r\b" +
+                      paste_line("R0000001.ZEP", 1000) + paste_line("R0000002.ZEP", 57) +
+                      success(),
+                  reason("R0000001.ZEP", codes::kTooManyOpen) + missing("R0000001.ZEP"),
+                  kSetNames,
+                  {{"R.TXT", kSource}}},
+        // What reached the disk stays; the chunks are untouched.
+        MemoryRow{"NoSpaceLeftForTheRebuiltFile",
+                  [](FakeFileSystem& fs) {
+                      cut_set(fs);
+                      fs.set_faults("R.TXT", no_room_from(1500));
+                  },
+                  {"p", "R.TXT"},
+                  "",
+                  255,
+                  main_lines("R.TXT") + paste_line("R0000000.ZEP", 1000) +
+                      paste_line("R0000001.ZEP", 1000),
+                  diagnostic("ORIGPTR", -1, 1962) + reason("R.TXT", codes::kNoSpace) +
+                      kPasteFailed,
+                  kSetNames,
+                  {{"R.TXT", kSource.substr(0, 1500)}}},
+        // A delayed write error shows only at close (network file systems,
+        // quotas).
+        MemoryRow{"CloseOfTheRebuiltFileLosesData",
+                  [](FakeFileSystem& fs) {
+                      cut_set(fs);
+                      fs.fail_at(FakeCall::close, "R.TXT", codes::kIo);
+                  },
+                  {"p", "R.TXT"},
+                  "",
+                  255,
+                  kPasteLines,
+                  "\n\tError in WRITING" + reason("R.TXT", codes::kIo) + kPasteFailed,
+                  kSetNames,
+                  {}}),
+    RowName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Cut, FileFaults,
+    ::testing::Values(
+        MemoryRow{"CloseOfAChunkLosesData",
+                  [](FakeFileSystem& fs) {
+                      fs.add("R.TXT", kSource);
+                      fs.fail_at(FakeCall::close, "R0000001.ZEP", codes::kIo);
+                  },
+                  {"c", "R.TXT", "1000"},
+                  "",
+                  255,
+                  main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
+                      cut_line("R0000001.ZEP", 1000),
+                  "\n\tError in WRITING" + reason("R0000001.ZEP", codes::kIo) + kCutFailed,
+                  "R.TXT R0000000.ZEP R0000001.ZEP",
+                  {{"R.TXT", kSource}}},
+        // The set is whole: only its companion is missing, and the cut says
+        // so and succeeds.
+        MemoryRow{"CloseOfTheCompanionLosesData",
+                  [](FakeFileSystem& fs) {
+                      fs.add("R.TXT", kSource);
+                      fs.fail_at(FakeCall::close, "R00000.SUM", codes::kIo);
+                  },
+                  {"c", "R.TXT", "1000"},
+                  "",
+                  0,
+                  main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
+                      cut_line("R0000001.ZEP", 1000) + cut_line("R0000002.ZEP", 57) +
+                      "\nCHECKSUMS NOT WRITTEN:\tR00000.SUM" + success(),
+                  reason("R00000.SUM", codes::kIo),
+                  kSetNames,
+                  {}},
+        // Part of a companion would read as one naming another set.
+        MemoryRow{"NoSpaceLeftForTheCompanionEmptiesIt",
+                  [](FakeFileSystem& fs) {
+                      fs.add("R.TXT", kSource);
+                      fs.set_faults("R00000.SUM", no_room_from(100));
+                  },
+                  {"c", "R.TXT", "1000"},
+                  "",
+                  0,
+                  main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
+                      cut_line("R0000001.ZEP", 1000) + cut_line("R0000002.ZEP", 57) +
+                      "\nCHECKSUMS NOT WRITTEN:\tR00000.SUM" + success(),
+                  reason("R00000.SUM", codes::kNoSpace),
+                  kSetNames,
+                  {{"R00000.SUM", ""}}}),
+    RowName());
+
+}  // namespace
+}  // namespace zep::test

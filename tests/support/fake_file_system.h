@@ -1,0 +1,94 @@
+// A file system in memory for the operations, built on the fake file:
+// names that lead to files of every kind, second names and symbolic links,
+// and faults by call (the Nth open, create, reopen or close fails with a
+// system error) and by byte (the fake file's faults, for every open of a
+// name). It answers as the system it runs on would: the same error codes,
+// and on Windows only ordinary files are read.
+//
+// Names are looked up exactly as given, in any directory form the run uses
+// ("R.TXT", "../R0000000.ZEP"), and case counts; a symbolic link holds the
+// name it leads to.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "support/fake_file.h"
+
+namespace zep::test {
+
+enum class FakeCall { open_read, create_new, open_existing, close };
+
+class FakeFileSystem final : public FileSystem {
+  public:
+    // A file of `kind` holding `bytes` at `name`, replacing any name there.
+    void add(const std::string& name, std::string bytes, FakeKind kind = FakeKind::regular);
+    // A second name for the file `existing` reaches.
+    void add_link(const std::string& name, const std::string& existing);
+    // A symbolic link at `name` to `target`, which need not exist.
+    void add_symlink(const std::string& name, const std::string& target);
+    void remove(const std::string& name);
+
+    // What the file `name` reaches holds, following links; nothing when no
+    // file is there.
+    std::optional<std::string> read(const std::string& name) const;
+    // Every name, in order, with a space between.
+    std::string names() const;
+
+    // The `nth` call of `call` from now on (counted from 1, on any name)
+    // fails with `code`; a failed close has closed the file all the same.
+    void fail(FakeCall call, int nth, int code);
+    // Every call of `call` on `name` fails with `code`.
+    void fail_at(FakeCall call, const std::string& name, int code);
+    // The fake file's faults, for every open of `name`.
+    void set_faults(const std::string& name, const FakeFaults& faults);
+    // Runs `action` just before the `nth` call of `call` from now on, as
+    // another program would act while the run waits for an answer.
+    void before(FakeCall call, int nth, std::function<void()> action);
+
+    FilePtr open_read(const char* path, Links links) override;
+    FilePtr create_new(const char* path) override;
+    Reopened open_existing(const char* path, Links links) override;
+    std::optional<FileId> identify(const char* path) override;
+    bool is_link(const char* path) override;
+
+  private:
+    struct Entry {
+        std::shared_ptr<FakeNode> node;  // none for a symbolic link
+        std::string link_to;
+    };
+    struct Fault {
+        FakeCall call;
+        int at;  // the call's count; 0: every call on `name`
+        std::string name;
+        int code;
+    };
+    struct Action {
+        FakeCall call;
+        int at;
+        std::function<void()> run;
+    };
+
+    // Counts the call, runs what is due before it, and gives the error it
+    // is to fail with, or 0.
+    int take(FakeCall call, const std::string& name);
+    // The file `name` reaches, following symbolic links; null for none.
+    std::shared_ptr<FakeNode> resolve(const std::string& name) const;
+    // The name a symbolic link at `name` finally leads to.
+    std::string target_of(const std::string& name) const;
+    std::shared_ptr<FakeNode> create(const std::string& name);
+    FilePtr open(const std::string& name, std::shared_ptr<FakeNode> node);
+
+    std::map<std::string, Entry> names_;
+    std::vector<Fault> faults_;
+    std::vector<Action> actions_;
+    std::map<std::string, FakeFaults> byte_faults_;
+    std::map<FakeCall, int> calls_;
+};
+
+}  // namespace zep::test
