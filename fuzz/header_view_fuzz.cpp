@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         zep::Console con(-1, out.fd(), err.fd());
         const std::string_view args[] = {"ZEP", "v", path};
-        result = zep::VIEW(args, con);
+        result = zep::VIEW(args, zep::Run{con, zep::system_files()});
     }
     check(contents(file) == input);
     if (static_cast<std::int64_t>(size) < zep::HEADER_SIZE) {

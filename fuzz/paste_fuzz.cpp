@@ -190,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         zep::Console con(keys_pipe[0], sink, sink);
         const std::string_view args[] = {"ZEP", "p", "R.TXT"};
-        result = zep::PASTEME(args, con);
+        result = zep::PASTEME(args, zep::Run{con, zep::system_files()});
     }
     check(::fchdir(home) == 0);
     ::close(home);

@@ -247,8 +247,8 @@ struct Paste {
         if (start.hashes) {
             start.hashes->start_chunk(curhead);
         }
-        if (COPYBLOCKS(srcptr, *origptr, data_left, place_in_orig + data_left, "ORIGPTR", array, con,
-                       con.progress(), start.hashes ? &start.hashes->worker : nullptr) != 0) {
+        if (COPYBLOCKS(srcptr, *origptr, data_left, place_in_orig + data_left, "ORIGPTR", array,
+                       con, con.progress(), start.hashes ? &start.hashes->worker : nullptr) != 0) {
             print_reason(con, start.origfile.name, *origptr, NameFrom::header);
             print_reason(con, srcfile->str(), srcptr, NameFrom::command_line);
             // A chunk that ran short; where the rebuilt file failed, it

@@ -41,8 +41,7 @@ std::string companion_of(const std::string& source) {
     for (int k = 0; k < 3; ++k) {
         chunks[kChunks[static_cast<std::size_t>(k)]] = chunk_of(source, k);
     }
-    return sum_lines([&](const std::string& name) { return chunks[name]; }, kChunks,
-                     "README.TXT");
+    return sum_lines([&](const std::string& name) { return chunks[name]; }, kChunks, "README.TXT");
 }
 
 // The second cut's lines, over chunks it finds there (`asked`: all of them,
@@ -148,20 +147,18 @@ INSTANTIATE_TEST_SUITE_P(
                   kSetNames,
                   {{"README.SUM", "someone's file"}}},
         // README.SUM cut as itself: its chunks would have it as companion.
-        MemoryRow{"TheSourceItself",
-                  [](FakeFileSystem& fs) {
-                      fs.add("README.SUM", companion_of(kFirst));
-                  },
-                  {"c", "README.SUM", "1000"},
-                  "",
-                  0,
-                  main_lines("README.SUM") +
-                      cut_line("README00.ZEP",
-                               static_cast<long>(companion_of(kFirst).size()) + 19) +
-                      kNotWritten + success(),
-                  "",
-                  "README.SUM README00.ZEP",
-                  {{"README.SUM", companion_of(kFirst)}}}),
+        MemoryRow{
+            "TheSourceItself",
+            [](FakeFileSystem& fs) { fs.add("README.SUM", companion_of(kFirst)); },
+            {"c", "README.SUM", "1000"},
+            "",
+            0,
+            main_lines("README.SUM") +
+                cut_line("README00.ZEP", static_cast<long>(companion_of(kFirst).size()) + 19) +
+                kNotWritten + success(),
+            "",
+            "README.SUM README00.ZEP",
+            {{"README.SUM", companion_of(kFirst)}}}),
     RowName());
 
 }  // namespace

@@ -60,30 +60,30 @@ INSTANTIATE_TEST_SUITE_P(
                   reason("R0000000.ZEP", codes::kDenied) + missing("R0000000.ZEP") + kPasteFailed,
                   "R.TXT R0000000.ZEP",
                   {{"R.TXT", pattern(100)}}},
-        MemoryRow{"UnreadableViewedChunk",
-                  [](FakeFileSystem& fs) { unreadable(fs, "R0000000.ZEP"); },
-                  {"v", "R0000000.ZEP"},
-                  "",
-                  255,
-                  "",
-                  "\n\t Could not open file...." + reason("R0000000.ZEP", codes::kDenied) +
-                      kViewFailed,
-                  "R.TXT R0000000.ZEP",
-                  {}},
+        MemoryRow{
+            "UnreadableViewedChunk",
+            [](FakeFileSystem& fs) { unreadable(fs, "R0000000.ZEP"); },
+            {"v", "R0000000.ZEP"},
+            "",
+            255,
+            "",
+            "\n\t Could not open file...." + reason("R0000000.ZEP", codes::kDenied) + kViewFailed,
+            "R.TXT R0000000.ZEP",
+            {}},
         // A directory it may not write: nothing is there to ask about.
-        MemoryRow{"ACreateThatMayNotWrite",
-                  [](FakeFileSystem& fs) {
-                      fs.add("R.TXT", pattern(1500));
-                      fs.fail(FakeCall::create_new, 1, codes::kDenied);
-                  },
-                  {"c", "R.TXT", "1000"},
-                  "y\n",
-                  255,
-                  main_lines("R.TXT") + "\nOUTFILENAME:\tR0000000.ZEP\tTARGETSIZE:\t1000",
-                  diagnostic("OUTPTR", -1, 1000) + reason("R0000000.ZEP", codes::kDenied) +
-                      kCutFailed,
-                  "R.TXT",
-                  {{"R.TXT", pattern(1500)}}},
+        MemoryRow{
+            "ACreateThatMayNotWrite",
+            [](FakeFileSystem& fs) {
+                fs.add("R.TXT", pattern(1500));
+                fs.fail(FakeCall::create_new, 1, codes::kDenied);
+            },
+            {"c", "R.TXT", "1000"},
+            "y\n",
+            255,
+            main_lines("R.TXT") + "\nOUTFILENAME:\tR0000000.ZEP\tTARGETSIZE:\t1000",
+            diagnostic("OUTPTR", -1, 1000) + reason("R0000000.ZEP", codes::kDenied) + kCutFailed,
+            "R.TXT",
+            {{"R.TXT", pattern(1500)}}},
         // The three standard streams and the source were open already.
         MemoryRow{"TooManyOpenFilesForAChunk",
                   [](FakeFileSystem& fs) {
@@ -138,8 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "r\n",
                   0,
                   main_lines("R.TXT") + paste_line("R0000000.ZEP", 1000) + "r\b" +
-                      paste_line("R0000001.ZEP", 1000) + paste_line("R0000002.ZEP", 57) +
-                      success(),
+                      paste_line("R0000001.ZEP", 1000) + paste_line("R0000002.ZEP", 57) + success(),
                   reason("R0000001.ZEP", codes::kTooManyOpen) + missing("R0000001.ZEP"),
                   kSetNames,
                   {{"R.TXT", kSource}}},
@@ -154,8 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                   255,
                   main_lines("R.TXT") + paste_line("R0000000.ZEP", 1000) +
                       paste_line("R0000001.ZEP", 1000),
-                  diagnostic("ORIGPTR", -1, 1962) + reason("R.TXT", codes::kNoSpace) +
-                      kPasteFailed,
+                  diagnostic("ORIGPTR", -1, 1962) + reason("R.TXT", codes::kNoSpace) + kPasteFailed,
                   kSetNames,
                   {{"R.TXT", kSource.substr(0, 1500)}}},
         // A delayed write error shows only at close (network file systems,
@@ -176,51 +174,51 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Cut, FileFaults,
-    ::testing::Values(
-        MemoryRow{"CloseOfAChunkLosesData",
-                  [](FakeFileSystem& fs) {
-                      fs.add("R.TXT", kSource);
-                      fs.fail_at(FakeCall::close, "R0000001.ZEP", codes::kIo);
-                  },
-                  {"c", "R.TXT", "1000"},
-                  "",
-                  255,
-                  main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
-                      cut_line("R0000001.ZEP", 1000),
-                  "\n\tError in WRITING" + reason("R0000001.ZEP", codes::kIo) + kCutFailed,
-                  "R.TXT R0000000.ZEP R0000001.ZEP",
-                  {{"R.TXT", kSource}}},
-        // The set is whole: only its companion is missing, and the cut says
-        // so and succeeds.
-        MemoryRow{"CloseOfTheCompanionLosesData",
-                  [](FakeFileSystem& fs) {
-                      fs.add("R.TXT", kSource);
-                      fs.fail_at(FakeCall::close, "R00000.SUM", codes::kIo);
-                  },
-                  {"c", "R.TXT", "1000"},
-                  "",
-                  0,
-                  main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
-                      cut_line("R0000001.ZEP", 1000) + cut_line("R0000002.ZEP", 57) +
-                      "\nCHECKSUMS NOT WRITTEN:\tR00000.SUM" + success(),
-                  reason("R00000.SUM", codes::kIo),
-                  kSetNames,
-                  {}},
-        // Part of a companion would read as one naming another set.
-        MemoryRow{"NoSpaceLeftForTheCompanionEmptiesIt",
-                  [](FakeFileSystem& fs) {
-                      fs.add("R.TXT", kSource);
-                      fs.set_faults("R00000.SUM", no_room_from(100));
-                  },
-                  {"c", "R.TXT", "1000"},
-                  "",
-                  0,
-                  main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
-                      cut_line("R0000001.ZEP", 1000) + cut_line("R0000002.ZEP", 57) +
-                      "\nCHECKSUMS NOT WRITTEN:\tR00000.SUM" + success(),
-                  reason("R00000.SUM", codes::kNoSpace),
-                  kSetNames,
-                  {{"R00000.SUM", ""}}}),
+    ::testing::Values(MemoryRow{"CloseOfAChunkLosesData",
+                                [](FakeFileSystem& fs) {
+                                    fs.add("R.TXT", kSource);
+                                    fs.fail_at(FakeCall::close, "R0000001.ZEP", codes::kIo);
+                                },
+                                {"c", "R.TXT", "1000"},
+                                "",
+                                255,
+                                main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
+                                    cut_line("R0000001.ZEP", 1000),
+                                "\n\tError in WRITING" + reason("R0000001.ZEP", codes::kIo) +
+                                    kCutFailed,
+                                "R.TXT R0000000.ZEP R0000001.ZEP",
+                                {{"R.TXT", kSource}}},
+                      // The set is whole: only its companion is missing, and the cut says
+                      // so and succeeds.
+                      MemoryRow{"CloseOfTheCompanionLosesData",
+                                [](FakeFileSystem& fs) {
+                                    fs.add("R.TXT", kSource);
+                                    fs.fail_at(FakeCall::close, "R00000.SUM", codes::kIo);
+                                },
+                                {"c", "R.TXT", "1000"},
+                                "",
+                                0,
+                                main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
+                                    cut_line("R0000001.ZEP", 1000) + cut_line("R0000002.ZEP", 57) +
+                                    "\nCHECKSUMS NOT WRITTEN:\tR00000.SUM" + success(),
+                                reason("R00000.SUM", codes::kIo),
+                                kSetNames,
+                                {}},
+                      // Part of a companion would read as one naming another set.
+                      MemoryRow{"NoSpaceLeftForTheCompanionEmptiesIt",
+                                [](FakeFileSystem& fs) {
+                                    fs.add("R.TXT", kSource);
+                                    fs.set_faults("R00000.SUM", no_room_from(100));
+                                },
+                                {"c", "R.TXT", "1000"},
+                                "",
+                                0,
+                                main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
+                                    cut_line("R0000001.ZEP", 1000) + cut_line("R0000002.ZEP", 57) +
+                                    "\nCHECKSUMS NOT WRITTEN:\tR00000.SUM" + success(),
+                                reason("R00000.SUM", codes::kNoSpace),
+                                kSetNames,
+                                {{"R00000.SUM", ""}}}),
     RowName());
 
 }  // namespace

@@ -22,12 +22,11 @@ bool reaches(const std::optional<std::int64_t>& at, std::int64_t from, std::int6
 }  // namespace
 
 FakeFile::FakeFile(std::string bytes, FakeFaults faults)
-    : FakeFile(std::make_shared<FakeNode>(FakeNode{std::move(bytes), FakeKind::regular, 1,
-                                                   next_fake_serial()}),
+    : FakeFile(std::make_shared<FakeNode>(
+                   FakeNode{std::move(bytes), FakeKind::regular, 1, next_fake_serial()}),
                faults, {}) {}
 
-FakeFile::FakeFile(std::shared_ptr<FakeNode> node, FakeFaults faults,
-                   std::function<int()> on_close)
+FakeFile::FakeFile(std::shared_ptr<FakeNode> node, FakeFaults faults, std::function<int()> on_close)
     : node_(std::move(node)),
       faults_(faults),
       on_close_(std::move(on_close)),

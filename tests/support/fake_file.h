@@ -67,18 +67,14 @@ class FakeFile final : public OpenFile {
 
     std::size_t read(void* buffer, std::size_t size) override;
     void write(const void* buffer, std::size_t size) override;
-    std::int64_t write_position() const override {
-        return failed_ || !open_ ? -1 : position_;
-    }
+    std::int64_t write_position() const override { return failed_ || !open_ ? -1 : position_; }
     std::int64_t offset() const override { return position_; }
     bool seek_to(std::int64_t position) override;
     bool truncate_to(std::int64_t size) override;
     bool failed() const override { return failed_; }
     int error() const override { return error_; }
     std::optional<FileId> id() const override;
-    bool is_regular() const override {
-        return faults_.regular && node_->kind == FakeKind::regular;
-    }
+    bool is_regular() const override { return faults_.regular && node_->kind == FakeKind::regular; }
     bool holds_bytes() const override {
         return is_regular() || node_->kind == FakeKind::block_device;
     }

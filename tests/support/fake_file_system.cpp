@@ -24,9 +24,8 @@ bool readable(FakeKind kind) {
 }  // namespace
 
 void FakeFileSystem::add(const std::string& name, std::string bytes, FakeKind kind) {
-    names_[name] =
-        Entry{std::make_shared<FakeNode>(FakeNode{std::move(bytes), kind, 1, next_fake_serial()}),
-              {}};
+    names_[name] = Entry{
+        std::make_shared<FakeNode>(FakeNode{std::move(bytes), kind, 1, next_fake_serial()}), {}};
 }
 
 void FakeFileSystem::add_link(const std::string& name, const std::string& existing) {
@@ -92,8 +91,7 @@ int FakeFileSystem::take(FakeCall call, const std::string& name) {
         }
     }
     for (const Fault& fault : faults_) {
-        if (fault.call == call &&
-            (fault.at == 0 ? fault.name == name : fault.at == count)) {
+        if (fault.call == call && (fault.at == 0 ? fault.name == name : fault.at == count)) {
             return fault.code;
         }
     }
