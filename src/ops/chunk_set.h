@@ -103,7 +103,7 @@ struct CompanionCheck {
     Sha256 chunk_hash;
     Sha256 original_hash;
     // Last: it is gone, its last bytes hashed, before the digests it feeds.
-    HashWorker worker{static_cast<std::size_t>(LARGEST_REQUEST)};
+    HashWorker worker;
 
     // The header as read, into the chunk's hash; then the copy's bytes go
     // into both (pass `&worker` to the copy).

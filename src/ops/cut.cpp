@@ -196,7 +196,7 @@ struct CutCompanion {
     std::vector<std::unique_ptr<Sha256>> chunk_hashes;
     std::vector<std::string> chunk_names;
     Sha256 original_hash;
-    HashWorker worker{static_cast<std::size_t>(LARGEST_REQUEST)};
+    HashWorker worker;
 
     // The header into a new chunk digest; the copy's bytes then go into it
     // and into the original's.

@@ -27,13 +27,17 @@ inline constexpr CopyRule kOtherFileSystems{std::int64_t{512} << 10};
 // requests of 2 MiB, so it is not used.
 inline constexpr CopyRule kTmpfs{std::int64_t{2} << 20};
 
-// The bench build may force one rule for every file system, to sweep them.
+// A bench build may force one request size or ring size for every file
+// system, to sweep them.
 constexpr CopyRule measured_or_forced([[maybe_unused]] CopyRule measured) {
+    CopyRule rule = measured;
 #if defined(ZEP_FORCED_REQUEST)
-    return {ZEP_FORCED_REQUEST};
-#else
-    return measured;
+    rule.request = ZEP_FORCED_REQUEST;
 #endif
+#if defined(ZEP_FORCED_SLOTS)
+    rule.slots = ZEP_FORCED_SLOTS;
+#endif
+    return rule;
 }
 
 inline constexpr std::int64_t LARGEST_REQUEST =

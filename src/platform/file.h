@@ -47,9 +47,11 @@ inline bool any_same_file(std::span<const FileId> ids, const FileId& id) {
 }
 
 // How the copy is best asked of a file's system, measured per file system
-// (bench/sweep.sh): the size of each read and write.
+// (bench/sweep.sh, bench/checksums.sh): the size of each read and write,
+// and how many request buffers the copy and the hashing threads share.
 struct CopyRule {
     std::int64_t request;
+    std::int64_t slots = 2;
 };
 
 class File {

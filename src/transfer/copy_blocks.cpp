@@ -129,16 +129,21 @@ class BlockLoop {
 // it must from an input that can be sought. Positions in the data count
 // from the copy's start: `done_` bytes are written and checked; `checked_`
 // is the last logical boundary before them (or the end), and the bytes
-// from there to `done_` are kept at the head of the buffer. At any anomaly
-// the output is cut back to `checked_` and the rule finishes from there,
-// with every byte already read taken from the buffer, so that nothing is
-// read twice and a source rewritten meanwhile is never mixed.
+// from there to `done_` are kept at the head of the request buffer. At any
+// anomaly the output is cut back to `checked_` and the rule finishes from
+// there, with every byte already read taken from the buffer, so that
+// nothing is read twice and a source rewritten meanwhile is never mixed.
+//
+// Where the checked bytes go to a sink that lends buffers (the hashing
+// threads), each request is read into a lent buffer and handed on as it
+// stands: the copy never waits for a copy of its bytes, only for a free
+// buffer. Otherwise the operation's own buffer serves every request.
 class Requests {
   public:
     explicit Requests(const Copy& copy) : c_(copy), out_at_(copy.expected_end - copy.total) {}
 
     int run() {
-        char* const data = c_.array.data();
+        char* data = first_buffer();
         while (done_ < c_.total) {
             const auto kept = as_size(done_ - checked_);
             // Up to the output's next page boundary first, then whole pages.
@@ -147,14 +152,14 @@ class Requests {
                 c_.total - done_, misalignment != 0 ? OUTPUT_PAGE - misalignment : request_);
             const std::size_t got = c_.in.read(data + kept, as_size(request));
             if (static_cast<std::int64_t>(got) < request) {
-                return recover(kept + got);
+                return recover(data, kept + got);
             }
             c_.out.write(data + kept, got);
             if (c_.out.write_position() != out_at_ + done_ + request) {
-                return recover(kept + got);
+                return recover(data, kept + got);
             }
             done_ += request;
-            pass_checked();
+            data = pass_checked(data);
             // The clock is read once a request, not once a logical block.
             c_.progress.copy_advanced(done_);
         }
@@ -162,22 +167,54 @@ class Requests {
     }
 
   private:
+    std::size_t buffer_size() const { return as_size(request_ + KEPT_ROOM); }
+
+    char* first_buffer() {
+        char* lent = c_.checked != nullptr
+                         ? c_.checked->lend(buffer_size(), as_size(c_.out.copy_rule().slots))
+                         : nullptr;
+        lending_ = lent != nullptr;
+        return lending_ ? lent : c_.array.data();
+    }
+
     // Hands on the bytes whose logical blocks are complete, and keeps the
-    // rest of the last one at the head of the buffer.
-    void pass_checked() {
+    // rest of the last one at the head of the buffer the next request is
+    // read into, which it returns.
+    char* pass_checked(char* data) {
         const std::int64_t boundary = done_ == c_.total ? done_ : block_start(done_);
         const auto passed = as_size(boundary - checked_);
-        char* const data = c_.array.data();
-        if (c_.checked != nullptr && passed > 0) {
-            c_.checked->take({data, passed});
-        }
-        std::memmove(data, data + passed, as_size(done_ - boundary));
+        const auto rest = as_size(done_ - boundary);
         checked_ = boundary;
+        if (!lending_) {
+            if (c_.checked != nullptr && passed > 0) {
+                c_.checked->take({data, passed});
+            }
+            std::memmove(data, data + passed, rest);
+            return data;
+        }
+        // A request within one logical block hands nothing on: the next one
+        // goes on in the same buffer.
+        if (passed == 0) {
+            return data;
+        }
+        c_.checked->hand(passed);
+        if (done_ == c_.total) {
+            return nullptr;
+        }
+        char* const next =
+            c_.checked->lend(buffer_size(), as_size(c_.out.copy_rule().slots));
+        std::memcpy(next, data + passed, rest);
+        return next;
     }
 
     // The rule takes over from the last checked boundary, with the
-    // `pending` bytes of the buffer that were read from there on.
-    int recover(std::size_t pending) {
+    // `pending` bytes at the head of `data` that were read from there on.
+    // It works in the operation's own buffer, since it hands on by copy.
+    int recover(const char* data, std::size_t pending) {
+        if (lending_) {
+            std::memcpy(c_.array.data(), data, pending);
+            c_.checked->hand(0);
+        }
         if (!c_.out.truncate_to(out_at_ + checked_) || !c_.out.seek_to(out_at_ + checked_)) {
             return report_failed_step();
         }
@@ -196,6 +233,7 @@ class Requests {
     const std::int64_t request_ = std::min(c_.out.copy_rule().request, LARGEST_REQUEST);
     std::int64_t done_ = 0;
     std::int64_t checked_ = 0;
+    bool lending_ = false;
 };
 
 }  // namespace

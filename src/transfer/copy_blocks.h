@@ -49,7 +49,18 @@ class CheckedBytesSink {
     virtual ~CheckedBytesSink() = default;
     CheckedBytesSink(const CheckedBytesSink&) = delete;
     CheckedBytesSink& operator=(const CheckedBytesSink&) = delete;
+    // Takes a copy of `bytes`: they may change once it returns.
     virtual void take(std::span<const char> bytes) = 0;
+    // A buffer of at least `size` bytes for the copy to read into and write
+    // from, and then to hand on as it stands, instead of take() copying it;
+    // `slots` is how many such buffers suit the output's file system.
+    // Nothing where the sink lends none. Its bytes are unknown.
+    virtual char* lend(std::size_t /*size*/, std::size_t /*slots*/) { return nullptr; }
+    // Hands on the first `count` bytes of the buffer lent last (none gives
+    // it back). The buffer is the sink's from then on; the copy may still
+    // read what follows those bytes until its next hand, since the next
+    // buffer lent is always another.
+    virtual void hand(std::size_t /*count*/) {}
 };
 
 // Copies `left` bytes from `in` to `out` through `array`, checking the count

@@ -7,11 +7,14 @@
 
 namespace zep {
 
-HashWorker::HashWorker(std::size_t buffer_size)
-    : half_size_(std::max<std::size_t>(buffer_size / 2, 1)),
-      buffer_(std::make_unique_for_overwrite<char[]>(2 * half_size_)) {
-    halves_[0].data = buffer_.get();
-    halves_[1].data = buffer_.get() + half_size_;
+namespace {
+
+// The most a piece copied in by take() fills, where no buffer is larger.
+constexpr std::size_t kTakenPiece = std::size_t{256} << 10;
+
+}  // namespace
+
+HashWorker::HashWorker() : slots_(2) {
     for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
         lanes_[lane].thread = start_worker([this, lane] { work(lane); });
     }
@@ -37,22 +40,47 @@ void HashWorker::into(Sha256* first, Sha256* second) {
     into_ = {first, second};
 }
 
+char* HashWorker::lend(std::size_t size, std::size_t slots) {
+    std::unique_lock lock(mutex_);
+    if (slots > slots_.size()) {
+        // Buffers are found by the count handed over: the ring grows only
+        // once nothing handed is still read.
+        changed_.wait(lock, [this] { return hashed(handed_); });
+        slots_.resize(slots);
+    }
+    const std::uint64_t ring = slots_.size();
+    // The buffer to fill was handed over a whole ring ago.
+    changed_.wait(lock, [&] { return handed_ < ring || hashed(handed_ - ring + 1); });
+    Slot& slot = slots_[handed_ % ring];
+    lock.unlock();
+    if (slot.capacity < size) {
+        slot.data = std::make_unique_for_overwrite<char[]>(size);
+        slot.capacity = size;
+    }
+    return slot.data.get();
+}
+
+void HashWorker::hand(std::size_t count) {
+    if (count == 0) {
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        Slot& slot = slots_[handed_ % slots_.size()];
+        slot.filled = count;
+        slot.digests = into_;
+        ++handed_;
+    }
+    changed_.notify_all();
+}
+
 void HashWorker::take(std::span<const char> bytes) {
     while (!bytes.empty()) {
-        std::unique_lock lock(mutex_);
-        // The half to fill was handed over two turns ago.
-        changed_.wait(lock, [this] { return handed_ < 2 || hashed(handed_ - 1); });
-        Half& half = halves_[handed_ % 2];
-        lock.unlock();
-        const std::size_t part = std::min(bytes.size(), half_size_);
-        std::memcpy(half.data, bytes.data(), part);
-        half.filled = part;
-        half.digests = into_;
-        lock.lock();
-        ++handed_;
-        lock.unlock();
-        changed_.notify_all();
-        bytes = bytes.subspan(part);
+        const std::size_t piece = std::min(
+            bytes.size(), std::max(kTakenPiece, slots_[handed_ % slots_.size()].capacity));
+        std::memcpy(lend(piece, 0), bytes.data(), piece);
+        hand(piece);
+        bytes = bytes.subspan(piece);
     }
 }
 
@@ -69,13 +97,13 @@ void HashWorker::work(std::size_t index) {
         if (lane.done == handed_) {
             return;
         }
-        // A half handed over is only read until every lane has hashed it,
+        // A buffer handed over is only read until every lane has hashed it,
         // and its digest is this lane's alone until wait() says all are done.
-        const Half& half = halves_[lane.done % 2];
-        Sha256* const digest = half.digests[index];
+        const Slot& slot = slots_[lane.done % slots_.size()];
+        Sha256* const digest = slot.digests[index];
         lock.unlock();
         if (digest != nullptr) {
-            digest->update(half.data, half.filled);
+            digest->update(slot.data.get(), slot.filled);
         }
         lock.lock();
         ++lane.done;

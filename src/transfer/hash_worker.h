@@ -1,6 +1,11 @@
 // Checksums made beside the copy: the copy hands each checked byte once
-// (CheckedBytesSink), and a worker thread per digest hashes it from a second
-// buffer while the copy reads and writes the next request.
+// (CheckedBytesSink), and a thread per digest hashes it while the copy
+// reads and writes the next requests.
+//
+// The bytes wait in a ring of buffers. The copy reads each request into a
+// free one, writes from it and hands the same buffer on (lend and hand), so
+// that no byte of the copy is copied again; it waits only when every buffer
+// is still being hashed. Small pieces (a header) are copied in (take).
 #pragma once
 
 #include <array>
@@ -11,6 +16,7 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <vector>
 
 #include "platform/sha256.h"
 #include "transfer/copy_blocks.h"
@@ -19,8 +25,7 @@ namespace zep {
 
 class HashWorker final : public CheckedBytesSink {
   public:
-    // `buffer_size`: the second buffer, as large as the copy's request.
-    explicit HashWorker(std::size_t buffer_size);
+    HashWorker();
     // Hashes what it was handed, then ends the threads: the digests must
     // outlive the worker.
     ~HashWorker() override;
@@ -32,18 +37,20 @@ class HashWorker final : public CheckedBytesSink {
     // handed before still go where they were handed. A digest may be read
     // only after wait().
     void into(Sha256* first, Sha256* second = nullptr);
-    // Copies `bytes` into the second buffer and returns as soon as they are
-    // there; waits first only while the threads still hash the half of the
-    // buffer they go into.
+    // Copies `bytes` into free buffers of the ring and hands them on.
     void take(std::span<const char> bytes) override;
+    // The next buffer of the ring, once it is hashed, holding at least
+    // `size` bytes; the ring first becomes `slots` buffers where it has
+    // fewer (waiting for all to be hashed).
+    char* lend(std::size_t size, std::size_t slots) override;
+    void hand(std::size_t count) override;
     // Waits until every byte handed over is hashed.
     void wait();
 
   private:
-    // The buffer's halves take turns: one is filled while the other is
-    // hashed.
-    struct Half {
-        char* data = nullptr;
+    struct Slot {
+        std::unique_ptr<char[]> data;
+        std::size_t capacity = 0;
         std::size_t filled = 0;
         std::array<Sha256*, 2> digests{};  // one for each lane
     };
@@ -51,19 +58,17 @@ class HashWorker final : public CheckedBytesSink {
     // same bytes: each has a thread, so that hashing twice takes no longer
     // than hashing once.
     struct Lane {
-        std::uint64_t done = 0;  // halves handed over that it has hashed
+        std::uint64_t done = 0;  // buffers handed over that it has hashed
         std::thread thread;
     };
 
     void work(std::size_t lane);
-    // Whether every lane has hashed the first `count` halves handed over.
+    // Whether every lane has hashed the first `count` buffers handed over.
     bool hashed(std::uint64_t count) const;
 
-    const std::size_t half_size_;
-    std::unique_ptr<char[]> buffer_;
-    std::array<Half, 2> halves_;
-    std::uint64_t handed_ = 0;       // halves handed over so far
-    std::array<Sha256*, 2> into_{};  // where the next bytes go
+    std::vector<Slot> slots_;
+    std::uint64_t handed_ = 0;  // buffers handed over so far
+    std::array<Sha256*, 2> into_{};
     bool stop_ = false;
     mutable std::mutex mutex_;
     std::condition_variable changed_;

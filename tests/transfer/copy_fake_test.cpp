@@ -3,6 +3,7 @@
 // return the same, leave the same bytes and the input where it was left,
 // hand on the same checked bytes, and neither may read a byte twice. Runs
 // in the Windows unit tests too.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -61,28 +62,66 @@ class Recorded final : public CheckedBytesSink {
     std::string all;
 };
 
+// A sink that lends its buffers, as the hashing threads do: each one lent
+// holds stale bytes, so that a copy that counted on what it left there
+// hands on something else.
+class Lending final : public CheckedBytesSink {
+  public:
+    void take(std::span<const char> bytes) override { all.append(bytes.data(), bytes.size()); }
+    char* lend(std::size_t size, std::size_t slots) override {
+        EXPECT_FALSE(lent_) << "lent twice without a hand";
+        EXPECT_GE(slots, 1u);
+        std::string& buffer = ring_[turn_++ % ring_.size()];
+        buffer.assign(size, '\xEE');
+        lent_ = &buffer;
+        return buffer.data();
+    }
+    void hand(std::size_t count) override {
+        ASSERT_NE(lent_, nullptr) << "handed without a lend";
+        ASSERT_LE(count, lent_->size());
+        all.append(lent_->data(), count);
+        lent_ = nullptr;
+    }
+    bool holds_a_buffer() const { return lent_ != nullptr; }
+    std::string all;
+
+  private:
+    std::array<std::string, 2> ring_;
+    std::size_t turn_ = 0;
+    std::string* lent_ = nullptr;
+};
+
+// How the copy hands on what it checked.
+enum class Sink { copied, lent, none };
+
 using Outcome = test::CopyOutcome;
 using test::CopyFunction;
 
-Outcome run(CopyFunction copy, const Case& c, TransferBuffer& array) {
+Outcome run(CopyFunction copy, const Case& c, TransferBuffer& array, Sink sink = Sink::copied) {
     FakeFile in(bytes_of(c.in_at + c.available, 7), c.in_faults);
     in.seek_to(c.in_at);
     FakeFile out(bytes_of(c.out_at, 99), c.out_faults);
     out.seek_to(c.out_at);
     out.request = c.request;
     const test::Capture said;
-    Recorded checked;
+    Recorded copied;
+    Lending lent;
+    CheckedBytesSink* const checked =
+        sink == Sink::copied ? static_cast<CheckedBytesSink*>(&copied)
+        : sink == Sink::lent ? &lent
+                             : nullptr;
     Outcome outcome;
     {
         Console con(-1, said.fd(), said.fd());
         outcome.result = copy(in, out, c.count, c.out_at + c.count, "ORIGPTR", array, con,
-                              con.progress(), &checked);
+                              con.progress(), checked);
     }
+    EXPECT_FALSE(lent.holds_a_buffer()) << "a buffer was never handed back";
     outcome.said = said.text();
     outcome.written = out.bytes();
     outcome.in_offset = in.offset();
     outcome.in_failed = in.failed();
-    outcome.checked = checked.all;
+    outcome.checked = sink == Sink::lent ? lent.all : copied.all;
     outcome.read_twice = in.read_twice();
     return outcome;
 }
@@ -93,18 +132,12 @@ void expect_same(const Case& c, TransferBuffer& array) {
     SCOPED_TRACE(describe(c));
     const Outcome rule = run(copy_block_by_block, c, array);
     ASSERT_FALSE(rule.read_twice);
-    for (const bool with_checked : {true, false}) {
-        SCOPED_TRACE(with_checked ? "checked bytes asked for" : "no checked bytes");
-        Outcome large;
-        if (with_checked) {
-            large = run(COPYBLOCKS, c, array);
-        } else {
-            large = run(
-                [](File& in, File& out, std::int64_t left, std::int64_t end, std::string_view label,
-                   TransferBuffer& buffer, Console& con, Progress& progress, CheckedBytesSink*) {
-                    return COPYBLOCKS(in, out, left, end, label, buffer, con, progress);
-                },
-                c, array);
+    for (const Sink sink : {Sink::copied, Sink::lent, Sink::none}) {
+        SCOPED_TRACE(sink == Sink::copied ? "checked bytes copied"
+                     : sink == Sink::lent ? "checked bytes in lent buffers"
+                                          : "no checked bytes");
+        Outcome large = run(COPYBLOCKS, c, array, sink);
+        if (sink == Sink::none) {
             large.checked = rule.checked;
         }
         test::expect_same_outcome(large, rule);
