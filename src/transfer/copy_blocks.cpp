@@ -201,8 +201,7 @@ class Requests {
         if (done_ == c_.total) {
             return nullptr;
         }
-        char* const next =
-            c_.checked->lend(buffer_size(), as_size(c_.out.copy_rule().slots));
+        char* const next = c_.checked->lend(buffer_size(), as_size(c_.out.copy_rule().slots));
         std::memcpy(next, data + passed, rest);
         return next;
     }

@@ -14,7 +14,7 @@ constexpr std::size_t kTakenPiece = std::size_t{256} << 10;
 
 }  // namespace
 
-HashWorker::HashWorker() : slots_(2) {
+HashWorker::HashWorker() : buffers_(2) {
     for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
         lanes_[lane].thread = start_worker([this, lane] { work(lane); });
     }
@@ -42,42 +42,62 @@ void HashWorker::into(Sha256* first, Sha256* second) {
 
 char* HashWorker::lend(std::size_t size, std::size_t slots) {
     std::unique_lock lock(mutex_);
-    if (slots > slots_.size()) {
-        // Buffers are found by the count handed over: the ring grows only
-        // once nothing handed is still read.
+    if (slots > buffers_.size()) {
+        // Buffers are found by the count lent: the ring grows only once
+        // nothing handed is still read.
         changed_.wait(lock, [this] { return hashed(handed_); });
-        slots_.resize(slots);
+        buffers_.resize(slots);
     }
-    const std::uint64_t ring = slots_.size();
-    // The buffer to fill was handed over a whole ring ago.
-    changed_.wait(lock, [&] { return handed_ < ring || hashed(handed_ - ring + 1); });
-    Slot& slot = slots_[handed_ % ring];
+    Buffer& buffer = buffers_[lent_ % buffers_.size()];
+    changed_.wait(lock, [&] { return hashed(buffer.last_use); });
     lock.unlock();
-    if (slot.capacity < size) {
-        slot.data = std::make_unique_for_overwrite<char[]>(size);
-        slot.capacity = size;
+    if (buffer.capacity < size) {
+        buffer.data = std::make_unique_for_overwrite<char[]>(size);
+        buffer.capacity = size;
     }
-    return slot.data.get();
+    return buffer.data.get();
+}
+
+HashWorker::HandOver& HashWorker::next_hand_over(std::unique_lock<std::mutex>& lock) {
+    changed_.wait(lock,
+                  [this] { return handed_ < kHandOvers || hashed(handed_ - kHandOvers + 1); });
+    HandOver& next = hand_overs_[handed_ % kHandOvers];
+    next.digests = into_;
+    return next;
+}
+
+void HashWorker::publish() {
+    ++handed_;
+    changed_.notify_all();
 }
 
 void HashWorker::hand(std::size_t count) {
     if (count == 0) {
         return;
     }
-    {
-        const std::lock_guard lock(mutex_);
-        Slot& slot = slots_[handed_ % slots_.size()];
-        slot.filled = count;
-        slot.digests = into_;
-        ++handed_;
-    }
-    changed_.notify_all();
+    std::unique_lock lock(mutex_);
+    Buffer& buffer = buffers_[lent_ % buffers_.size()];
+    ++lent_;
+    HandOver& next = next_hand_over(lock);
+    next.data = buffer.data.get();
+    next.size = count;
+    buffer.last_use = handed_ + 1;
+    publish();
 }
 
 void HashWorker::take(std::span<const char> bytes) {
+    if (bytes.size() <= kInline) {
+        std::unique_lock lock(mutex_);
+        HandOver& next = next_hand_over(lock);
+        std::copy(bytes.begin(), bytes.end(), next.bytes.begin());
+        next.data = next.bytes.data();
+        next.size = bytes.size();
+        publish();
+        return;
+    }
     while (!bytes.empty()) {
         const std::size_t piece = std::min(
-            bytes.size(), std::max(kTakenPiece, slots_[handed_ % slots_.size()].capacity));
+            bytes.size(), std::max(kTakenPiece, buffers_[lent_ % buffers_.size()].capacity));
         std::memcpy(lend(piece, 0), bytes.data(), piece);
         hand(piece);
         bytes = bytes.subspan(piece);
@@ -97,13 +117,13 @@ void HashWorker::work(std::size_t index) {
         if (lane.done == handed_) {
             return;
         }
-        // A buffer handed over is only read until every lane has hashed it,
-        // and its digest is this lane's alone until wait() says all are done.
-        const Slot& slot = slots_[lane.done % slots_.size()];
-        Sha256* const digest = slot.digests[index];
+        // A hand-over is only read until every lane has hashed it, and its
+        // digest is this lane's alone until wait() says all are done.
+        const HandOver& next = hand_overs_[lane.done % kHandOvers];
+        Sha256* const digest = next.digests[index];
         lock.unlock();
         if (digest != nullptr) {
-            digest->update(slot.data.get(), slot.filled);
+            digest->update(next.data, next.size);
         }
         lock.lock();
         ++lane.done;

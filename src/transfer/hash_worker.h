@@ -37,7 +37,8 @@ class HashWorker final : public CheckedBytesSink {
     // handed before still go where they were handed. A digest may be read
     // only after wait().
     void into(Sha256* first, Sha256* second = nullptr);
-    // Copies `bytes` into free buffers of the ring and hands them on.
+    // Copies `bytes` in and hands them on. A piece as small as a header
+    // travels inside its hand-over, so that it never waits for a buffer.
     void take(std::span<const char> bytes) override;
     // The next buffer of the ring, once it is hashed, holding at least
     // `size` bytes; the ring first becomes `slots` buffers where it has
@@ -48,26 +49,42 @@ class HashWorker final : public CheckedBytesSink {
     void wait();
 
   private:
-    struct Slot {
+    static constexpr std::size_t kInline = 32;
+    static constexpr std::size_t kHandOvers = 16;
+
+    // What one hand-over gives the threads: bytes of a buffer, or a few
+    // bytes of its own.
+    struct HandOver {
+        const char* data = nullptr;
+        std::size_t size = 0;
+        std::array<Sha256*, 2> digests{};  // one for each lane
+        std::array<char, kInline> bytes{};
+    };
+    struct Buffer {
         std::unique_ptr<char[]> data;
         std::size_t capacity = 0;
-        std::size_t filled = 0;
-        std::array<Sha256*, 2> digests{};  // one for each lane
+        std::uint64_t last_use = 0;  // the hand-over that read it last, plus one
     };
     // One digest's thread. A chunk's digest and the original's take the
     // same bytes: each has a thread, so that hashing twice takes no longer
     // than hashing once.
     struct Lane {
-        std::uint64_t done = 0;  // buffers handed over that it has hashed
+        std::uint64_t done = 0;  // hand-overs that it has hashed
         std::thread thread;
     };
 
     void work(std::size_t lane);
-    // Whether every lane has hashed the first `count` buffers handed over.
+    // Whether every lane has hashed the first `count` hand-overs.
     bool hashed(std::uint64_t count) const;
+    // The next hand-over, once the threads are done with it. Called with
+    // `lock` held.
+    HandOver& next_hand_over(std::unique_lock<std::mutex>& lock);
+    void publish();
 
-    std::vector<Slot> slots_;
-    std::uint64_t handed_ = 0;  // buffers handed over so far
+    std::vector<Buffer> buffers_;
+    std::uint64_t lent_ = 0;  // buffers lent so far
+    std::array<HandOver, kHandOvers> hand_overs_;
+    std::uint64_t handed_ = 0;  // hand-overs so far
     std::array<Sha256*, 2> into_{};
     bool stop_ = false;
     mutable std::mutex mutex_;

@@ -106,10 +106,9 @@ Outcome run(CopyFunction copy, const Case& c, TransferBuffer& array, Sink sink =
     const test::Capture said;
     Recorded copied;
     Lending lent;
-    CheckedBytesSink* const checked =
-        sink == Sink::copied ? static_cast<CheckedBytesSink*>(&copied)
-        : sink == Sink::lent ? &lent
-                             : nullptr;
+    CheckedBytesSink* const checked = sink == Sink::copied ? static_cast<CheckedBytesSink*>(&copied)
+                                      : sink == Sink::lent ? &lent
+                                                           : nullptr;
     Outcome outcome;
     {
         Console con(-1, said.fd(), said.fd());
