@@ -21,7 +21,7 @@ namespace zep {
 // x cat). The system's copy was no faster there (1.01 and 1.04 x split).
 //
 // Both rules share two request buffers between the copy and the hashing
-// threads (bench/digest_floor.sh, 1 GiB in 10 chunks): the copy is the
+// threads (bench/checksums.sh --floor, 1 GiB in 10 chunks): the copy is the
 // faster side, so it refills a buffer before the threads finish the other,
 // and three or four buffers were no faster on either file system (the cut
 // 0.76 and 0.76 s on ext4 with two and four) while a third 2 MiB buffer
