@@ -7,8 +7,9 @@
 //   for a missing chunk without ever waiting on it.
 // Checked: the paste ends; it creates nothing outside its directory and at
 // most the one file chunk 00 names inside it; it never changes a chunk
-// file; and it succeeds exactly when the chunks it walks hold what their
-// headers promise, with a rebuilt file as long as the data they gave.
+// file; and it succeeds exactly when the chunks follow the set's rules and
+// hold what their headers promise, with a rebuilt file as long as the data
+// they gave.
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -80,55 +82,78 @@ struct Expected {
     bool clear = true;    // false: an outcome the model leaves open
 };
 
+// A chunk's header fields, from its first 19 bytes.
+struct Head {
+    std::string name;
+    int count;
+    int number;
+    std::int64_t target;
+};
+
+Head head_of(const std::string& c) {
+    const auto byte = [&](std::size_t k) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(c[k]));
+    };
+    return {std::string(c.data(), strnlen(c.data(), 13)), static_cast<std::int8_t>(c[13]),
+            static_cast<std::int8_t>(c[14]),
+            static_cast<std::int32_t>(byte(15) | byte(16) << 8 | byte(17) << 16 | byte(18) << 24)};
+}
+
+// Whether `name` starts with the set's chunk names, in any case: a rebuilt
+// file of such a name is refused or asked about, as the keys decide.
+bool names_the_set(const std::string& name) {
+    std::string upper = name.substr(0, 6);
+    for (char& ch : upper) {
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    return upper == "R00000";
+}
+
+// The set's rules: chunk 00 says what the set is, and numbers itself 0;
+// every later chunk is of that set (its name and count), carries its own
+// number and is as long as chunk 00 (the last at most that); each holds the
+// data its header promises; a count past 100 fails at chunk 100.
 Expected model(const std::map<int, std::string>& chunks) {
     Expected e;
-    int bound = 50;
-    for (int number = 0; number < bound; ++number) {
-        if (number > 99) {
-            return e;
-        }
-        auto it = chunks.find(number);
-        if (it == chunks.end()) {
+    const auto zero = chunks.find(0);
+    if (zero == chunks.end() || zero->second.size() < 19) {
+        return e;
+    }
+    const Head first = head_of(zero->second);
+    if (first.number != 0) {
+        return e;
+    }
+    e.rebuilt = first.name;
+    if (e.rebuilt.find_first_of("/\\") != std::string::npos) {
+        e.rebuilt.clear();  // refused before anything is created
+        return e;
+    }
+    // An existing or unusable name leads to questions and refusals that
+    // depend on the keys; the model does not follow those.
+    if (e.rebuilt.empty() || e.rebuilt == "." || e.rebuilt == ".." || names_the_set(e.rebuilt)) {
+        e.clear = false;
+        return e;
+    }
+    const int count = std::max(first.count, 1);
+    for (int number = 0; number < count; ++number) {
+        const auto it = chunks.find(number);
+        if (number >= 100 || it == chunks.end() || it->second.size() < 19) {
             return e;  // missing: no key can make it appear
         }
-        const std::string& c = it->second;
-        if (c.size() < 19) {
+        const Head head = head_of(it->second);
+        const bool last = number == count - 1;
+        if (number > 0 && (head.name != first.name || head.count != first.count ||
+                           head.number != number || head.target < 19 ||
+                           (last ? head.target > first.target : head.target != first.target))) {
             return e;
         }
-        const int fnum = static_cast<std::int8_t>(c[14]);
-        if (fnum < number) {
-            return e;
-        }
-        number = fnum;
-        bound = static_cast<std::int8_t>(c[13]);
-        if (number == 0) {
-            e.rebuilt = std::string(c.data(), strnlen(c.data(), 13));
-            // An existing or unusable name leads to questions and refusals
-            // that depend on the keys; the model does not follow those.
-            if (e.rebuilt.find_first_of("/\\") != std::string::npos) {
-                e.rebuilt.clear();  // refused before anything is created
-                return e;
-            }
-            if (e.rebuilt.empty() || e.rebuilt == "." || e.rebuilt == ".." ||
-                e.rebuilt.rfind("R00000", 0) == 0) {
-                e.clear = false;
-                return e;
-            }
-        } else if (e.rebuilt.empty()) {
-            return e;  // the rebuilt file was never opened
-        }
-        const auto target = static_cast<std::int32_t>(
-            static_cast<std::uint32_t>(static_cast<unsigned char>(c[15])) |
-            static_cast<std::uint32_t>(static_cast<unsigned char>(c[16])) << 8 |
-            static_cast<std::uint32_t>(static_cast<unsigned char>(c[17])) << 16 |
-            static_cast<std::uint32_t>(static_cast<unsigned char>(c[18])) << 24);
-        const std::int64_t data = static_cast<std::int64_t>(target) - 19;
-        if (data < 0 || static_cast<std::int64_t>(c.size()) - 19 < data) {
+        const std::int64_t data = head.target - 19;
+        if (data < 0 || static_cast<std::int64_t>(it->second.size()) - 19 < data) {
             return e;
         }
         e.length += data;
     }
-    e.ok = !e.rebuilt.empty();
+    e.ok = true;
     return e;
 }
 
