@@ -45,6 +45,13 @@ int decode_status(int raw) {
     return 128 + WTERMSIG(raw);
 }
 
+// The runner ignores SIGPIPE for itself (see run_zep); a child would
+// inherit that, and the program keeps an ignored signal ignored, so every
+// later test in the same process would run it as under nohup.
+void give_the_child_default_signals() {
+    ::signal(SIGPIPE, SIG_DFL);
+}
+
 [[noreturn]] void exec_zep(const std::string& cwd, std::vector<char*>& argv,
                            const std::vector<std::string>& env) {
     // The terminal the tests run in says nothing about the one they make:
@@ -108,6 +115,7 @@ Result run_once(const std::string& cwd, const std::vector<std::string>& args,
     };
     const pid_t pid = ::fork();
     if (pid == 0) {
+        give_the_child_default_signals();
         ::dup2(options.in_on_terminal ? slave : in[0], 0);
         if (!options.out_file.empty()) {
             const int file = open_output(options.out_file, options.out_append);
@@ -265,6 +273,7 @@ PtySession::PtySession(const std::string& cwd, const std::vector<std::string>& a
         std::abort();
     }
     if (pid_ == 0) {
+        give_the_child_default_signals();
         for (int sig : options.ignored) {
             ::signal(sig, SIG_IGN);
         }
