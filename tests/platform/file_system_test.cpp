@@ -128,6 +128,10 @@ TEST_P(Contract, CreatesOnlyWhereNoNameIsTaken) {
         EXPECT_TRUE(is_name_taken(file->error())) << taken;
     }
     EXPECT_FALSE(fs().identify(at("nowhere").c_str()));
+    const FilePtr nameless = fs().create_new("");
+    EXPECT_FALSE(nameless->is_open());
+    EXPECT_TRUE(is_missing(nameless->error()));
+    EXPECT_EQ(fs().open_existing("", Links::refuse).status, Reopen::failed);
     FilePtr made = fs().create_new(at("new").c_str());
     ASSERT_TRUE(made->is_open());
     made->write("abc", 3);

@@ -59,9 +59,17 @@ std::optional<std::string> FakeFileSystem::read(const std::string& name) const {
     return node->bytes;
 }
 
+std::vector<std::string> FakeFileSystem::list() const {
+    std::vector<std::string> all;
+    for (const auto& [name, entry] : names_) {
+        all.push_back(name);
+    }
+    return all;
+}
+
 std::string FakeFileSystem::names() const {
     std::string all;
-    for (const auto& [name, entry] : names_) {
+    for (const std::string& name : list()) {
         all += (all.empty() ? "" : " ") + name;
     }
     return all;
@@ -92,6 +100,7 @@ int FakeFileSystem::take(FakeCall call, const std::string& name) {
     }
     for (const Fault& fault : faults_) {
         if (fault.call == call && (fault.at == 0 ? fault.name == name : fault.at == count)) {
+            faulted_ = true;
             return fault.code;
         }
     }
@@ -148,6 +157,10 @@ FilePtr FakeFileSystem::create_new(const char* path) {
     if (const int code = take(FakeCall::create_new, path); code != 0) {
         return FakeFile::failed_open(code);
     }
+    // No directory holds a file without a name.
+    if (*path == '\0') {
+        return FakeFile::failed_open(codes::kMissing);
+    }
     // A symbolic link counts as the name taken, wherever it leads.
     if (names_.contains(path)) {
         return FakeFile::failed_open(codes::kNameTaken);
@@ -166,6 +179,9 @@ Reopened FakeFileSystem::open_existing(const char* path, Links links) {
     if (!node) {
         // Created where the name, or the link at it, leads.
         const std::string target = target_of(path);
+        if (*path == '\0') {
+            return {FakeFile::failed_open(codes::kMissing), Reopen::failed, {}};
+        }
         if (target.empty()) {
             return {FakeFile::failed_open(codes::kLinkRefused), Reopen::failed, {}};
         }

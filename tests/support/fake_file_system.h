@@ -37,7 +37,9 @@ class FakeFileSystem final : public FileSystem {
     // What the file `name` reaches holds, following links; nothing when no
     // file is there.
     std::optional<std::string> read(const std::string& name) const;
-    // Every name, in order, with a space between.
+    // Every name, in order.
+    std::vector<std::string> list() const;
+    // The same with a space between.
     std::string names() const;
 
     // The `nth` call of `call` from now on (counted from 1, on any name)
@@ -50,6 +52,8 @@ class FakeFileSystem final : public FileSystem {
     // Runs `action` just before the `nth` call of `call` from now on, as
     // another program would act while the run waits for an answer.
     void before(FakeCall call, int nth, std::function<void()> action);
+    // Whether a call has failed by a fault set above.
+    bool faulted() const { return faulted_; }
 
     FilePtr open_read(const char* path, Links links) override;
     FilePtr create_new(const char* path) override;
@@ -89,6 +93,7 @@ class FakeFileSystem final : public FileSystem {
     std::vector<Action> actions_;
     std::map<std::string, FakeFaults> byte_faults_;
     std::map<FakeCall, int> calls_;
+    bool faulted_ = false;
 };
 
 }  // namespace zep::test
