@@ -11,32 +11,19 @@
 // must, and all of it where the cut succeeded, which it does exactly when
 // nothing failed and a set can hold the source; the companion is either
 // exact or empty, and only a cut that succeeded leaves one.
-#include <array>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "fault_choice.h"
+#include "fuzz_input.h"
 #include "support/companion_lines.h"
-#include "support/fake_file_system.h"
 #include "support/run_in_memory.h"
-#include "support/system_codes.h"
 
 namespace {
 
-// A property that does not hold ends the run, saying which.
-void fail_check(int line) {
-    std::fprintf(stderr, "check failed at line %d\n", line);
-    std::abort();
-}
-
-#define CHECK(ok) ((ok) ? void() : fail_check(__LINE__))
-
-std::string name_of(int k) {
-    return "R00000" + std::string(1, char('0' + k / 10)) + char('0' + k % 10) + ".ZEP";
-}
+using zep_fuzz::name_of;
 
 // The 19-byte header a cut of R.TXT writes.
 std::string header(int count, int number, std::uint32_t target) {
@@ -49,26 +36,20 @@ std::string header(int count, int number, std::uint32_t target) {
     return h;
 }
 
-constexpr std::array<zep::test::FakeCall, 4> kCalls = {
-    zep::test::FakeCall::open_read, zep::test::FakeCall::create_new,
-    zep::test::FakeCall::open_existing, zep::test::FakeCall::close};
-constexpr std::array<int, 5> kCodes = {zep::test::codes::kMissing, zep::test::codes::kDenied,
-                                       zep::test::codes::kNoSpace, zep::test::codes::kIo,
-                                       zep::test::codes::kTooManyOpen};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 7) {
         return 0;
     }
-    const zep::test::FakeCall call = kCalls[data[0] % kCalls.size()];
-    const int nth = data[1] % 8 + 1;
-    const int code = kCodes[data[2] % kCodes.size()];
-    const int full_file = data[3];
-    const std::int64_t full_at = std::int64_t{data[4]} * 16;
-    const std::int64_t target = 100 + (data[5] | data[6] << 8);
-    const std::string source(reinterpret_cast<const char*>(data) + 7, size - 7);
+    zep_fuzz::Input input(data, size);
+    zep::test::FakeFileSystem fs;
+    zep_fuzz::fail_one_call(fs, input);
+    const int full_file = input.byte();
+    const std::int64_t full_at = std::int64_t{input.byte()} * 16;
+    const std::int64_t low = input.byte();
+    const std::int64_t target = 100 + (low | std::int64_t{input.byte()} << 8);
+    const std::string source = input.take(input.left());
 
     // What the set must be.
     const std::int64_t per = target - 19;
@@ -92,9 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   },
                   names, "R.TXT");
 
-    zep::test::FakeFileSystem fs;
     fs.add("R.TXT", source);
-    fs.fail(call, nth, code);
     if (full_at != 0) {
         zep::test::FakeFaults faults;
         faults.write_fails_at = full_at;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "chunk/header.h"
+#include "fuzz_input.h"
 #include "ops/ops.h"
 #include "support/capture.h"
 
@@ -24,12 +25,6 @@ std::string contents(int fd) {
     return all;
 }
 
-void check(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,14 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zep::HeaderBytes bytes;
         std::copy_n(data, bytes.size(), bytes.begin());
         const zep::HEADER_FOR_CHOP h = zep::HEADER_FOR_CHOP::decode(bytes);
-        check(h.encode() == bytes);
-        check(h.name().size() <= zep::FILENAME_SIZE);
+        CHECK(h.encode() == bytes);
+        CHECK(h.name().size() <= zep::FILENAME_SIZE);
     }
 
     char path[] = "/tmp/zep-fuzz-view-XXXXXX";
     const int file = ::mkstemp(path);
-    check(file >= 0);
-    check(::write(file, data, size) == static_cast<ssize_t>(size));
+    CHECK(file >= 0);
+    CHECK(::write(file, data, size) == static_cast<ssize_t>(size));
     const zep::test::Capture out, err;
     int result;
     {
@@ -55,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view args[] = {"ZEP", "v", path};
         result = zep::VIEW(args, zep::Run{con, zep::system_files()});
     }
-    check(contents(file) == input);
+    CHECK(contents(file) == input);
     if (static_cast<std::int64_t>(size) < zep::HEADER_SIZE) {
-        check(result == -1);
-        check(out.text().empty());
-        check(err.text() == "\n\tError in READING");
+        CHECK(result == -1);
+        CHECK(out.text().empty());
+        CHECK(err.text() == "\n\tError in READING");
     } else {
         // Read the fields straight from the bytes, independently of decode.
         std::size_t name_size = 0;
@@ -70,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                       static_cast<std::uint32_t>(data[16]) << 8 |
                                                       static_cast<std::uint32_t>(data[17]) << 16 |
                                                       static_cast<std::uint32_t>(data[18]) << 24);
-        check(result == 0);
-        check(err.text().empty());
-        check(out.text() ==
+        CHECK(result == 0);
+        CHECK(err.text().empty());
+        CHECK(out.text() ==
               "\nMain file      :\t" + input.substr(0, name_size) + "\nNumber of files:\t" +
                   std::to_string(static_cast<std::int8_t>(data[13])) + "\nCurrent file # :\t" +
                   std::to_string(static_cast<std::int8_t>(data[14])) + "\nTarget Size    :\t" +

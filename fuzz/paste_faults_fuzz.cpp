@@ -14,71 +14,24 @@
 // appears but the one chunk 00 gives; a paste that succeeds has rebuilt
 // exactly the data its chunks give, whatever failed on the way; and where
 // nothing failed, it succeeds exactly when the set follows its rules.
-#include <array>
 #include <cstdint>
-#include <cstdio>
-#include <map>
 #include <set>
 #include <string>
 
+#include "fault_choice.h"
+#include "fuzz_input.h"
 #include "paste_model.h"
-#include "support/fake_file_system.h"
 #include "support/run_in_memory.h"
-#include "support/system_codes.h"
 
-namespace {
-
-// A property that does not hold ends the run, saying which.
-void fail_check(int line) {
-    std::fprintf(stderr, "check failed at line %d\n", line);
-    std::abort();
-}
-
-#define CHECK(ok) ((ok) ? void() : fail_check(__LINE__))
-
-std::string name_of(int k) {
-    return "R00000" + std::string(1, char('0' + k / 10)) + char('0' + k % 10) + ".ZEP";
-}
-
-constexpr std::array<zep::test::FakeCall, 4> kCalls = {
-    zep::test::FakeCall::open_read, zep::test::FakeCall::create_new,
-    zep::test::FakeCall::open_existing, zep::test::FakeCall::close};
-constexpr std::array<int, 5> kCodes = {zep::test::codes::kMissing, zep::test::codes::kDenied,
-                                       zep::test::codes::kNoSpace, zep::test::codes::kIo,
-                                       zep::test::codes::kTooManyOpen};
-
-}  // namespace
+using zep_fuzz::name_of;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::size_t at = 0;
-    auto take = [&](std::size_t n) {
-        const std::size_t k = std::min(n, size - at);
-        std::string s(reinterpret_cast<const char*>(data) + at, k);
-        at += k;
-        return s;
-    };
-    auto byte = [&] { return at < size ? data[at++] : std::uint8_t{0}; };
-    const std::string keys = take(byte());
-    const std::uint8_t call = byte();
-    const std::uint8_t nth = byte();
-    const std::uint8_t code = byte();
-    const std::uint8_t full_at = byte();
-    std::map<int, std::string> chunks;
-    std::set<int> fifos;
-    for (int i = 0; i < 4 && at + 3 <= size; ++i) {
-        const int number = data[at] % 100;
-        const std::size_t length = data[at + 1] | static_cast<std::size_t>(data[at + 2]) << 8;
-        at += 3;
-        if (length == 0xFFFF) {
-            chunks.erase(number);
-            fifos.insert(number);
-        } else {
-            fifos.erase(number);
-            chunks[number] = take(length);
-        }
-    }
-
+    zep_fuzz::Input input(data, size);
+    const std::string keys = input.take(input.byte());
     zep::test::FakeFileSystem fs;
+    zep_fuzz::fail_one_call(fs, input);
+    const std::uint8_t full_at = input.byte();
+    const auto [chunks, fifos] = zep_fuzz::read_set(input);
     for (const auto& [k, bytes] : chunks) {
         fs.add(name_of(k), bytes);
     }
@@ -86,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fs.add(name_of(k), "", zep::test::FakeKind::fifo);
     }
     const zep_fuzz::Expected expected = zep_fuzz::model(chunks);
-    fs.fail(kCalls[call % kCalls.size()], nth % 8 + 1, kCodes[code % kCodes.size()]);
     if (full_at != 0 && !expected.rebuilt.empty()) {
         zep::test::FakeFaults faults;
         faults.write_fails_at = std::int64_t{full_at} * 64;

@@ -18,30 +18,19 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 
+#include "fuzz_input.h"
 #include "ops/ops.h"
 #include "paste_model.h"
 
 namespace {
 
-// A property that does not hold ends the run, saying which.
-void fail_check(int line) {
-    std::fprintf(stderr, "check failed at line %d\n", line);
-    std::abort();
-}
-
-#define CHECK(ok) ((ok) ? void() : fail_check(__LINE__))
-
-std::string name_of(int k) {
-    return "R00000" + std::string(1, char('0' + k / 10)) + char('0' + k % 10) + ".ZEP";
-}
+using zep_fuzz::name_of;
 
 std::set<std::string> listing(const std::string& dir) {
     std::set<std::string> names;
@@ -87,30 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CHECK(::mkdtemp(templ) != nullptr);
         g_root = templ;
     }
-    std::size_t at = 0;
-    auto take = [&](std::size_t n) {
-        const std::size_t k = std::min(n, size - at);
-        std::string s(reinterpret_cast<const char*>(data) + at, k);
-        at += k;
-        return s;
-    };
-    const std::size_t key_count = size > 0 ? data[0] : 0;
-    take(1);
-    const std::string keys = take(key_count);
-    std::map<int, std::string> chunks;
-    std::set<int> fifos;
-    for (int i = 0; i < 4 && at + 3 <= size; ++i) {
-        const int number = data[at] % 100;
-        const std::size_t length = data[at + 1] | static_cast<std::size_t>(data[at + 2]) << 8;
-        at += 3;
-        if (length == 0xFFFF) {
-            chunks.erase(number);
-            fifos.insert(number);
-        } else {
-            fifos.erase(number);
-            chunks[number] = take(length);
-        }
-    }
+    zep_fuzz::Input input(data, size);
+    const std::string keys = input.take(input.byte());
+    const auto [chunks, fifos] = zep_fuzz::read_set(input);
 
     const std::string work = g_root + "/work";
     CHECK(::mkdir(work.c_str(), 0755) == 0);
