@@ -170,9 +170,8 @@ class Requests {
     std::size_t buffer_size() const { return as_size(request_ + KEPT_ROOM); }
 
     char* first_buffer() {
-        char* lent = c_.checked != nullptr
-                         ? c_.checked->lend(buffer_size(), as_size(c_.out.copy_rule().slots))
-                         : nullptr;
+        char* lent =
+            c_.checked != nullptr ? c_.checked->lend(buffer_size(), as_size(rule_.slots)) : nullptr;
         lending_ = lent != nullptr;
         return lending_ ? lent : c_.array.data();
     }
@@ -201,7 +200,7 @@ class Requests {
         if (done_ == c_.total) {
             return nullptr;
         }
-        char* const next = c_.checked->lend(buffer_size(), as_size(c_.out.copy_rule().slots));
+        char* const next = c_.checked->lend(buffer_size(), as_size(rule_.slots));
         std::memcpy(next, data + passed, rest);
         return next;
     }
@@ -229,7 +228,9 @@ class Requests {
 
     const Copy& c_;
     const std::int64_t out_at_;
-    const std::int64_t request_ = std::min(c_.out.copy_rule().request, LARGEST_REQUEST);
+    // Asked of the output's file system once (a system call), not per request.
+    const CopyRule rule_ = c_.out.copy_rule();
+    const std::int64_t request_ = std::min(rule_.request, LARGEST_REQUEST);
     std::int64_t done_ = 0;
     std::int64_t checked_ = 0;
     bool lending_ = false;
