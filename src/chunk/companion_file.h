@@ -1,4 +1,5 @@
 // The companion file beside a chunk set, PREFIX.SUM: one line per chunk,
+// then one for the recovery file where the set has one (chunk/recovery.h),
 // then one for the original, in sha256sum's format, so that standard tools
 // check a set too (sha256sum -c README.SUM):
 //
@@ -20,9 +21,10 @@
 
 namespace zep {
 
-// At most one line per chunk and one for the original, and no more than
-// this many bytes: a larger file is not a companion.
-inline constexpr std::size_t SUM_MAX_LINES = 101;
+// At most one line per chunk, one for the recovery file and one for the
+// original, and no more than this many bytes: a larger file is not a
+// companion.
+inline constexpr std::size_t SUM_MAX_LINES = 102;
 inline constexpr std::size_t SUM_MAX_BYTES = std::size_t{64} << 10;
 
 struct CompanionLine {

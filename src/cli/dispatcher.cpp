@@ -113,6 +113,7 @@ constexpr ProcessType kProcessTypes[] = {
     {'p', 3, PASTEME, "\nTerminal Error in PASTE!!!! PROCESS TERMINATED..."},
     {'v', 3, VIEW, "\nTerminal Error in VIEW!!!! PROCESS TERMINATED..."},
     {'t', 3, TESTME, "\nTerminal Error in TEST!!!! PROCESS TERMINATED..."},
+    {'r', 3, REPAIR, "\nTerminal Error in REPAIR!!!! PROCESS TERMINATED..."},
     {'d', 0, DISCLAIMER, ""},
 };
 

@@ -48,6 +48,30 @@ bool output_is_a_chunk(RunFiles& files, ChunkForms forms) {
     });
 }
 
+void keep_the_set(RunFiles& files, ChunkForms forms, const SetCompanion* sums, FileSystem& fs) {
+    forms.any_name([&](const ChunkName& chunk) {
+        if (const auto id = fs.identify(chunk.c_str())) {
+            files.keep(*id, RunFile::chunk);
+        }
+        return false;
+    });
+    if (const auto id = sums != nullptr ? fs.identify(sums->path.c_str()) : std::nullopt) {
+        files.keep(*id, RunFile::companion);
+    }
+}
+
+std::optional<HEADER_FOR_CHOP> stand_in_for_chunk_zero(ChunkName name, FileSystem& fs) {
+    for (int number = 1; number < MAX_CHUNKS; ++number) {
+        name.MAKENAME(number);
+        const FilePtr chunk = fs.open_read(name.c_str(), Links::follow);
+        HEADER_FOR_CHOP header;
+        if (chunk->is_open() && read_header(*chunk, header)) {
+            return header;
+        }
+    }
+    return std::nullopt;
+}
+
 bool names_a_chunk(std::string_view name, ChunkForms forms) {
     return forms.any_name(
         [&](const ChunkName& chunk) { return same_ignoring_ascii_case(name, chunk.base()); });

@@ -62,6 +62,16 @@ const ChunkName& first_form(ChunkForms& forms, std::string_view typed_base, File
 // Refuses with the message when it is.
 bool output_is_a_chunk(RunFiles& files, ChunkForms forms);
 
+// Every chunk name 00-99 of the set in both forms, not only those below
+// the first header's count, and the companion (`sums`, may be null), as
+// files the run keeps: a file written over any of them would be read back
+// as part of its own set.
+void keep_the_set(RunFiles& files, ChunkForms forms, const SetCompanion* sums, FileSystem& fs);
+
+// Chunk 00 is missing: the header of the lowest-numbered chunk present,
+// which stands in for its own where a companion can say what the set is.
+std::optional<HEADER_FOR_CHOP> stand_in_for_chunk_zero(ChunkName name, FileSystem& fs);
+
 // Whether `name` is one of the set's own chunk names 00-99, in either form
 // and in any case (Windows ignores it, and a copy of the set may go there):
 // a rebuilt file of that name would be read back as a chunk of its own set.

@@ -4,6 +4,7 @@
 
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
+#include "chunk/recovery.h"
 #include "ops/messages.h"
 #include "text/device_names.h"
 
@@ -23,6 +24,23 @@ std::optional<std::string> read_small(File& file) {
     return text;
 }
 
+}  // namespace
+
+bool names_a_set(const std::vector<CompanionLine>& lines, std::string_view prefix) {
+    if (lines.size() < 2) {
+        return false;
+    }
+    for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+        if (!chunk_number(lines[k].name, prefix) &&
+            (k + 2 != lines.size() || k == 0 || !is_recovery_name(lines[k].name, prefix))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
 // The identity of an existing `name` that a cut of this set wrote and may
 // replace; nothing for any other file.
 std::optional<FileId> replaceable(const std::string& name, std::string_view prefix,
@@ -40,9 +58,7 @@ std::optional<FileId> replaceable(const std::string& name, std::string_view pref
         return std::nullopt;
     }
     const auto lines = parse_sum_lines(*text);
-    if (!lines || lines->size() < 2 ||
-        !std::all_of(lines->begin(), lines->end() - 1,
-                     [&](const CompanionLine& line) { return chunk_number(line.name, prefix); })) {
+    if (!lines || !names_a_set(*lines, prefix)) {
         return std::nullopt;
     }
     return id;
@@ -114,16 +130,22 @@ namespace {
 
 // What `lines` say of a set of `num_files` chunks named like `chunk_base`
 // whose header stores `stored`: something only where they name chunks 00 to
-// num_files - 1 and the original, each once.
+// num_files - 1, perhaps the recovery file, and the original, each once.
 bool fill_sums(SetCompanion& sums, const std::vector<CompanionLine>& lines,
                std::string_view chunk_base, std::int64_t num_files, std::string_view stored) {
-    if (num_files <= 0 || lines.size() != static_cast<std::size_t>(num_files) + 1 ||
+    const std::string_view prefix = chunk_base.substr(0, CHUNK_PREFIX_SIZE);
+    const bool recovery =
+        lines.size() > 2 && is_recovery_name(lines[lines.size() - 2].name, prefix);
+    if (num_files <= 0 ||
+        lines.size() != static_cast<std::size_t>(num_files) + 1 + (recovery ? 1 : 0) ||
         !cut_stores_in_any_case(lines.back().name, stored)) {
         return false;
     }
-    const std::string_view prefix = chunk_base.substr(0, CHUNK_PREFIX_SIZE);
     sums.chunks.assign(static_cast<std::size_t>(num_files), std::nullopt);
-    for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+    if (recovery) {
+        sums.recovery = lines[lines.size() - 2].digest;
+    }
+    for (std::size_t k = 0; k + 1 + (recovery ? 1 : 0) < lines.size(); ++k) {
         const CompanionLine& line = lines[k];
         const std::optional<int> named = chunk_number(line.name, prefix);
         if (!named) {
@@ -137,6 +159,7 @@ bool fill_sums(SetCompanion& sums, const std::vector<CompanionLine>& lines,
     }
     sums.original = lines.back().digest;
     sums.original_name = lines.back().name;
+    sums.lines = lines;
     return true;
 }
 

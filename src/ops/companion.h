@@ -35,10 +35,17 @@ inline constexpr std::string_view MISMATCH = "\nCHECKSUM MISMATCH:\t";
 void write_companion(const std::string& name, std::span<const CompanionLine> lines,
                      std::string_view prefix, const RunFiles& protect, const Run& run);
 
+// Whether `lines` are the lines a companion of the set whose chunk names
+// start with `prefix` holds, names only: chunks, then perhaps the recovery
+// file, then the original, which any name may be.
+bool names_a_set(const std::vector<CompanionLine>& lines, std::string_view prefix);
+
 // What a set's companion says, once it is known to name the set.
 struct SetCompanion {
     std::string path;
+    std::vector<CompanionLine> lines;           // as they stand in it
     std::vector<std::optional<Digest>> chunks;  // by chunk number
+    std::optional<Digest> recovery;             // where it has that line
     Digest original{};
     std::string original_name;
 

@@ -22,6 +22,18 @@ void print_chunk_line(Console& con, std::string_view chunk, std::int64_t target_
     con.out(target_size);
 }
 
+void print_checked_line(Console& con, std::string_view name, std::int64_t target_size,
+                        std::string_view word) {
+    con.out("\nCHECKED:\t");
+    con.out(name);
+    if (target_size >= 0) {
+        con.out("\tTARGETSIZE:\t");
+        con.out(target_size);
+    }
+    con.out("\t");
+    con.out(word);
+}
+
 void err_name(Console& con, std::string_view name, NameFrom from) {
     if (from == NameFrom::header) {
         con.err_name(name);
@@ -31,14 +43,17 @@ void err_name(Console& con, std::string_view name, NameFrom from) {
 }
 
 void print_reason(Console& con, std::string_view name, const File& file, NameFrom from) {
-    const int error = file.error();
-    if (error == 0 || is_missing(error)) {
+    print_error(con, name, file.error(), from);
+}
+
+void print_error(Console& con, std::string_view name, int code, NameFrom from) {
+    if (code == 0 || is_missing(code)) {
         return;
     }
     con.err("\nZEP: ");
     err_name(con, name, from);
     con.err(": ");
-    con.err(error_text(error));
+    con.err(error_text(code));
 }
 
 void print_limit(Console& con, std::string_view name, std::string_view text) {

@@ -20,6 +20,11 @@ inline constexpr std::string_view LONG_NAME_STORED = "\nLong name stored as:\t";
 void print_main_lines(Console& con, std::string_view name, NameFrom from);
 // "\nOUTFILENAME:\t" and the chunk, then "\tTARGETSIZE:\t" and its size.
 void print_chunk_line(Console& con, std::string_view chunk, std::int64_t target_size);
+// A checked file's line: "\nCHECKED:\t" and its name, "\tTARGETSIZE:\t"
+// and the size its header gives where it has one (`target_size` not
+// negative), then "\t" and `word`.
+void print_checked_line(Console& con, std::string_view name, std::int64_t target_size,
+                        std::string_view word);
 // `name` on standard error: as typed, or in its terminal-safe form when it
 // came from a header.
 void err_name(Console& con, std::string_view name, NameFrom from);
@@ -27,6 +32,8 @@ void err_name(Console& con, std::string_view name, NameFrom from);
 // name, ": " and the system's text. Nothing where no call failed, or where
 // the file is only missing: that reads as it always did.
 void print_reason(Console& con, std::string_view name, const File& file, NameFrom from);
+// The same for a system error `code` that no file keeps.
+void print_error(Console& con, std::string_view name, int code, NameFrom from);
 // A limit the run met, and what would work, in the same form: "\nZEP: ",
 // the name (as typed), ": " and `text`, on standard error.
 void print_limit(Console& con, std::string_view name, std::string_view text);

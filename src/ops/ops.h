@@ -21,6 +21,9 @@ int PASTEME(Arguments args, const Run& run);
 // ZEP t FILE: checks FILE's chunk set as the paste would read it, and writes
 // nothing.
 int TESTME(Arguments args, const Run& run);
+// ZEP r FILE: makes the recovery file of FILE's whole set, or rebuilds the
+// one chunk the set lost from it.
+int REPAIR(Arguments args, const Run& run);
 // ZEP v CHUNK: shows the header of one chunk file.
 int VIEW(Arguments args, const Run& run);
 

@@ -54,21 +54,6 @@ std::optional<ChunkName> open_first_chunk(FilePtr& srcptr, ChunkForms& forms,
     }
 }
 
-// Every chunk name 00-99 of the set in both forms, not only those below
-// the first header's count, and the companion: a rebuilt file written over
-// any of them would be read back as part of its own set.
-void keep_the_set(RunFiles& files, ChunkForms forms, const SetCompanion* sums, FileSystem& fs) {
-    forms.any_name([&](const ChunkName& chunk) {
-        if (const auto id = fs.identify(chunk.c_str())) {
-            files.keep(*id, RunFile::chunk);
-        }
-        return false;
-    });
-    if (const auto id = sums != nullptr ? fs.identify(sums->path.c_str()) : std::nullopt) {
-        files.keep(*id, RunFile::companion);
-    }
-}
-
 // Whether a chunk just opened is the rebuilt file itself, reached by some
 // other name: the paste would copy the file onto its own end.
 bool is_rebuilt_file(const File& srcptr, const File& origptr) {

@@ -48,8 +48,9 @@ const ChunkName& SetWalk::name(int number) {
     return name_;
 }
 
-std::optional<Finding> SetWalk::judge(const HEADER_FOR_CHOP& head, int number) const {
-    if (head.name() != first_.name() || head.num_files != first_.num_files) {
+std::optional<Finding> judge_header(const HEADER_FOR_CHOP& first, const HEADER_FOR_CHOP& head,
+                                    int number) {
+    if (head.name() != first.name() || head.num_files != first.num_files) {
         return kAnotherSet;
     }
     if (head.file_num != number) {
@@ -58,8 +59,8 @@ std::optional<Finding> SetWalk::judge(const HEADER_FOR_CHOP& head, int number) c
     if (head.target_size < HEADER_SIZE) {
         return kBelowHeader;
     }
-    const bool last = number == count() - 1;
-    if (last ? head.target_size > first_.target_size : head.target_size != first_.target_size) {
+    const bool last = number == std::max<std::int64_t>(first.num_files, 1) - 1;
+    if (last ? head.target_size > first.target_size : head.target_size != first.target_size) {
         return kWrongSize;
     }
     return std::nullopt;

@@ -67,6 +67,12 @@ inline constexpr Finding kTooManyChunks{"", TOO_MANY_CHUNKS, TOO_MANY_CHUNKS, fa
 std::optional<Finding> judge_rebuilt_name(std::string_view name, const ChunkForms& forms,
                                           std::string_view companion);
 
+// What is wrong with chunk `number`'s header `head` in the set whose chunk
+// 00 has the header `first`, in the order a reader needs to know it: whose
+// chunk it is, where it goes, how long it is.
+std::optional<Finding> judge_header(const HEADER_FOR_CHOP& first, const HEADER_FOR_CHOP& head,
+                                    int number);
+
 // How a missing chunk is met: asked about (the paste), or recorded as a
 // finding (the test).
 enum class WhenMissing { ask, record };
@@ -105,9 +111,9 @@ class SetWalk {
 
     FilePtr open(int number) { return open_chunk(name(number), missing_, run_); }
 
-    // What is wrong with chunk `number`'s header, in the order a reader
-    // needs to know it: whose chunk it is, where it goes, how long it is.
-    std::optional<Finding> judge(const HEADER_FOR_CHOP& head, int number) const;
+    std::optional<Finding> judge(const HEADER_FOR_CHOP& head, int number) const {
+        return judge_header(first_, head, number);
+    }
 
     // Chunk `number` opened and read whole: its header, its length, and
     // its line of the companion.

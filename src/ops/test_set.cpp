@@ -29,14 +29,8 @@ class SetTest {
 
     // A chunk's line, and what it adds to the summary.
     void record(const ChunkName& name, const Inspected& found) {
-        con_.out("\nCHECKED:\t");
-        con_.out(name.str());
-        if (found.header) {
-            con_.out("\tTARGETSIZE:\t");
-            con_.out(found.header->target_size);
-        }
-        con_.out("\t");
-        con_.out(found.finding ? found.finding->word : "OK");
+        print_checked_line(con_, name.str(), found.header ? found.header->target_size : -1,
+                           found.finding ? found.finding->word : "OK");
         if (found.finding) {
             note(*found.finding, name.str(), NameFrom::command_line);
         }
@@ -110,21 +104,6 @@ int first_chunk_unreadable(const ChunkName& name, std::string_view typed_base,
     SetTest test(nullptr, con);
     test.record(name, {std::nullopt, finding});
     return test.report(0);
-}
-
-// Chunk 00 is missing: the lowest-numbered chunk present stands in for its
-// header, so that where the companion names the set every other chunk is
-// still checked and gets its line.
-std::optional<HEADER_FOR_CHOP> stand_in_for_chunk_zero(ChunkName name, FileSystem& fs) {
-    for (int number = 1; number < MAX_CHUNKS; ++number) {
-        name.MAKENAME(number);
-        const FilePtr chunk = fs.open_read(name.c_str(), Links::follow);
-        HEADER_FOR_CHOP header;
-        if (chunk->is_open() && read_header(*chunk, header)) {
-            return header;
-        }
-    }
-    return std::nullopt;
 }
 
 // What chunk 00 tells of the set.

@@ -28,6 +28,9 @@ bool is_missing(int code);
 // Whether `code` says that a create-new open found the name taken.
 bool is_name_taken(int code);
 
+// Whether a rename may take the place of a file that has the new name.
+enum class Replace { never, existing };
+
 // Whether an open may go through a symbolic link at the name.
 enum class Links { follow, refuse };
 
@@ -94,6 +97,17 @@ class FileSystem {
     // Whether `path` itself is a symbolic link (or, on Windows, any reparse
     // point), whatever it leads to.
     virtual bool is_link(const char* path) = 0;
+    // Gives the file at `from` the name `to`: with Replace::existing in
+    // place of whatever has that name (the name itself, never what a link
+    // there leads to); with Replace::never failing as a create-new open
+    // does when the name is taken. 0, or the system's error.
+    virtual int rename_file(const char* from, const char* to, Replace replace) = 0;
+    // Takes the name `path` away. 0, or the system's error.
+    virtual int remove_file(const char* path) = 0;
+    // From now on, until it is called with nullptr, a signal that ends the
+    // run (on Windows a console event) first takes `path` away: a file
+    // written under a passing name must not outlive the run.
+    virtual void remove_on_signal(const char* path) = 0;
 };
 
 // The system's own file system.

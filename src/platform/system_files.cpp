@@ -1,6 +1,9 @@
 // The system's file system: the binary file and the name queries, the same
 // on every system.
+#include <optional>
+
 #include "platform/binary_file.h"
+#include "platform/terminal.h"
 
 namespace zep {
 
@@ -29,6 +32,22 @@ class SystemFiles final : public FileSystem {
     std::optional<FileId> identify(const char* path) override { return zep::identify(path); }
 
     bool is_link(const char* path) override { return zep::is_link(path); }
+
+    int rename_file(const char* from, const char* to, Replace replace) override {
+        return zep::rename_file(from, to, replace);
+    }
+
+    int remove_file(const char* path) override { return zep::remove_file(path); }
+
+    void remove_on_signal(const char* path) override {
+        guard_.reset();
+        if (path != nullptr) {
+            guard_.emplace(path);
+        }
+    }
+
+  private:
+    std::optional<RemoveOnSignal> guard_;
 };
 
 }  // namespace

@@ -74,4 +74,14 @@ class SignalCleanup : TerminalGuard {
     int fd_;
 };
 
+// While the guard lives, a signal (on Windows a console event) that ends
+// the process first takes the name `path` away: a file written under a
+// passing name must not outlive the run. A stop leaves it. One at a time;
+// a path too long to keep is not guarded.
+class RemoveOnSignal : TerminalGuard {
+  public:
+    explicit RemoveOnSignal(const char* path);
+    ~RemoveOnSignal();
+};
+
 }  // namespace zep

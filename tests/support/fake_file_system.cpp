@@ -207,4 +207,37 @@ bool FakeFileSystem::is_link(const char* path) {
     return found != names_.end() && !found->second.node;
 }
 
+int FakeFileSystem::rename_file(const char* from, const char* to, Replace replace) {
+    if (const int code = take(FakeCall::rename_file, from); code != 0) {
+        return code;
+    }
+    const auto found = names_.find(from);
+    if (found == names_.end()) {
+        return codes::kMissing;
+    }
+    if (replace == Replace::never && names_.contains(to)) {
+        return codes::kNameTaken;
+    }
+    Entry moved = found->second;
+    names_.erase(found);
+    remove(to);
+    names_[to] = std::move(moved);
+    return 0;
+}
+
+int FakeFileSystem::remove_file(const char* path) {
+    if (const int code = take(FakeCall::remove_file, path); code != 0) {
+        return code;
+    }
+    if (!names_.contains(path)) {
+        return codes::kMissing;
+    }
+    remove(path);
+    return 0;
+}
+
+void FakeFileSystem::remove_on_signal(const char* path) {
+    on_signal_ = path != nullptr ? path : "";
+}
+
 }  // namespace zep::test

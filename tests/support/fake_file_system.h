@@ -22,7 +22,7 @@
 
 namespace zep::test {
 
-enum class FakeCall { open_read, create_new, open_existing, close };
+enum class FakeCall { open_read, create_new, open_existing, close, rename_file, remove_file };
 
 class FakeFileSystem final : public FileSystem {
   public:
@@ -60,6 +60,12 @@ class FakeFileSystem final : public FileSystem {
     Reopened open_existing(const char* path, Links links) override;
     std::optional<FileId> identify(const char* path) override;
     bool is_link(const char* path) override;
+    int rename_file(const char* from, const char* to, Replace replace) override;
+    int remove_file(const char* path) override;
+    void remove_on_signal(const char* path) override;
+
+    // The name a signal would take away now; empty for none.
+    const std::string& removed_on_signal() const { return on_signal_; }
 
   private:
     struct Entry {
@@ -94,6 +100,7 @@ class FakeFileSystem final : public FileSystem {
     std::map<std::string, FakeFaults> byte_faults_;
     std::map<FakeCall, int> calls_;
     bool faulted_ = false;
+    std::string on_signal_;
 };
 
 }  // namespace zep::test

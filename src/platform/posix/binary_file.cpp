@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/copy_rules.h"
@@ -92,6 +93,28 @@ std::optional<FileId> identify_stream(int fd) {
 bool is_link(const char* path) {
     struct stat st {};
     return ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+int rename_file(const char* from, const char* to, Replace replace) {
+    if (replace == Replace::existing) {
+        return ::rename(from, to) == 0 ? 0 : errno;
+    }
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    // A file system without the flag: a second name made only where none
+    // is, then the first taken away.
+    if (::link(from, to) != 0) {
+        return errno;
+    }
+    return ::unlink(from) == 0 ? 0 : errno;
+}
+
+int remove_file(const char* path) {
+    return ::unlink(path) == 0 ? 0 : errno;
 }
 
 std::string error_text(int code) {

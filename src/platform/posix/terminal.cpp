@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -81,6 +83,10 @@ volatile pid_t g_drawing_thread = 0;
 struct termios g_saved_mode;
 struct termios g_raw_mode;
 CleanupBytes g_cleanup;
+// The name a signal takes away, published by the flag after its bytes.
+char g_remove_path[4096];
+std::atomic<bool> g_remove_set{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 struct sigaction g_previous[NSIG];
 bool g_installed[NSIG];
@@ -124,6 +130,9 @@ extern "C" void restore_and_die(int sig, siginfo_t* info, void* /*context*/) {
         return;
     }
     restore_terminal();
+    if (g_remove_set.exchange(false)) {
+        (void)::unlink(g_remove_path);
+    }
     // Ended by the signal itself, so that the parent sees which: raised
     // again with the default action, it is delivered when the handler
     // returns (a fault, when the instruction runs again).
@@ -312,6 +321,20 @@ RawKeyMode::~RawKeyMode() {
     }
     (void)::tcsetattr(fd_, TCSANOW, &g_saved_mode);
     g_raw_fd = -1;
+    release_handlers();
+}
+
+RemoveOnSignal::RemoveOnSignal(const char* path) {
+    need_handlers();
+    const std::size_t size = std::strlen(path);
+    if (size < sizeof g_remove_path) {
+        std::memcpy(g_remove_path, path, size + 1);
+        g_remove_set.store(true);
+    }
+}
+
+RemoveOnSignal::~RemoveOnSignal() {
+    g_remove_set.store(false);
     release_handlers();
 }
 

@@ -122,6 +122,17 @@ std::optional<FileId> identify(const char* path) {
     return id;
 }
 
+int rename_file(const char* from, const char* to, Replace replace) {
+    return ::MoveFileExW(native_path(from).c_str(), native_path(to).c_str(),
+                         replace == Replace::existing ? MOVEFILE_REPLACE_EXISTING : 0)
+               ? 0
+               : static_cast<int>(::GetLastError());
+}
+
+int remove_file(const char* path) {
+    return ::DeleteFileW(native_path(path).c_str()) ? 0 : static_cast<int>(::GetLastError());
+}
+
 bool BinaryFile::close() {
     if (handle_ < 0) {
         return true;

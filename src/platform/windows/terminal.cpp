@@ -5,7 +5,9 @@
 #include <io.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <string>
 
 #include "platform/cleanup_bytes.h"
@@ -114,6 +116,9 @@ namespace {
 HANDLE g_raw_input = INVALID_HANDLE_VALUE;
 DWORD g_saved_mode = 0;
 CleanupBytes g_cleanup;
+// The name a console event takes away, published by the flag after it.
+wchar_t g_remove_path[32768];
+std::atomic<bool> g_remove_set{false};
 
 // Ctrl-Break and closing the window end the program on another thread:
 // the console's mode and the screen are put back first.
@@ -125,6 +130,9 @@ BOOL WINAPI restore_console(DWORD) {
     }
     if (g_raw_input != INVALID_HANDLE_VALUE) {
         ::SetConsoleMode(g_raw_input, g_saved_mode);
+    }
+    if (g_remove_set.exchange(false)) {
+        ::DeleteFileW(g_remove_path);
     }
     return FALSE;  // and then the default: the process ends
 }
@@ -210,6 +218,21 @@ RawKeyMode::~RawKeyMode() {
     }
     ::SetConsoleMode(g_raw_input, g_saved_mode);
     g_raw_input = INVALID_HANDLE_VALUE;
+    ::SetConsoleCtrlHandler(restore_console, FALSE);
+}
+
+RemoveOnSignal::RemoveOnSignal(const char* path) {
+    const std::wstring wide = native_path(path);
+    if (wide.size() < std::size(g_remove_path)) {
+        std::copy(wide.begin(), wide.end(), g_remove_path);
+        g_remove_path[wide.size()] = L'\0';
+        g_remove_set.store(true);
+    }
+    ::SetConsoleCtrlHandler(restore_console, TRUE);
+}
+
+RemoveOnSignal::~RemoveOnSignal() {
+    g_remove_set.store(false);
     ::SetConsoleCtrlHandler(restore_console, FALSE);
 }
 

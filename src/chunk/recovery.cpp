@@ -1,0 +1,27 @@
+#include "chunk/recovery.h"
+
+#include "text/ascii.h"
+
+namespace zep {
+
+std::string recovery_name(std::string_view chunk_base) {
+    return std::string(chunk_base.substr(0, CHUNK_PREFIX_SIZE)) + ".REC";
+}
+
+bool is_recovery_name(std::string_view name, std::string_view prefix) {
+    return same_ignoring_ascii_case(name, std::string(prefix) + ".REC");
+}
+
+HEADER_FOR_CHOP recovery_header(const HEADER_FOR_CHOP& first, std::int32_t last_target_size) {
+    HEADER_FOR_CHOP header = first;
+    header.file_num = RECOVERY_NUMBER;
+    header.target_size = last_target_size;
+    return header;
+}
+
+bool is_recovery_of(const HEADER_FOR_CHOP& header, std::string_view name, std::int8_t num_files) {
+    return header.file_num == RECOVERY_NUMBER && header.name() == name &&
+           header.num_files == num_files && header.target_size >= HEADER_SIZE;
+}
+
+}  // namespace zep

@@ -1,0 +1,42 @@
+// The recovery file beside a chunk set, PREFIX.REC: what rebuilds any one
+// chunk of the set that is lost or damaged, header and data.
+//
+//   offset  size  part
+//        0    19  a header in the chunk format: the set's name and count,
+//                 RECOVERY_NUMBER as its chunk number, and the last chunk's
+//                 target_size (which a lost last chunk needs)
+//       19     D  the XOR of every chunk's data, each padded with zeros to
+//                 D bytes, the size of chunk 00's data
+//
+// So it is never larger than chunk 00, and a set of one chunk has a second
+// copy of its data in it. The companion ties it to its set by a line of its
+// own, before the original's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "chunk/chunk_name.h"
+#include "chunk/header.h"
+
+namespace zep {
+
+// A chunk number no set uses: the recovery file is never read as a chunk.
+inline constexpr int RECOVERY_NUMBER = MAX_CHUNKS;
+
+// The recovery file's name for a set whose chunk names are `chunk_base`
+// (PREFIXnn.ZEP): PREFIX.REC.
+std::string recovery_name(std::string_view chunk_base);
+// Whether `name` is that name for the set whose chunk names start with the
+// six bytes `prefix`, ASCII case ignored.
+bool is_recovery_name(std::string_view name, std::string_view prefix);
+
+// The header of the recovery file of the set chunk 00's header `first`
+// describes, whose last chunk is `last_target_size` bytes long.
+HEADER_FOR_CHOP recovery_header(const HEADER_FOR_CHOP& first, std::int32_t last_target_size);
+// Whether `header` is a recovery file's, of a set of `num_files` chunks
+// named `name`.
+bool is_recovery_of(const HEADER_FOR_CHOP& header, std::string_view name, std::int8_t num_files);
+
+}  // namespace zep

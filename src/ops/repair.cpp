@@ -1,0 +1,795 @@
+// ZEP r FILE: a recovery file for a whole set, or the one chunk a set lost
+// rebuilt from it. The set is read as the test reads it, and judged by its
+// companion alone: without one nothing says which chunk is good. Nothing is
+// asked, nothing is pasted, and nothing is written outside the set's
+// directory.
+//
+// Every chunk is read once, a stripe of each in turn, so that no chunk is
+// ever held whole: each stripe's XOR goes to a file created new under a
+// passing name, and each file's digest is made on the hashing threads
+// meanwhile. That file is renamed into place only once it is whole and
+// checked, and is taken away on every other way out, a signal included.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chunk/chunk_name.h"
+#include "chunk/companion_file.h"
+#include "chunk/header.h"
+#include "chunk/recovery.h"
+#include "ops/chunk_set.h"
+#include "ops/companion.h"
+#include "ops/messages.h"
+#include "ops/ops.h"
+#include "ops/replace.h"
+#include "ops/set_walk.h"
+#include "text/ascii.h"
+#include "text/device_names.h"
+#include "transfer/hash_worker.h"
+#include "transfer/parity.h"
+
+namespace zep {
+
+namespace {
+
+constexpr std::string_view NO_CHECKSUMS = "\nNO CHECKSUMS TO REPAIR BY:\t";
+constexpr std::string_view RECOVERY_NOT_WRITTEN = "\nRECOVERY NOT WRITTEN:\t";
+constexpr std::string_view RECOVERY_MISSING = "\nRECOVERY MISSING:\t";
+constexpr std::string_view RECOVERY_DAMAGED = "\nRECOVERY DAMAGED:\t";
+constexpr std::string_view RECOVERY_OF_ANOTHER_SET = "\nRECOVERY OF ANOTHER SET:\t";
+constexpr std::string_view MORE_THAN_ONE_LOST = "\nMORE THAN ONE CHUNK LOST OR DAMAGED:";
+constexpr std::string_view NOT_REBUILT = "\nCHUNK NOT REBUILT:\t";
+constexpr std::string_view REBUILT_FAILS = "\nREBUILT CHUNK FAILS ITS CHECKSUM:\t";
+
+// Each file is read this much at a time, in turn; the hashing threads share
+// kSlots buffers of it, so that both digest threads stay busy.
+constexpr std::int64_t kStripe = std::int64_t{512} << 10;
+constexpr std::size_t kSlots = 4;
+
+// Where the recovery file stands against the set.
+enum class RecoveryIs {
+    missing,
+    another_set,  // no line of the companion, or a header of another set
+    damaged,      // its line does not match
+    matches,
+};
+
+std::string_view word_for(RecoveryIs is) {
+    switch (is) {
+        case RecoveryIs::missing:
+            return kMissing.word;
+        case RecoveryIs::another_set:
+            return kAnotherSet.word;
+        case RecoveryIs::damaged:
+            return kMismatch.word;
+        case RecoveryIs::matches:
+            break;
+    }
+    return "OK";
+}
+
+std::string_view message_for(RecoveryIs is) {
+    switch (is) {
+        case RecoveryIs::missing:
+            return RECOVERY_MISSING;
+        case RecoveryIs::another_set:
+            return RECOVERY_OF_ANOTHER_SET;
+        case RecoveryIs::damaged:
+        case RecoveryIs::matches:
+            break;
+    }
+    return RECOVERY_DAMAGED;
+}
+
+// A file's header and length as found by name; nothing in `header` where
+// it is missing or too short for one.
+struct Found {
+    bool present = false;
+    std::optional<HEADER_FOR_CHOP> header;
+    std::int64_t size = 0;
+    int error = 0;  // why it could not be opened
+};
+
+Found look_at(const std::string& path, FileSystem& fs) {
+    const FilePtr file = fs.open_read(path.c_str(), Links::follow);
+    Found found;
+    if (!file->is_open()) {
+        found.error = file->error();
+        return found;
+    }
+    found.present = true;
+    found.size = file->size();
+    HEADER_FOR_CHOP header;
+    if (read_header(*file, header)) {
+        found.header = header;
+    }
+    return found;
+}
+
+// The chunk 00 header a recovery file describes: its set's name and count,
+// and chunk 00's size, which is its own.
+std::optional<HEADER_FOR_CHOP> first_from_recovery(const Found& recovery) {
+    if (!recovery.header || recovery.header->file_num != RECOVERY_NUMBER ||
+        recovery.size < HEADER_SIZE || recovery.size > INT32_MAX) {
+        return std::nullopt;
+    }
+    HEADER_FOR_CHOP first = *recovery.header;
+    first.file_num = 0;
+    first.target_size = static_cast<std::int32_t>(recovery.size);
+    return first;
+}
+
+// A file under a passing name, created new beside the one it becomes, and
+// taken away on every way out but a rename into place.
+class PassingFile {
+  public:
+    PassingFile(FileSystem& fs, std::string path)
+        : fs_(fs),
+          path_(std::move(path)),
+          file_(fs.create_new(path_.c_str())),
+          made_(file_->is_open()) {
+        if (made_) {
+            fs_.remove_on_signal(path_.c_str());
+        }
+    }
+    ~PassingFile() {
+        if (!made_) {
+            return;
+        }
+        (void)file_->close();
+        if (!placed_) {
+            (void)fs_.remove_file(path_.c_str());
+        }
+        fs_.remove_on_signal(nullptr);
+    }
+    PassingFile(const PassingFile&) = delete;
+    PassingFile& operator=(const PassingFile&) = delete;
+
+    OpenFile& file() { return *file_; }
+    const std::string& path() const { return path_; }
+
+    // Closed, then renamed to `to`. 0, or the system's error (-1 where a
+    // close failed without one).
+    int place(const std::string& to, Replace replace) {
+        if (!file_->close()) {
+            return file_->error() != 0 ? file_->error() : -1;
+        }
+        const int error = fs_.rename_file(path_.c_str(), to.c_str(), replace);
+        placed_ = error == 0;
+        return error;
+    }
+
+  private:
+    FileSystem& fs_;
+    std::string path_;
+    FilePtr file_;
+    bool made_;
+    bool placed_ = false;
+};
+
+// One file the pass reads: its data XORed in, its whole length hashed.
+struct Source {
+    std::string path;
+    HEADER_FOR_CHOP header;
+    std::int64_t data = 0;  // bytes of its data that go into the XOR
+    FilePtr file;
+    Sha256 digest;
+    bool failed = false;  // it could not be read as its header says
+    int error = 0;
+};
+
+// What one pass over the set found and made.
+struct PassResult {
+    std::vector<std::optional<bool>> chunk_matches;  // by number; none where not read
+    std::optional<bool> recovery_matches;
+    std::optional<Digest> made;  // the written file's digest
+    bool write_failed = false;
+};
+
+class Repair {
+  public:
+    Repair(std::string_view typed, ChunkForms& forms, const Run& run)
+        : typed_(typed), forms_(forms), run_(run), con_(run.con), files_(run) {}
+
+    int run();
+
+  private:
+    // What the outcome of a pass needs written: the recovery file, or one
+    // chunk.
+    struct Target {
+        bool recovery = false;
+        int chunk = -1;
+    };
+
+    bool choose_form();
+    bool find_companion();
+    void survey();
+    int count() const { return static_cast<int>(std::max<std::int64_t>(first_.num_files, 1)); }
+    const std::string& chunk_path(int number) {
+        name_->MAKENAME(number);
+        return name_->str();
+    }
+    std::vector<int> bad_by_headers() const;
+    bool recovery_fits() const;
+    void pass(bool with_recovery, int without, const Target* target, PassResult& result);
+    void print_lines(const std::vector<int>& bad, RecoveryIs recovery);
+    RecoveryIs judge_recovery(const PassResult& result) const;
+    bool recovery_may_be_written();
+    bool open_out(const Target& target);
+    bool write_companion_line(const Digest& digest);
+    int finish_recovery(const PassResult& result);
+    int finish_chunk(int number, const PassResult& result);
+    HEADER_FOR_CHOP header_of_chunk(int number) const;
+    // The chunks the headers and `result` find wrong.
+    std::vector<int> bad_after(const PassResult& result) const;
+
+    std::string_view typed_;
+    ChunkForms& forms_;
+    const Run& run_;
+    Console& con_;
+    RunFiles files_;
+    std::optional<ChunkName> name_;
+    std::string directory_;
+    std::string recovery_path_;
+    Found recovery_;
+    SetCompanion sums_;
+    HEADER_FOR_CHOP first_;
+    std::vector<Found> chunks_;
+    std::vector<std::optional<Finding>> findings_;
+    std::unique_ptr<PassingFile> out_;
+};
+
+// The form the set is read under: the one chunk 00 is found under, or,
+// where chunk 00 is lost under both, the one whose companion is there.
+bool Repair::choose_form() {
+    ChunkName chosen = first_form(forms_, typed_.substr(base_offset(typed_)), run_.fs);
+    if (forms_.differ() && !run_.fs.identify(forms_.current.c_str()) &&
+        !run_.fs.identify(forms_.bytes.c_str())) {
+        const auto companion_of = [](const ChunkName& form) {
+            return form.str().substr(0, form.str().size() - form.base().size()) +
+                   companion_name(form.base());
+        };
+        if (!run_.fs.identify(companion_of(forms_.current).c_str()) &&
+            run_.fs.identify(companion_of(forms_.bytes).c_str())) {
+            chosen = forms_.bytes;
+        }
+    }
+    name_ = chosen;
+    directory_ = name_->str().substr(0, name_->str().size() - name_->base().size());
+    recovery_path_ = directory_ + recovery_name(name_->base());
+    // Its bytes are read and may be written: the run's messages must not
+    // go into it.
+    return !files_.refuse_as_stream(recovery_path_, RunFile::companion);
+}
+
+// The companion, found by what chunk 00 says the set is, or else by what
+// the recovery file or the lowest chunk there says. False, with the
+// message printed, when there is none that names the set.
+bool Repair::find_companion() {
+    name_->MAKENAME(0);
+    const Found zero = look_at(name_->str(), run_.fs);
+    recovery_ = look_at(recovery_path_, run_.fs);
+    std::vector<HEADER_FOR_CHOP> candidates;
+    if (zero.header) {
+        candidates.push_back(*zero.header);
+    }
+    if (const auto from_recovery = first_from_recovery(recovery_)) {
+        candidates.push_back(*from_recovery);
+    }
+    if (!zero.present) {
+        if (const auto stand_in = stand_in_for_chunk_zero(*name_, run_.fs)) {
+            candidates.push_back(*stand_in);
+        }
+    }
+    if (candidates.empty()) {
+        con_.err(kMissing.test_message);
+        con_.err(name_->str());
+        return false;
+    }
+    std::string path;
+    for (const HEADER_FOR_CHOP& candidate : candidates) {
+        FoundCompanion found = read_companion(name_->str(), name_->base(), candidate.num_files,
+                                              candidate.name(), files_, run_.fs);
+        if (found.is == CompanionState::refused) {
+            return false;
+        }
+        path = found.sums.path;
+        if (found.is == CompanionState::used) {
+            sums_ = std::move(found.sums);
+            first_ = candidate;
+            first_.file_num = 0;
+            return true;
+        }
+    }
+    con_.err(NO_CHECKSUMS);
+    con_.err(path);
+    print_limit(
+        con_, std::string(typed_),
+        std::string("paste it (ZEP p), cut it again (ZEP c), then ZEP r ") + std::string(typed_));
+    return false;
+}
+
+// Every chunk's header and length, and what they say is wrong. Where chunk
+// 00's own header finds more wrong than the recovery file's description of
+// chunk 00, chunk 00 is what is damaged, and the set is judged by the
+// recovery file.
+void Repair::survey() {
+    chunks_.clear();
+    for (int number = 0; number < std::min(count(), MAX_CHUNKS); ++number) {
+        chunks_.push_back(look_at(chunk_path(number), run_.fs));
+    }
+    const auto judge_all = [&](const HEADER_FOR_CHOP& first) {
+        std::vector<std::optional<Finding>> found;
+        for (std::size_t number = 0; number < chunks_.size(); ++number) {
+            const Found& chunk = chunks_[number];
+            std::optional<Finding> finding;
+            if (!chunk.present) {
+                finding = kMissing;
+            } else if (!chunk.header) {
+                finding = kNoHeader;
+            } else if (auto judged = judge_header(first, *chunk.header, static_cast<int>(number))) {
+                finding = judged;
+            } else if (chunk.size < chunk.header->target_size) {
+                finding = kTruncated;
+            }
+            found.push_back(finding);
+        }
+        return found;
+    };
+    findings_ = judge_all(first_);
+    const auto from_recovery = first_from_recovery(recovery_);
+    if (from_recovery && is_recovery_of(*recovery_.header, first_.name(), first_.num_files)) {
+        auto other = judge_all(*from_recovery);
+        const auto bad = [](const std::vector<std::optional<Finding>>& all) {
+            return std::count_if(all.begin(), all.end(),
+                                 [](const auto& f) { return f.has_value(); });
+        };
+        if (bad(other) < bad(findings_)) {
+            findings_ = std::move(other);
+            first_ = *from_recovery;
+        }
+    }
+}
+
+std::vector<int> Repair::bad_by_headers() const {
+    std::vector<int> bad;
+    for (std::size_t number = 0; number < findings_.size(); ++number) {
+        if (findings_[number]) {
+            bad.push_back(static_cast<int>(number));
+        }
+    }
+    return bad;
+}
+
+// Whether the recovery file can be what a run of r wrote for this set: its
+// header describes it, and it is as long as chunk 00.
+bool Repair::recovery_fits() const {
+    return recovery_.header && is_recovery_of(*recovery_.header, first_.name(), first_.num_files) &&
+           recovery_.size == first_.target_size;
+}
+
+HEADER_FOR_CHOP Repair::header_of_chunk(int number) const {
+    HEADER_FOR_CHOP header = first_;
+    header.file_num = static_cast<std::int8_t>(number);
+    if (number == count() - 1 && recovery_.header) {
+        header.target_size = recovery_.header->target_size;
+    }
+    return header;
+}
+
+// One pass over the set: every chunk whose header is right but `without`,
+// and the recovery file `with_recovery`, read a stripe of each in turn,
+// hashed whole, and their data XORed; the XOR goes to `target`'s passing
+// file where one is given, after the header it is to have, and is hashed
+// as that file.
+void Repair::pass(bool with_recovery, int without, const Target* target, PassResult& result) {
+    const std::int64_t data_size = first_.target_size - HEADER_SIZE;
+    std::vector<std::unique_ptr<Source>> sources;
+    const auto add = [&](const std::string& path) -> Source* {
+        auto source = std::make_unique<Source>();
+        source->path = path;
+        source->file = run_.fs.open_read(path.c_str(), Links::follow);
+        if (!source->file->is_open() || !read_header(*source->file, source->header)) {
+            return nullptr;
+        }
+        sources.push_back(std::move(source));
+        return sources.back().get();
+    };
+    std::vector<Source*> by_number(findings_.size(), nullptr);
+    result.chunk_matches.assign(findings_.size(), std::nullopt);
+    for (std::size_t number = 0; number < findings_.size(); ++number) {
+        const int n = static_cast<int>(number);
+        if (findings_[number] || n == without) {
+            continue;
+        }
+        Source* source = add(chunk_path(n));
+        if (source == nullptr || judge_header(first_, source->header, n)) {
+            // Changed since it was first looked at.
+            result.chunk_matches[number] = false;
+            continue;
+        }
+        source->data = source->header.target_size - HEADER_SIZE;
+        by_number[number] = source;
+    }
+    Source* recovery = nullptr;
+    if (with_recovery) {
+        recovery = add(recovery_path_);
+        if (recovery != nullptr) {
+            recovery->data = data_size;
+        }
+    }
+    HEADER_FOR_CHOP made_header;
+    std::int64_t made_data = 0;
+    Sha256 made_digest;
+    OpenFile* out = nullptr;
+    if (target != nullptr) {
+        out = &out_->file();
+        made_header = target->recovery ? recovery_header(first_, chunks_.back().header->target_size)
+                                       : header_of_chunk(target->chunk);
+        made_data = target->recovery ? data_size : made_header.target_size - HEADER_SIZE;
+        write_header(*out, made_header);
+    }
+
+    HashWorker worker;
+    // Each file's digest on one of the two threads, taking turns.
+    const auto hash_into = [&](Sha256* digest, std::size_t which) {
+        worker.into(which % 2 == 0 ? digest : nullptr, which % 2 == 1 ? digest : nullptr);
+    };
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        hash_into(&sources[k]->digest, k);
+        const HeaderBytes bytes = sources[k]->header.encode();
+        worker.take({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    }
+    const std::size_t made_lane = sources.size();
+    if (out != nullptr) {
+        hash_into(&made_digest, made_lane);
+        const HeaderBytes bytes = made_header.encode();
+        worker.take({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    }
+    const auto stripe = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(kStripe));
+    for (std::int64_t at = 0; at < data_size; at += static_cast<std::int64_t>(kStripe)) {
+        const std::int64_t size = std::min(kStripe, data_size - at);
+        const std::span<char> into{stripe.get(), static_cast<std::size_t>(size)};
+        std::fill(into.begin(), into.end(), '\0');
+        for (std::size_t k = 0; k < sources.size(); ++k) {
+            Source& source = *sources[k];
+            if (source.failed || source.data <= at) {
+                continue;
+            }
+            const auto want = static_cast<std::size_t>(std::min(size, source.data - at));
+            char* buffer = worker.lend(want, kSlots);
+            const std::size_t got = source.file->read(buffer, want);
+            xor_into(into, {buffer, got});
+            hash_into(&source.digest, k);
+            worker.hand(got);
+            if (got < want) {
+                source.failed = true;
+                source.error = source.file->error();
+            }
+        }
+        if (out != nullptr && at < made_data) {
+            const std::span<const char> kept =
+                into.first(static_cast<std::size_t>(std::min(size, made_data - at)));
+            out->write(kept.data(), kept.size());
+            hash_into(&made_digest, made_lane);
+            worker.take(kept);
+        }
+    }
+    // What follows the data is the file's too: a chunk too long is not the
+    // one its line names.
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        Source& source = *sources[k];
+        if (source.failed) {
+            continue;
+        }
+        for (;;) {
+            constexpr auto kWhole = static_cast<std::size_t>(kStripe);
+            char* buffer = worker.lend(kWhole, kSlots);
+            const std::size_t got = source.file->read(buffer, kWhole);
+            hash_into(&source.digest, k);
+            worker.hand(got);
+            if (got < kWhole) {
+                break;
+            }
+        }
+    }
+    worker.wait();
+    for (std::size_t number = 0; number < by_number.size(); ++number) {
+        if (Source* source = by_number[number]) {
+            const std::optional<Digest>& line = sums_.chunk(static_cast<int>(number));
+            const Digest digest = source->digest.finish();
+            result.chunk_matches[number] = !source->failed && line && *line == digest;
+            if (source->failed) {
+                print_error(con_, source->path, source->error, NameFrom::command_line);
+            }
+        }
+    }
+    if (recovery != nullptr) {
+        const Digest digest = recovery->digest.finish();
+        result.recovery_matches = !recovery->failed && sums_.recovery && *sums_.recovery == digest;
+    }
+    if (out != nullptr) {
+        result.made = made_digest.finish();
+        result.write_failed = out->failed() || out->write_position() != HEADER_SIZE + made_data;
+    }
+}
+
+void Repair::print_lines(const std::vector<int>& bad, RecoveryIs recovery) {
+    for (std::size_t number = 0; number < chunks_.size(); ++number) {
+        const Found& chunk = chunks_[number];
+        const bool is_bad =
+            std::find(bad.begin(), bad.end(), static_cast<int>(number)) != bad.end();
+        std::string_view word = "OK";
+        if (is_bad) {
+            word = findings_[number] ? findings_[number]->word : kMismatch.word;
+        }
+        print_checked_line(con_, chunk_path(static_cast<int>(number)),
+                           chunk.header ? chunk.header->target_size : -1, word);
+    }
+    // Its header's size is the last chunk's, not its own: not shown.
+    print_checked_line(con_, recovery_path_, -1, word_for(recovery));
+}
+
+std::vector<int> Repair::bad_after(const PassResult& result) const {
+    std::vector<int> bad;
+    for (std::size_t number = 0; number < findings_.size(); ++number) {
+        if (findings_[number] || result.chunk_matches[number] == false) {
+            bad.push_back(static_cast<int>(number));
+        }
+    }
+    return bad;
+}
+
+RecoveryIs Repair::judge_recovery(const PassResult& result) const {
+    if (!recovery_.present) {
+        return RecoveryIs::missing;
+    }
+    if (!sums_.recovery || !recovery_.header ||
+        !is_recovery_of(*recovery_.header, first_.name(), first_.num_files)) {
+        return RecoveryIs::another_set;
+    }
+    return recovery_fits() && result.recovery_matches == true ? RecoveryIs::matches
+                                                              : RecoveryIs::damaged;
+}
+
+// Whether PREFIX.REC may be written: a name nothing has, or one that a run
+// of r could have written, and a companion that can take its line. Says
+// why not where it may not.
+bool Repair::recovery_may_be_written() {
+    const auto refuse = [&](std::string_view why = {}) {
+        con_.err(RECOVERY_NOT_WRITTEN);
+        con_.err(recovery_path_);
+        if (!why.empty()) {
+            print_limit(con_, recovery_path_, why);
+        }
+        return false;
+    };
+    const std::string_view base = std::string_view(recovery_path_).substr(directory_.size());
+    if (is_windows_device_name(base)) {
+        return refuse();
+    }
+    // A paste would rebuild the original over it, or it over the original.
+    if (same_ignoring_ascii_case(base,
+                                 sums_.original_name.substr(base_offset(sums_.original_name))) ||
+        same_ignoring_ascii_case(base, typed_.substr(base_offset(typed_)))) {
+        return refuse("the original has this name");
+    }
+    keep_the_set(files_, forms_, &sums_, run_.fs);
+    if (const auto id = run_.fs.identify(std::string(typed_).c_str())) {
+        files_.keep(*id, RunFile::source);
+    }
+    if (run_.fs.is_link(recovery_path_.c_str())) {
+        return refuse();
+    }
+    if (run_.fs.identify(recovery_path_.c_str())) {
+        const FilePtr file = run_.fs.open_read(recovery_path_.c_str(), Links::refuse);
+        HEADER_FOR_CHOP header;
+        const auto id = file->is_open() ? file->id() : std::nullopt;
+        if (!id || !file->is_regular() || file->link_count() != 1 || files_.must_keep(*id) ||
+            !read_header(*file, header) || header.file_num != RECOVERY_NUMBER) {
+            return refuse();
+        }
+    }
+    const FilePtr companion = run_.fs.open_read(sums_.path.c_str(), Links::refuse);
+    if (!companion->is_open() || !companion->is_regular() || companion->link_count() != 1) {
+        return refuse("its line goes only into a companion that is an ordinary file of one name");
+    }
+    return true;
+}
+
+bool Repair::open_out(const Target& target) {
+    out_.reset();
+    if (target.recovery && !recovery_may_be_written()) {
+        return false;
+    }
+    const std::string& final_path = target.recovery ? recovery_path_ : chunk_path(target.chunk);
+    const std::string_view refusal = target.recovery ? RECOVERY_NOT_WRITTEN : NOT_REBUILT;
+    out_ = std::make_unique<PassingFile>(run_.fs, final_path + ".TMP");
+    if (!out_->file().is_open()) {
+        con_.err(refusal);
+        con_.err(final_path);
+        print_reason(con_, out_->path(), out_->file(), NameFrom::command_line);
+        out_.reset();
+        return false;
+    }
+    return true;
+}
+
+// The companion's lines with the recovery file's in place of any it had,
+// before the original's, written whole under a passing name and renamed
+// over it: a companion cut short would name no set.
+bool Repair::write_companion_line(const Digest& digest) {
+    std::vector<CompanionLine> lines;
+    for (const CompanionLine& line : sums_.lines) {
+        if (!is_recovery_name(line.name, name_->prefix())) {
+            lines.push_back(line);
+        }
+    }
+    lines.insert(lines.end() - 1, CompanionLine{digest, recovery_name(name_->base())});
+    const std::string text = format_sum_lines(lines);
+    PassingFile passing(run_.fs, sums_.path + ".TMP");
+    int error = passing.file().error();
+    if (passing.file().is_open()) {
+        passing.file().write(text.data(), text.size());
+        error = passing.file().failed() ? passing.file().error()
+                                        : passing.place(sums_.path, Replace::existing);
+    }
+    if (error != 0) {
+        con_.err(NOT_WRITTEN);
+        con_.err(sums_.path);
+        print_error(con_, passing.file().is_open() || error < 0 ? sums_.path : passing.path(),
+                    error, NameFrom::command_line);
+        return false;
+    }
+    return true;
+}
+
+int Repair::finish_recovery(const PassResult& result) {
+    const int error = result.write_failed
+                          ? (out_->file().error() != 0 ? out_->file().error() : -1)
+                          : out_->place(recovery_path_, run_.fs.identify(recovery_path_.c_str())
+                                                            ? Replace::existing
+                                                            : Replace::never);
+    if (error != 0) {
+        con_.err(RECOVERY_NOT_WRITTEN);
+        con_.err(recovery_path_);
+        print_error(con_, recovery_path_, error, NameFrom::command_line);
+        return -1;
+    }
+    if (!write_companion_line(*result.made)) {
+        return -1;
+    }
+    con_.out("\nRECOVERY WRITTEN:\t");
+    con_.out(recovery_path_);
+    if (count() == 1) {
+        con_.out("\tA SECOND COPY OF THE ONE CHUNK");
+    }
+    return 0;
+}
+
+int Repair::finish_chunk(int number, const PassResult& result) {
+    const std::string path = chunk_path(number);
+    const std::optional<Digest>& line = sums_.chunk(number);
+    if (!result.write_failed && (!line || *line != *result.made)) {
+        con_.err(REBUILT_FAILS);
+        con_.err(path);
+        print_limit(con_, path, "the companion or a second chunk is damaged");
+        return -1;
+    }
+    const int error = result.write_failed
+                          ? (out_->file().error() != 0 ? out_->file().error() : -1)
+                          : out_->place(path, chunks_[static_cast<std::size_t>(number)].present
+                                                  ? Replace::existing
+                                                  : Replace::never);
+    if (error != 0) {
+        con_.err(NOT_REBUILT);
+        con_.err(path);
+        print_error(con_, path, error, NameFrom::command_line);
+        return -1;
+    }
+    con_.out("\nCHUNK REBUILT:\t");
+    con_.out(path);
+    return 0;
+}
+
+int Repair::run() {
+    if (output_is_a_chunk(files_, forms_) || !choose_form() || !find_companion()) {
+        return -1;
+    }
+    if (first_.num_files > MAX_CHUNKS) {
+        con_.err(TOO_MANY_CHUNKS);
+        return -1;
+    }
+    survey();
+    const RebuiltName origfile = choose_rebuilt_name(first_.name(), sums_);
+    print_main_lines(con_, origfile.name, origfile.from);
+    if (origfile.long_name) {
+        con_.out(LONG_NAME_STORED);
+        con_.out_name(first_.name());
+    }
+    // What the headers foretell: a recovery file to make, one chunk to
+    // rebuild, or nothing to write. Only the digests can say it is so; where
+    // they say otherwise, a second pass writes what they call for.
+    const std::vector<int> bad_headers = bad_by_headers();
+    const bool with_recovery = sums_.recovery && recovery_fits();
+    Target foretold;
+    if (bad_headers.empty() && !with_recovery) {
+        foretold.recovery = true;
+    } else if (bad_headers.size() == 1 && with_recovery) {
+        foretold.chunk = bad_headers.front();
+    }
+    const bool writes = foretold.recovery || foretold.chunk >= 0;
+    if (writes && !open_out(foretold)) {
+        return -1;
+    }
+    PassResult result;
+    pass(with_recovery, foretold.chunk, writes ? &foretold : nullptr, result);
+    std::vector<int> bad = bad_after(result);
+    const RecoveryIs recovery = judge_recovery(result);
+    run_.con.flush();
+    print_lines(bad, recovery);
+    if (bad.size() > 1) {
+        con_.err(MORE_THAN_ONE_LOST);
+        for (const int number : bad) {
+            con_.err("\t");
+            con_.err(chunk_path(number));
+        }
+        return -1;
+    }
+    if (bad.empty() && recovery == RecoveryIs::matches) {
+        con_.out("\nRECOVERY UP TO DATE:\t");
+        con_.out(recovery_path_);
+        return 0;
+    }
+    if (!bad.empty() && recovery != RecoveryIs::matches) {
+        con_.err(message_for(recovery));
+        con_.err(recovery_path_);
+        return -1;
+    }
+    Target needed;
+    if (bad.empty()) {
+        needed.recovery = true;
+    } else {
+        needed.chunk = bad.front();
+    }
+    if (needed.recovery != foretold.recovery || needed.chunk != foretold.chunk) {
+        if (!open_out(needed)) {
+            return -1;
+        }
+        result = PassResult{};
+        pass(needed.chunk >= 0, needed.chunk, &needed, result);
+        // Read again, the set must still be what the first pass found.
+        std::vector<int> again = bad_after(result);
+        if (needed.chunk >= 0 &&
+            std::find(again.begin(), again.end(), needed.chunk) == again.end()) {
+            again.push_back(needed.chunk);
+            std::sort(again.begin(), again.end());
+        }
+        if (again != bad || (needed.chunk >= 0 && result.recovery_matches != true)) {
+            con_.err(MORE_THAN_ONE_LOST);
+            for (const int number : again) {
+                con_.err("\t");
+                con_.err(chunk_path(number));
+            }
+            return -1;
+        }
+    }
+    return needed.recovery ? finish_recovery(result) : finish_chunk(needed.chunk, result);
+}
+
+}  // namespace
+
+int REPAIR(Arguments args, const Run& run) {
+    const std::string path(args[2]);
+    ChunkForms forms(path);
+    Repair repair(path, forms, run);
+    return repair.run();
+}
+
+}  // namespace zep
