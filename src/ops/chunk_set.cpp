@@ -1,7 +1,9 @@
 #include "ops/chunk_set.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "chunk/recovery.h"
 #include "ops/replace.h"
 #include "platform/names.h"
 #include "text/ascii.h"
@@ -9,6 +11,9 @@
 namespace zep {
 
 namespace {
+
+// How much of a recovery file is read at a time to check it.
+constexpr std::size_t kHashPiece = std::size_t{256} << 10;
 
 // Whether the chunk 00 that `name` finds is there and belongs to the
 // original the user typed.
@@ -188,6 +193,29 @@ void print_set_opening(const SetStart& start, const HEADER_FOR_CHOP& first, Cons
         con.out(NOT_CHECKED);
         con.out(start.unusable);
     }
+}
+
+bool recovery_matches(const ChunkName& chunk, const SetCompanion& sums, FileSystem& fs) {
+    if (!sums.recovery) {
+        return false;
+    }
+    const std::string path =
+        chunk.str().substr(0, chunk.str().size() - chunk.base().size()) +
+        recovery_name(chunk.base());
+    const FilePtr file = fs.open_read(path.c_str(), Links::follow);
+    if (!file->is_open()) {
+        return false;
+    }
+    Sha256 digest;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kHashPiece);
+    for (;;) {
+        const std::size_t got = file->read(buffer.get(), kHashPiece);
+        digest.update(buffer.get(), got);
+        if (got < kHashPiece) {
+            break;
+        }
+    }
+    return file->error() == 0 && digest.finish() == *sums.recovery;
 }
 
 void print_mismatch(Console& con, std::string_view name, NameFrom from) {

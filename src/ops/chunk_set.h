@@ -151,6 +151,10 @@ bool start_set(const ChunkName& name, const HEADER_FOR_CHOP& first, std::string_
 // "Long name stored as" and "CHECKSUMS NOT CHECKED", where each applies.
 void print_set_opening(const SetStart& start, const HEADER_FOR_CHOP& first, Console& con);
 
+// Whether the recovery file beside chunk `chunk` (chunk/recovery.h) is the
+// one `sums` names: the set's companion has its line, and it matches.
+bool recovery_matches(const ChunkName& chunk, const SetCompanion& sums, FileSystem& fs);
+
 // "\nCHECKSUM MISMATCH:\t" and the name, on standard error.
 void print_mismatch(Console& con, std::string_view name, NameFrom from);
 

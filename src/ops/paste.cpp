@@ -78,6 +78,9 @@ bool check_before_replacing(SetWalk& walk, SetStart& start, Console& con) {
         }
         if (found.finding) {
             walk.tell(*found.finding, number);
+            if (*found.finding == kMismatch) {
+                walk.offer_repair(number);
+            }
             return false;
         }
     }
@@ -91,8 +94,10 @@ bool check_before_replacing(SetWalk& walk, SetStart& start, Console& con) {
 // What one paste keeps from chunk to chunk.
 struct Paste {
     Paste(std::string_view typed, ChunkForms& names, TransferBuffer& buffer, const Run& context)
-        : typed_base(typed), forms(names), array(buffer), run(context), con(context.con) {}
+        : typed_path(typed), typed_base(typed.substr(base_offset(typed))), forms(names),
+          array(buffer), run(context), con(context.con) {}
 
+    std::string_view typed_path;
     std::string_view typed_base;
     ChunkForms& forms;
     TransferBuffer& array;
@@ -137,6 +142,9 @@ struct Paste {
         }
         print_set_opening(start, curhead, con);
         walk.emplace(*srcfile, curhead, hashes(), WhenMissing::ask, array, run);
+        if (start.hashes && start.hashes->sums.recovery) {
+            walk->point_to_repair(std::string(typed_path));
+        }
         return open_rebuilt();
     }
 
@@ -248,6 +256,9 @@ struct Paste {
             if (!start.hashes->chunk_matches(number)) {
                 cut_back_to_the_chunks_before();
                 print_mismatch(con, srcfile->str(), NameFrom::command_line);
+                if (walk) {
+                    walk->offer_repair(number);
+                }
                 return false;
             }
         }
@@ -286,7 +297,7 @@ int PASTEME(Arguments args, const Run& run) {
     const std::string path(args[2]);
     ChunkForms forms(path);
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
-    Paste paste(std::string_view(path).substr(base_offset(path)), forms, *array, run);
+    Paste paste(path, forms, *array, run);
     if (output_is_a_chunk(paste.files, forms)) {
         return -1;
     }

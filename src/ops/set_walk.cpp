@@ -7,8 +7,12 @@
 
 namespace zep {
 
-bool ask_to_retry(const ChunkName& name, const File& file, Console& con) {
+bool ask_to_retry(const ChunkName& name, const File& file, Console& con,
+                  const std::function<void()>& after_reason) {
     print_reason(con, name.str(), file, NameFrom::command_line);
+    if (after_reason) {
+        after_reason();
+    }
     con.err("\n");
     con.err(name.str());
     con.err(" doesn't seem to be present. [R]etry,[A]bort:");
@@ -98,6 +102,31 @@ Inspected SetWalk::inspect(int number) {
         found.finding = kMismatch;
     }
     return found;
+}
+
+FilePtr SetWalk::open(int number) {
+    if (repair_as_.empty()) {
+        return open_chunk(name(number), missing_, run_);
+    }
+    for (;;) {
+        FilePtr file = run_.fs.open_read(name(number).c_str(), Links::follow);
+        if (file->is_open() || missing_ == WhenMissing::record ||
+            !ask_to_retry(name_, *file, run_.con, [&] { offer_repair(number); })) {
+            return file;
+        }
+    }
+}
+
+void SetWalk::offer_repair(int number) {
+    if (repair_as_.empty() || hashes_ == nullptr) {
+        return;
+    }
+    if (!repairable_) {
+        repairable_ = recovery_matches(name_, hashes_->sums, run_.fs);
+    }
+    if (*repairable_) {
+        print_limit(run_.con, name(number).str(), "can be rebuilt: ZEP r " + repair_as_);
+    }
 }
 
 void SetWalk::tell(const Finding& finding, int number) {

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <optional>
 #include <string_view>
 
@@ -78,8 +80,10 @@ std::optional<Finding> judge_header(const HEADER_FOR_CHOP& first, const HEADER_F
 enum class WhenMissing { ask, record };
 
 // The missing-chunk question about `name`, whose open of `file` failed,
-// after the system's reason: true for Retry.
-bool ask_to_retry(const ChunkName& name, const File& file, Console& con);
+// after the system's reason and whatever `after_reason` adds: true for
+// Retry.
+bool ask_to_retry(const ChunkName& name, const File& file, Console& con,
+                  const std::function<void()>& after_reason = {});
 
 // Chunk `name` opened for reading; while it is missing, asks whether to try
 // again (`ask`). Not open when it is not there (`record`) or the user
@@ -109,7 +113,9 @@ class SetWalk {
     // Chunk `number`'s name, in the form chunk 00 was found under.
     const ChunkName& name(int number);
 
-    FilePtr open(int number) { return open_chunk(name(number), missing_, run_); }
+    // Chunk `number` opened for reading, asking while it is missing as the
+    // walk was told to.
+    FilePtr open(int number);
 
     std::optional<Finding> judge(const HEADER_FOR_CHOP& head, int number) const {
         return judge_header(first_, head, number);
@@ -123,6 +129,13 @@ class SetWalk {
     // error.
     void tell(const Finding& finding, int number);
 
+    // Where the companion names a recovery file, the paste points to it:
+    // `ZEP r` and `typed` is what rebuilds a chunk it finds lost.
+    void point_to_repair(std::string typed) { repair_as_ = std::move(typed); }
+    // "ZEP: CHUNK: can be rebuilt: ZEP r NAME" about chunk `number`, on
+    // standard error, where the recovery file matches its line.
+    void offer_repair(int number);
+
   private:
     ChunkName name_;
     HEADER_FOR_CHOP first_;
@@ -130,6 +143,8 @@ class SetWalk {
     WhenMissing missing_;
     TransferBuffer& array_;
     Run run_;
+    std::string repair_as_;
+    std::optional<bool> repairable_;  // once the recovery file is checked
 };
 
 }  // namespace zep

@@ -33,6 +33,7 @@ class SetTest {
                            found.finding ? found.finding->word : "OK");
         if (found.finding) {
             note(*found.finding, name.str(), NameFrom::command_line);
+            ++bad_chunks_;
         }
         // The original's size as the headers describe it.
         if (found.header && found.header->target_size > HEADER_SIZE) {
@@ -67,9 +68,12 @@ class SetTest {
         }
     }
 
-    // The summary line, then the first finding on standard error. Returns
-    // the operation's result.
-    int report(std::int64_t count) {
+    // The summary line, and where one chunk alone is lost and the recovery
+    // file beside chunk `name` matches, what rebuilds it (`ZEP r` and
+    // `typed`); then the first finding on standard error. Returns the
+    // operation's result.
+    int report(std::int64_t count, const ChunkName* name = nullptr, std::string_view typed = {},
+               FileSystem* fs = nullptr) {
         con_.out("\nCHUNKS:\t");
         con_.out(count);
         con_.out("\tORIGINAL SIZE:\t");
@@ -81,6 +85,11 @@ class SetTest {
         if (!first_finding_) {
             return 0;
         }
+        if (bad_chunks_ == 1 && hashes_ != nullptr && name != nullptr &&
+            recovery_matches(*name, hashes_->sums, *fs)) {
+            con_.out("\nREPAIRABLE:\tZEP r ");
+            con_.out(typed);
+        }
         con_.err(first_finding_->test_message);
         err_name(con_, finding_name_, finding_from_);
         return -1;
@@ -90,6 +99,7 @@ class SetTest {
     CompanionCheck* hashes_;
     Console& con_;
     std::int64_t data_ = 0;
+    int bad_chunks_ = 0;
     bool hash_failed_ = false;
     std::optional<Finding> first_finding_;
     std::string finding_name_;
@@ -160,7 +170,7 @@ int TESTME(Arguments args, const Run& run) {
         test.record(walk.name(number), found);
     }
     test.check_set(start.origfile, forms, walk.count());
-    return test.report(walk.count());
+    return test.report(walk.count(), &name, path, &run.fs);
 }
 
 }  // namespace zep
