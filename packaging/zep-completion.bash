@@ -93,7 +93,7 @@ _zep() {
     cur=$(_zep_dequote "${COMP_WORDS[COMP_CWORD]}")
     COMPREPLY=()
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W "c C p P t T v V d D --help -h --version" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "c C p P t T r R v V d D --help -h --version" -- "$cur")
         return 0
     fi
     ((COMP_CWORD == 2)) || return 0
@@ -103,7 +103,7 @@ _zep() {
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return 0
         ;;
-    p | P | t | T)
+    p | P | t | T | r | R)
         _zep_originals "$cur"
         ;;
     v | V)

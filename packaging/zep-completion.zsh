@@ -85,7 +85,7 @@ _zep_originals() {
 
 _ZEP() {
   if (( CURRENT == 2 )); then
-    compadd -- c C p P t T v V d D --help -h --version
+    compadd -- c C p P t T r R v V d D --help -h --version
     return
   fi
   (( CURRENT == 3 )) || return 1
@@ -93,7 +93,7 @@ _ZEP() {
     [cC]) _files ;;
     # Directories only, to walk into them: _files -/ falls back to every
     # file where there is no directory.
-    [pPtT]) _zep_originals; _path_files -/ ;;
+    [pPtTrR]) _zep_originals; _path_files -/ ;;
     [vV]) _files -g '*.ZEP' ;;
     *) return 1 ;;
   esac

@@ -635,31 +635,35 @@ bool Repair::write_companion_line(const Digest& digest) {
     const std::string text = format_sum_lines(lines);
     PassingFile passing(run_.fs, sums_.path + ".TMP");
     int error = passing.file().error();
+    const std::string* at = &passing.path();
     if (passing.file().is_open()) {
         passing.file().write(text.data(), text.size());
-        error = passing.file().failed() ? passing.file().error()
-                                        : passing.place(sums_.path, Replace::existing);
+        if (passing.file().failed()) {
+            error = passing.file().error();
+        } else {
+            error = passing.place(sums_.path, Replace::existing);
+            at = &sums_.path;
+        }
     }
     if (error != 0) {
         con_.err(NOT_WRITTEN);
         con_.err(sums_.path);
-        print_error(con_, passing.file().is_open() || error < 0 ? sums_.path : passing.path(),
-                    error, NameFrom::command_line);
+        print_error(con_, *at, error, NameFrom::command_line);
         return false;
     }
     return true;
 }
 
 int Repair::finish_recovery(const PassResult& result) {
-    const int error = result.write_failed
-                          ? (out_->file().error() != 0 ? out_->file().error() : -1)
-                          : out_->place(recovery_path_, run_.fs.identify(recovery_path_.c_str())
-                                                            ? Replace::existing
-                                                            : Replace::never);
-    if (error != 0) {
+    const Replace replace =
+        run_.fs.identify(recovery_path_.c_str()) ? Replace::existing : Replace::never;
+    const int error =
+        result.write_failed ? out_->file().error() : out_->place(recovery_path_, replace);
+    if (result.write_failed || error != 0) {
         con_.err(RECOVERY_NOT_WRITTEN);
         con_.err(recovery_path_);
-        print_error(con_, recovery_path_, error, NameFrom::command_line);
+        print_error(con_, result.write_failed ? out_->path() : recovery_path_, error,
+                    NameFrom::command_line);
         return -1;
     }
     if (!write_companion_line(*result.made)) {
@@ -682,15 +686,13 @@ int Repair::finish_chunk(int number, const PassResult& result) {
         print_limit(con_, path, "the companion or a second chunk is damaged");
         return -1;
     }
-    const int error = result.write_failed
-                          ? (out_->file().error() != 0 ? out_->file().error() : -1)
-                          : out_->place(path, chunks_[static_cast<std::size_t>(number)].present
-                                                  ? Replace::existing
-                                                  : Replace::never);
-    if (error != 0) {
+    const Replace replace =
+        chunks_[static_cast<std::size_t>(number)].present ? Replace::existing : Replace::never;
+    const int error = result.write_failed ? out_->file().error() : out_->place(path, replace);
+    if (result.write_failed || error != 0) {
         con_.err(NOT_REBUILT);
         con_.err(path);
-        print_error(con_, path, error, NameFrom::command_line);
+        print_error(con_, result.write_failed ? out_->path() : path, error, NameFrom::command_line);
         return -1;
     }
     con_.out("\nCHUNK REBUILT:\t");

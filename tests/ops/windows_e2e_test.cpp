@@ -56,6 +56,34 @@ TEST(Windows, CutHerePastedOnLinux) {
     EXPECT_TRUE(read_file(linux_dir / "REPORT.PDF") == source);
 }
 
+// A recovery file made by one build rebuilds a chunk for the other: the
+// format and the XOR are the same on both systems.
+TEST(Windows, ARecoveryFileMadeOnLinuxRepairsHereAndTheOtherWayRound) {
+    for (const bool made_here : {false, true}) {
+        TempDir dir;
+        const std::string source = pattern(70000, 11);
+        write_file(dir / "REPORT.PDF", source);
+        ASSERT_EQ(run_native(dir, "c REPORT.PDF 32785"), 0);
+        ASSERT_EQ(::unlink((dir / "REPORT.PDF").c_str()), 0);
+        if (made_here) {
+            ASSERT_EQ(run_zep(dir.path(), {"r", "REPORT.PDF"}).status, 0);
+        } else {
+            ASSERT_EQ(run_native(dir, "r REPORT.PDF"), 0);
+        }
+        const std::string chunk = read_file(dir / "REPORT02.ZEP");
+        ASSERT_EQ(::unlink((dir / "REPORT02.ZEP").c_str()), 0);
+        if (made_here) {
+            EXPECT_EQ(run_native(dir, "r REPORT.PDF"), 0);
+        } else {
+            const Result r = run_zep(dir.path(), {"r", "REPORT.PDF"});
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+        EXPECT_TRUE(read_file(dir / "REPORT02.ZEP") == chunk) << made_here;
+        EXPECT_EQ(list_dir(dir.path()),
+                  "REPORT.REC REPORT.SUM REPORT00.ZEP REPORT01.ZEP REPORT02.ZEP");
+    }
+}
+
 // The companion travels with the set: either build catches a chunk that
 // was damaged on the way from the other.
 TEST(Windows, ADamagedChunkIsCaughtOnBothSystems) {

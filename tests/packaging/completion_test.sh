@@ -61,7 +61,7 @@ head -c 500 /dev/urandom > 'My Files/NOTES.DOC'
 # A chunk 00 whose header names something else is not offered.
 printf 'OTHER.BIN\0\0\0\0\001\0\023\0\0\0' > STRAY000.ZEP
 
-expect "type letters and options" "--help --version -h C D P T V c d p t v" ZEP ""
+expect "type letters and options" "--help --version -h C D P R T V c d p r t v" ZEP ""
 expect "upper-case letter" "P" ZEP P
 expect "type letter prefix" "p" zep p
 expect "paste offers originals with chunk 00" "Ann Müller My Files Old Müller REPORT.PDF SUB Ωμέγα" ZEP p ""
@@ -69,6 +69,7 @@ expect "paste of a name whose prefix stops before a character" "Ann Müller" ZEP
 expect "paste of a set cut by bytes" "Old Müller" ZEP p O
 expect "paste of a UTF-8 name" "Ωμέγα" ZEP p Ω
 expect "test offers originals too" "REPORT.PDF" ZEP t RE
+expect "repair offers originals too" "REPORT.PDF" ZEP R RE
 expect "paste by prefix" "REPORT.PDF" ZEP P RE
 expect "paste in a subdirectory" "SUB/LETTERS" ZEP p SUB/
 expect "paste in a quoted directory with a space" "My Files/NOTES.DOC" ZEP p '"My Files/'

@@ -37,7 +37,7 @@ for name in CON PRN AUX NUL COM0 COM9 LPT0 LPT9 'CONIN\$' 'CONOUT\$' '<' '>' '"'
 done
 
 # The command letters, each with its arguments.
-for command in 'c FILE SIZE' 'p FILE' 't FILE' 'v CHUNK' 'd'; do
+for command in 'c FILE SIZE' 'p FILE' 't FILE' 'r FILE' 'v CHUNK' 'd'; do
     check "README.md has ZEP $command" grep -Eq "^ZEP $command( |\$)" "$readme"
     check "README.TXT has ZEP.EXE $command" grep -Eq "^ +ZEP.EXE $command( |\$)" "$windows"
 done

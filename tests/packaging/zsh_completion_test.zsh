@@ -55,10 +55,11 @@ printf 'OTHER.BIN\0\0\0\0\001\0\023\0\0\0' > STRAY000.ZEP
 # A user's locale, in which zsh counts characters rather than bytes.
 export LC_ALL=C.UTF-8
 
-expect "type letters and options" "--help --version -h C D P T V c d p t v" ZEP ""
+expect "type letters and options" "--help --version -h C D P R T V c d p r t v" ZEP ""
 expect "paste offers originals with chunk 00" "<paths -/> Ann Müller Old Müller REPORT.PDF Ωμέγα" ZEP p ""
 expect "paste in a subdirectory" "<paths -/> SUB/LETTERS" zep P SUB/
 expect "test offers originals too" "<paths -/> Ann Müller Old Müller REPORT.PDF Ωμέγα" ZEP T ""
+expect "repair offers originals too" "<paths -/> Ann Müller Old Müller REPORT.PDF Ωμέγα" ZEP r ""
 expect "view offers chunk files" "<files -g *.ZEP>" ZEP v REP
 expect "cut offers any file" "<files >" ZEP c NO
 expect "no third argument" "" ZEP p REPORT.PDF ""

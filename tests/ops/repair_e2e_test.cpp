@@ -1,0 +1,469 @@
+// ZEP r FILE: the recovery file made beside a whole set, and any one lost
+// or damaged chunk rebuilt from it, byte for byte; everything else refused
+// with nothing in the directory changed. Runs against ZEP.EXE under wine
+// too.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/checksums.h"
+#include "support/companion_lines.h"
+#include "support/expected.h"
+#include "support/row_name.h"
+#include "support/run_zep.h"
+#include "support/temp_dir.h"
+
+namespace zep::test {
+namespace {
+
+using zep::test::PrintTo;
+
+const std::string kRepairFailed = "\nTerminal Error in REPAIR!!!! PROCESS TERMINATED...";
+
+std::string checked(const std::string& name, long size, const std::string& word = "OK") {
+    return "\nCHECKED:\t" + name + (size >= 0 ? "\tTARGETSIZE:\t" + std::to_string(size) : "") +
+           "\t" + word;
+}
+
+std::string recovery_line(const std::string& word = "OK", const std::string& name = "README.REC") {
+    return checked(name, -1, word);
+}
+
+// A set cut by the program from `source`, as README.TXT at `size`, and
+// what its recovery file must hold: the header, then the XOR of every
+// chunk's data, each padded to chunk 00's.
+struct Set {
+    std::string source;
+    long size;
+    std::vector<std::string> chunks;  // the chunk files' names
+    std::vector<long> sizes;          // and their sizes
+};
+
+Set cut_readme(const TempDir& dir, const std::string& source, long size) {
+    cut_set(dir.path(), "README.TXT", source, std::to_string(size), Original::removed);
+    Set set{source, size, {}, {}};
+    const long data = size - 19;
+    for (long at = 0, k = 0; at < static_cast<long>(source.size()); at += data, ++k) {
+        set.chunks.push_back("README" + two(static_cast<int>(k)) + ".ZEP");
+        set.sizes.push_back(19 + std::min<long>(data, static_cast<long>(source.size()) - at));
+    }
+    return set;
+}
+
+std::string expected_recovery(const Set& set) {
+    const auto data = static_cast<std::size_t>(set.size - 19);
+    std::string parity(data, '\0');
+    for (std::size_t at = 0; at < set.source.size(); ++at) {
+        parity[at % data] = static_cast<char>(parity[at % data] ^ set.source[at]);
+    }
+    return header("README.TXT", static_cast<int>(set.chunks.size()), 100, set.sizes.back()) +
+           parity;
+}
+
+// The companion with the recovery file's line before the original's.
+std::string expected_companion(const TempDir& dir, const Set& set) {
+    std::string lines = sum_lines([&](const std::string& name) { return read_file(dir / name); },
+                                  set.chunks, "README.TXT");
+    const std::size_t last = lines.rfind('\n', lines.size() - 2) + 1;
+    lines.insert(last, sha256_hex(read_file(dir / "README.REC")) + "  README.REC\n");
+    return lines;
+}
+
+std::string lines_for(const Set& set, const std::map<int, std::string>& words = {},
+                      const std::map<int, long>& sizes = {}) {
+    std::string out;
+    for (std::size_t k = 0; k < set.chunks.size(); ++k) {
+        const auto word = words.find(static_cast<int>(k));
+        const auto size = sizes.find(static_cast<int>(k));
+        out += checked(set.chunks[k], size != sizes.end() ? size->second : set.sizes[k],
+                       word != words.end() ? word->second : "OK");
+    }
+    return out;
+}
+
+Result repair(const TempDir& dir, const std::string& typed = "README.TXT") {
+    // Nothing is asked: a question would read this and stop the run.
+    return run_zep(dir.path(), {"r", typed}, with_input("a\nr\ny\n"));
+}
+
+// README.TXT, 2,000 bytes, cut at 1,000 (chunks of 1,000, 1,000 and 57
+// bytes) and its recovery file made.
+Set made_set(const TempDir& dir) {
+    Set set = cut_readme(dir, pattern(2000, 3), 1000);
+    const Result r = repair(dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return set;
+}
+
+TEST(Repair, MakesTheRecoveryFileAndItsLineThenHasNothingToDo) {
+    TempDir dir;
+    const Set set = cut_readme(dir, pattern(2000, 3), 1000);
+    const Result made = repair(dir);
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, main_lines("README.TXT") + lines_for(set) + recovery_line("MISSING") +
+                            "\nRECOVERY WRITTEN:\tREADME.REC" + success());
+    EXPECT_EQ(made.err, "");
+    EXPECT_TRUE(read_file(dir / "README.REC") == expected_recovery(set));
+    EXPECT_EQ(read_file(dir / "README.SUM"), expected_companion(dir, set));
+    EXPECT_EQ(list_dir(dir.path()), "README.REC README.SUM README00.ZEP README01.ZEP README02.ZEP");
+    // The chunks and the recovery file check as they stand: the original's
+    // line needs the pasted file.
+    const Result paste = run_zep(dir.path(), {"p", "README.TXT"});
+    ASSERT_EQ(paste.status, 0) << paste.err;
+    EXPECT_EQ(paste.out.find("CHECKSUMS NOT CHECKED"), std::string::npos) << paste.out;
+    const Result test = run_zep(dir.path(), {"t", "README.TXT"});
+    EXPECT_NE(test.out.find("\tCHECKSUMS:\tVERIFIED"), std::string::npos) << test.out;
+    EXPECT_EQ(sha256sum_check(dir.path(), "README.SUM"),
+              "README00.ZEP: OK\nREADME01.ZEP: OK\nREADME02.ZEP: OK\nREADME.REC: OK\n"
+              "README.TXT: OK\n");
+    ASSERT_EQ(::unlink((dir / "README.TXT").c_str()), 0);
+
+    const auto before = snapshot(dir.path());
+    const Result again = repair(dir);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, main_lines("README.TXT") + lines_for(set) + recovery_line() +
+                             "\nRECOVERY UP TO DATE:\tREADME.REC" + success());
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+// One chunk lost or damaged: rebuilt as it was, and nothing else changes.
+struct RebuildCase {
+    const char* name;
+    int chunk;
+    std::function<void(const TempDir&)> damage;
+    std::string word;
+    long size_shown;  // the damaged chunk's TARGETSIZE field; -1 for none
+};
+
+class Rebuild : public ::testing::TestWithParam<RebuildCase> {};
+
+TEST_P(Rebuild, PutsBackTheChunkAsItWasAndChangesNothingElse) {
+    const RebuildCase& c = GetParam();
+    TempDir dir;
+    const Set set = made_set(dir);
+    const auto whole = snapshot(dir.path());
+    c.damage(dir);
+    const Result r = repair(dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, main_lines("README.TXT") +
+                         lines_for(set, {{c.chunk, c.word}}, {{c.chunk, c.size_shown}}) +
+                         recovery_line() + "\nCHUNK REBUILT:\t" +
+                         set.chunks[static_cast<std::size_t>(c.chunk)] + success());
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(snapshot(dir.path()) == whole);
+}
+
+void remove_file(const TempDir& dir, const std::string& name) {
+    ASSERT_EQ(::unlink((dir / name).c_str()), 0);
+}
+
+// Byte `at` of `name` XORed with `mask`.
+void flip(const TempDir& dir, const std::string& name, std::size_t at, char mask = 0x20) {
+    std::string bytes = read_file(dir / name);
+    bytes[at] = static_cast<char>(bytes[at] ^ mask);
+    write_file(dir / name, bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Rebuild,
+    ::testing::Values(
+        RebuildCase{"FirstLost", 0, [](const TempDir& d) { remove_file(d, "README00.ZEP"); },
+                    "MISSING", -1},
+        RebuildCase{"MiddleLost", 1, [](const TempDir& d) { remove_file(d, "README01.ZEP"); },
+                    "MISSING", -1},
+        // Its size is only in the recovery file's header.
+        RebuildCase{"ShortLastLost", 2, [](const TempDir& d) { remove_file(d, "README02.ZEP"); },
+                    "MISSING", -1},
+        // The set's name and count come from the companion and the recovery
+        // file, not from the chunk 00 that is wrong.
+        RebuildCase{"FirstWithAFlippedCount", 0,
+                    [](const TempDir& d) { flip(d, "README00.ZEP", 13, 0x04); }, "ANOTHER SET",
+                    1000},
+        RebuildCase{"AFlippedByteInTheData", 1,
+                    [](const TempDir& d) { flip(d, "README01.ZEP", 500); }, "CHECKSUM MISMATCH",
+                    1000},
+        RebuildCase{"AFlippedByteInTheLastChunk", 2,
+                    [](const TempDir& d) { flip(d, "README02.ZEP", 40); }, "CHECKSUM MISMATCH", 57},
+        RebuildCase{"Truncated", 1,
+                    [](const TempDir& d) {
+                        write_file(d / "README01.ZEP",
+                                   read_file(d / "README01.ZEP").substr(0, 600));
+                    },
+                    "TRUNCATED", 1000},
+        RebuildCase{"TooLong", 1,
+                    [](const TempDir& d) {
+                        write_file(d / "README01.ZEP", read_file(d / "README01.ZEP") + "more");
+                    },
+                    "CHECKSUM MISMATCH", 1000}),
+    RowName());
+
+// What r refuses: the run fails saying why, and the directory is as it was.
+struct RefusalCase {
+    const char* name;
+    std::function<void(const TempDir&)> damage;
+    std::string out;  // after the opening lines
+    std::string err;
+};
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, SaysWhyAndChangesNothing) {
+    const RefusalCase& c = GetParam();
+    TempDir dir;
+    made_set(dir);
+    c.damage(dir);
+    const auto before = snapshot(dir.path());
+    const Result r = repair(dir);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err + kRepairFailed);
+    EXPECT_TRUE(snapshot(dir.path()) == before);
+}
+
+const std::string kOpening = main_lines("README.TXT");
+std::string row(int k, long size, const std::string& word = "OK") {
+    return checked("README" + two(k) + ".ZEP", size, word);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Refusal,
+    ::testing::Values(
+        RefusalCase{"TwoChunksLost",
+                    [](const TempDir& d) {
+                        remove_file(d, "README00.ZEP");
+                        remove_file(d, "README02.ZEP");
+                    },
+                    kOpening + row(0, -1, "MISSING") + row(1, 1000) + row(2, -1, "MISSING") +
+                        recovery_line(),
+                    "\nMORE THAN ONE CHUNK LOST OR DAMAGED:\tREADME00.ZEP\tREADME02.ZEP"},
+        RefusalCase{"OneLostOneDamaged",
+                    [](const TempDir& d) {
+                        remove_file(d, "README00.ZEP");
+                        flip(d, "README01.ZEP", 30);
+                    },
+                    kOpening + row(0, -1, "MISSING") + row(1, 1000, "CHECKSUM MISMATCH") +
+                        row(2, 57) + recovery_line(),
+                    "\nMORE THAN ONE CHUNK LOST OR DAMAGED:\tREADME00.ZEP\tREADME01.ZEP"},
+        RefusalCase{"ADamagedRecoveryFile",
+                    [](const TempDir& d) {
+                        remove_file(d, "README01.ZEP");
+                        flip(d, "README.REC", 100);
+                    },
+                    kOpening + row(0, 1000) + row(1, -1, "MISSING") + row(2, 57) +
+                        recovery_line("CHECKSUM MISMATCH"),
+                    "\nRECOVERY DAMAGED:\tREADME.REC"},
+        RefusalCase{
+            "NoRecoveryFile",
+            [](const TempDir& d) {
+                remove_file(d, "README01.ZEP");
+                remove_file(d, "README.REC");
+            },
+            kOpening + row(0, 1000) + row(1, -1, "MISSING") + row(2, 57) + recovery_line("MISSING"),
+            "\nRECOVERY MISSING:\tREADME.REC"},
+        // Of another set of the same name and layout: only its line tells.
+        RefusalCase{"ARecoveryFileOfAnotherSet",
+                    [](const TempDir& d) {
+                        TempDir other;
+                        cut_readme(other, pattern(2000, 4), 1000);
+                        ASSERT_EQ(repair(other).status, 0);
+                        write_file(d / "README.REC", read_file(other / "README.REC"));
+                        remove_file(d, "README02.ZEP");
+                    },
+                    kOpening + row(0, 1000) + row(1, 1000) + row(2, -1, "MISSING") +
+                        recovery_line("CHECKSUM MISMATCH"),
+                    "\nRECOVERY DAMAGED:\tREADME.REC"},
+        // The chunk is good and its line is not: what is rebuilt fails the
+        // same line, and is taken away.
+        RefusalCase{"AFlippedDigitInAChunksLine",
+                    [](const TempDir& d) {
+                        std::string sums = read_file(d / "README.SUM");
+                        const std::size_t line = sums.find('\n') + 1;
+                        sums[line] = sums[line] == '0' ? '1' : '0';
+                        write_file(d / "README.SUM", sums);
+                    },
+                    kOpening + row(0, 1000) + row(1, 1000, "CHECKSUM MISMATCH") + row(2, 57) +
+                        recovery_line(),
+                    "\nREBUILT CHUNK FAILS ITS CHECKSUM:\tREADME01.ZEP"
+                    "\nZEP: README01.ZEP: the companion or a second chunk is damaged"},
+        RefusalCase{"NoCompanion",
+                    [](const TempDir& d) {
+                        remove_file(d, "README01.ZEP");
+                        remove_file(d, "README.SUM");
+                    },
+                    "",
+                    "\nNO CHECKSUMS TO REPAIR BY:\tREADME.SUM\nZEP: README.TXT: paste it (ZEP p), "
+                    "cut it again (ZEP c), then ZEP r README.TXT"},
+        // A file of that name that no run of r wrote is never replaced.
+        RefusalCase{"ARecoveryNameThatIsAnotherFile",
+                    [](const TempDir& d) {
+                        write_file(d / "README.REC", "my notes\n");
+                        write_file(
+                            d / "README.SUM",
+                            sum_lines([&](const std::string& name) { return read_file(d / name); },
+                                      {"README00.ZEP", "README01.ZEP", "README02.ZEP"},
+                                      "README.TXT"));
+                    },
+                    kOpening, "\nRECOVERY NOT WRITTEN:\tREADME.REC"}),
+    RowName());
+
+TEST(Repair, AStaleRecoveryFileAfterANewCutIsReplacedAndThenRepairs) {
+    TempDir dir;
+    made_set(dir);
+    // Cut again from another file of the same name, replacing every
+    // chunk: the new companion has no line for the recovery file that
+    // stays.
+    write_file(dir / "README.TXT", pattern(2000, 9));
+    ASSERT_EQ(run_zep(dir.path(), {"c", "README.TXT", "1000"}, with_input("a\n")).status, 0);
+    remove_file(dir, "README.TXT");
+    const Set set{
+        pattern(2000, 9), 1000, {"README00.ZEP", "README01.ZEP", "README02.ZEP"}, {1000, 1000, 57}};
+    const Result r = repair(dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, main_lines("README.TXT") + lines_for(set) + recovery_line("ANOTHER SET") +
+                         "\nRECOVERY WRITTEN:\tREADME.REC" + success());
+    EXPECT_TRUE(read_file(dir / "README.REC") == expected_recovery(set));
+    EXPECT_EQ(read_file(dir / "README.SUM"), expected_companion(dir, set));
+    const std::string chunk = read_file(dir / "README01.ZEP");
+    remove_file(dir, "README01.ZEP");
+    ASSERT_EQ(repair(dir).status, 0);
+    EXPECT_TRUE(read_file(dir / "README01.ZEP") == chunk);
+}
+
+TEST(Repair, ASetOfOneChunkGetsASecondCopyOfItsData) {
+    TempDir dir;
+    const Set set = cut_readme(dir, pattern(500, 5), 1000);
+    const Result r = repair(dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, main_lines("README.TXT") + lines_for(set) + recovery_line("MISSING") +
+                         "\nRECOVERY WRITTEN:\tREADME.REC\tA SECOND COPY OF THE ONE CHUNK" +
+                         success());
+    EXPECT_TRUE(read_file(dir / "README.REC") == header("README.TXT", 1, 100, 519) + set.source);
+    const auto whole = snapshot(dir.path());
+    remove_file(dir, "README00.ZEP");
+    ASSERT_EQ(repair(dir).status, 0);
+    EXPECT_TRUE(snapshot(dir.path()) == whole);
+}
+
+TEST(Repair, ASetOfAHundredChunks) {
+    TempDir dir;
+    const Set set = cut_readme(dir, pattern(100 * 81 - 7, 6), 100);
+    ASSERT_EQ(set.chunks.size(), 100U);
+    ASSERT_EQ(repair(dir).status, 0);
+    EXPECT_TRUE(read_file(dir / "README.REC") == expected_recovery(set));
+    const auto whole = snapshot(dir.path());
+    remove_file(dir, "README57.ZEP");
+    const Result r = repair(dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, main_lines("README.TXT") + lines_for(set, {{57, "MISSING"}}, {{57, -1}}) +
+                         recovery_line() + "\nCHUNK REBUILT:\tREADME57.ZEP" + success());
+    EXPECT_TRUE(snapshot(dir.path()) == whole);
+}
+
+TEST(Repair, TheSetOfAPathIsRepairedInItsOwnDirectory) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "SUB").c_str(), 0755), 0);
+    cut_set(dir / "SUB", "README.TXT", pattern(2000, 7), "1000", Original::removed);
+    ASSERT_EQ(run_zep(dir.path(), {"r", "SUB/README.TXT"}).status, 0);
+    const auto whole = snapshot(dir / "SUB");
+    EXPECT_EQ(list_dir(dir.path()), "SUB");
+    remove_file(dir, "SUB/README02.ZEP");
+    const Result r = run_zep(dir.path(), {"R", "SUB/README.TXT"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nCHUNK REBUILT:\tSUB/README02.ZEP"), std::string::npos) << r.out;
+    EXPECT_TRUE(snapshot(dir / "SUB") == whole);
+    EXPECT_EQ(list_dir(dir.path()), "SUB");
+}
+
+// A file cut under the recovery file's own name: its paste would write
+// over the recovery file, or the recovery file over it.
+TEST(Repair, NeverWritesTheRecoveryFileUnderTheOriginalsName) {
+    TempDir dir;
+    cut_set(dir.path(), "README.REC", pattern(2000, 8), "1000");
+    const auto before = snapshot(dir.path());
+    const Result r = run_zep(dir.path(), {"r", "README.REC"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err,
+              "\nRECOVERY NOT WRITTEN:\tREADME.REC\nZEP: README.REC: the original has this "
+              "name" +
+                  kRepairFailed);
+    EXPECT_TRUE(snapshot(dir.path()) == before);
+}
+
+TEST(Repair, AnOldFormSetIsRepairedUnderItsOwnNames) {
+    TempDir dir;
+    const std::string source = pattern(300, 10);
+    // The byte rule's prefix splits the ü: as ZEP names it, and on disk.
+    const std::string prefix = "Ann M\xC3";
+    const std::string disk = under_runner() ? "Ann M\xE2\x94\x9C" : prefix;
+    write_file(dir / (disk + "00.ZEP"), header("Ann Müller", 2, 0, 200) + source.substr(0, 181));
+    write_file(dir / (disk + "01.ZEP"), header("Ann Müller", 2, 1, 138) + source.substr(181));
+    write_file(dir / (disk + ".SUM"),
+               sum_lines(
+                   [&](const std::string& name) {
+                       return read_file(dir / (disk + name.substr(prefix.size())));
+                   },
+                   {prefix + "00.ZEP", prefix + "01.ZEP"}, "Ann Müller"));
+    const RunOptions utf8{.input = "", .env = {"LC_ALL=C.UTF-8"}};
+    const Result made = run_zep(dir.path(), {"r", "Ann Müller"}, utf8);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_TRUE(exists(dir / (disk + ".REC")));
+    const auto whole = snapshot(dir.path());
+    remove_file(dir, disk + "00.ZEP");
+    const Result r = run_zep(dir.path(), {"r", "Ann Müller"}, utf8);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(snapshot(dir.path()) == whole);
+}
+
+// The test and the paste say what rebuilds a set with one chunk lost.
+TEST(Repair, TheTestAndThePastePointToIt) {
+    TempDir dir;
+    made_set(dir);
+    remove_file(dir, "README01.ZEP");
+    const Result test = run_zep(dir.path(), {"t", "README.TXT"});
+    EXPECT_EQ(test.status, 255);
+    EXPECT_EQ(test.out, main_lines("README.TXT") + row(0, 1000) +
+                            "\nCHECKED:\tREADME01.ZEP\tMISSING" + row(2, 57) +
+                            "\nCHUNKS:\t3\tORIGINAL SIZE:\t1019\tCHECKSUMS:\tNOT VERIFIED"
+                            "\nREPAIRABLE:\tZEP r README.TXT");
+    const Result paste = run_zep(dir.path(), {"p", "README.TXT"}, with_input("a\n"));
+    EXPECT_EQ(paste.status, 255);
+    EXPECT_EQ(paste.err, "\nZEP: README01.ZEP: can be rebuilt: ZEP r README.TXT" +
+                             missing("README01.ZEP") + kPasteFailed);
+    ASSERT_EQ(::unlink((dir / "README.TXT").c_str()), 0);
+
+    ASSERT_EQ(repair(dir).status, 0);
+    flip(dir, "README02.ZEP", 30);
+    const Result mismatch = run_zep(dir.path(), {"p", "README.TXT"});
+    EXPECT_EQ(mismatch.status, 255);
+    EXPECT_EQ(mismatch.err,
+              "\nCHECKSUM MISMATCH:\tREADME02.ZEP"
+              "\nZEP: README02.ZEP: can be rebuilt: ZEP r README.TXT" +
+                  kPasteFailed);
+}
+
+// Without a recovery file, or with two chunks lost, nothing is added.
+TEST(Repair, TheTestSaysNothingWhereItWouldNotHelp) {
+    TempDir dir;
+    made_set(dir);
+    remove_file(dir, "README01.ZEP");
+    remove_file(dir, "README02.ZEP");
+    const Result two = run_zep(dir.path(), {"t", "README.TXT"});
+    EXPECT_EQ(two.out.find("REPAIRABLE"), std::string::npos) << two.out;
+    TempDir plain;
+    cut_readme(plain, pattern(2000, 3), 1000);
+    remove_file(plain, "README01.ZEP");
+    const Result none = run_zep(plain.path(), {"t", "README.TXT"});
+    EXPECT_EQ(none.out.find("REPAIRABLE"), std::string::npos) << none.out;
+    const Result paste = run_zep(plain.path(), {"p", "README.TXT"}, with_input("a\n"));
+    EXPECT_EQ(paste.err, missing("README01.ZEP") + kPasteFailed);
+}
+
+}  // namespace
+}  // namespace zep::test

@@ -1,0 +1,180 @@
+// What ZEP r does when a file operation fails, run in this process over the
+// in-memory file system: the passing file is taken away on every way out,
+// nothing else in the directory changes, and the run says why.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_system.h"
+#include "support/expected.h"
+#include "support/fake_file_system.h"
+#include "support/memory_row.h"
+#include "support/row_name.h"
+#include "support/run_in_memory.h"
+#include "support/system_codes.h"
+
+namespace zep::test {
+namespace {
+
+using zep::test::PrintTo;
+
+const std::string kRepairFailed = "\nTerminal Error in REPAIR!!!! PROCESS TERMINATED...";
+const std::string kSet = "R00000.SUM R0000000.ZEP R0000001.ZEP R0000002.ZEP";
+
+std::string reason(const std::string& name, int code) {
+    return "\nZEP: " + name + ": " + error_text(code);
+}
+
+std::string lines(const std::string& recovery_word, int missing = -1) {
+    std::string out = main_lines("R.TXT");
+    const long sizes[] = {1000, 1000, 57};
+    for (int k = 0; k < 3; ++k) {
+        out += "\nCHECKED:\tR00000" + two(k) + ".ZEP" +
+               (k == missing ? "" : "\tTARGETSIZE:\t" + std::to_string(sizes[k])) + "\t" +
+               (k == missing ? "MISSING" : "OK");
+    }
+    return out + "\nCHECKED:\tR00000.REC\t" + recovery_word;
+}
+
+// R.TXT's set (3 chunks), without the original; with its recovery file
+// where `recovery`.
+void set_of(FakeFileSystem& fs, bool recovery) {
+    fs.add("R.TXT", pattern(2000, 2));
+    ASSERT_EQ(run_in_memory(fs, {"c", "R.TXT", "1000"}).status, 0);
+    fs.remove("R.TXT");
+    if (recovery) {
+        ASSERT_EQ(run_in_memory(fs, {"r", "R.TXT"}).status, 0);
+    }
+}
+
+class RepairFaults : public ::testing::TestWithParam<MemoryRow> {};
+
+TEST_P(RepairFaults, TakeThePassingFileAwayAndSayWhy) {
+    check_row(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RepairFaults,
+    ::testing::Values(
+        MemoryRow{"AReadOnlyDirectory",
+                  [](FakeFileSystem& fs) {
+                      set_of(fs, false);
+                      fs.fail_at(FakeCall::create_new, "R00000.REC.TMP", codes::kReadOnly);
+                  },
+                  {"r", "R.TXT"},
+                  "",
+                  255,
+                  main_lines("R.TXT"),
+                  "\nRECOVERY NOT WRITTEN:\tR00000.REC" +
+                      reason("R00000.REC.TMP", codes::kReadOnly) + kRepairFailed,
+                  kSet,
+                  {}},
+        MemoryRow{"NoRoomForTheRecoveryFile",
+                  [](FakeFileSystem& fs) {
+                      set_of(fs, false);
+                      FakeFaults full;
+                      full.write_fails_at = 500;
+                      full.write_error = codes::kNoSpace;
+                      fs.set_faults("R00000.REC.TMP", full);
+                  },
+                  {"r", "R.TXT"},
+                  "",
+                  255,
+                  lines("MISSING"),
+                  "\nRECOVERY NOT WRITTEN:\tR00000.REC" +
+                      reason("R00000.REC.TMP", codes::kNoSpace) + kRepairFailed,
+                  kSet,
+                  {}},
+        MemoryRow{"ARenameRefused",
+                  [](FakeFileSystem& fs) {
+                      set_of(fs, false);
+                      fs.fail(FakeCall::rename_file, 1, codes::kDenied);
+                  },
+                  {"r", "R.TXT"},
+                  "",
+                  255,
+                  lines("MISSING"),
+                  "\nRECOVERY NOT WRITTEN:\tR00000.REC" + reason("R00000.REC", codes::kDenied) +
+                      kRepairFailed,
+                  kSet,
+                  {}},
+        // The recovery file is there, but without its line nothing uses it.
+        MemoryRow{"TheCompanionNotReplaced",
+                  [](FakeFileSystem& fs) {
+                      set_of(fs, false);
+                      fs.fail(FakeCall::rename_file, 2, codes::kIo);
+                  },
+                  {"r", "R.TXT"},
+                  "",
+                  255,
+                  lines("MISSING"),
+                  "\nCHECKSUMS NOT WRITTEN:\tR00000.SUM" + reason("R00000.SUM", codes::kIo) +
+                      kRepairFailed,
+                  "R00000.REC " + kSet,
+                  {}},
+        MemoryRow{"NoRoomForTheRebuiltChunk",
+                  [](FakeFileSystem& fs) {
+                      set_of(fs, true);
+                      fs.remove("R0000001.ZEP");
+                      fs.fail_at(FakeCall::create_new, "R0000001.ZEP.TMP", codes::kNoSpace);
+                  },
+                  {"r", "R.TXT"},
+                  "",
+                  255,
+                  main_lines("R.TXT"),
+                  "\nCHUNK NOT REBUILT:\tR0000001.ZEP" +
+                      reason("R0000001.ZEP.TMP", codes::kNoSpace) + kRepairFailed,
+                  "R00000.REC R00000.SUM R0000000.ZEP R0000002.ZEP",
+                  {}},
+        // A chunk that cannot be read is one lost: with another lost too,
+        // nothing can be rebuilt.
+        MemoryRow{"AnUnreadableChunkBesideALostOne",
+                  [](FakeFileSystem& fs) {
+                      set_of(fs, true);
+                      fs.remove("R0000001.ZEP");
+                      FakeFaults unreadable;
+                      unreadable.read_fails_at = 30;
+                      unreadable.read_error = codes::kIo;
+                      fs.set_faults("R0000002.ZEP", unreadable);
+                  },
+                  {"r", "R.TXT"},
+                  "",
+                  255,
+                  main_lines("R.TXT") + "\nCHECKED:\tR0000000.ZEP\tTARGETSIZE:\t1000\tOK" +
+                      "\nCHECKED:\tR0000001.ZEP\tMISSING" +
+                      "\nCHECKED:\tR0000002.ZEP\tTARGETSIZE:\t57\tCHECKSUM MISMATCH" +
+                      "\nCHECKED:\tR00000.REC\tOK",
+                  reason("R0000002.ZEP", codes::kIo) +
+                      "\nMORE THAN ONE CHUNK LOST OR DAMAGED:\tR0000001.ZEP\tR0000002.ZEP" +
+                      kRepairFailed,
+                  "R00000.REC R00000.SUM R0000000.ZEP R0000002.ZEP",
+                  {}}),
+    RowName());
+
+// While the passing file is there, a signal that ends the run takes it
+// away; after the run nothing is left to take.
+TEST(RepairSignals, ThePassingFileIsGuardedWhileItIsThere) {
+    FakeFileSystem fs;
+    set_of(fs, false);
+    std::string guarded;
+    fs.before(FakeCall::rename_file, 1, [&] { guarded = fs.removed_on_signal(); });
+    ASSERT_EQ(run_in_memory(fs, {"r", "R.TXT"}).status, 0);
+    EXPECT_EQ(guarded, "R00000.REC.TMP");
+    EXPECT_EQ(fs.removed_on_signal(), "");
+    EXPECT_EQ(fs.names(), "R00000.REC " + kSet);
+}
+
+// A companion that holds the recovery file's line is the cut's own: a new
+// cut replaces it.
+TEST(RepairCompanion, ACutReplacesACompanionWithTheRecoveryLine) {
+    FakeFileSystem fs;
+    set_of(fs, true);
+    fs.add("R.TXT", pattern(2000, 3));
+    const MemoryRun r = run_in_memory(fs, {"c", "R.TXT", "1000"}, "a\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("CHECKSUMS NOT WRITTEN"), std::string::npos) << r.out;
+    EXPECT_EQ(fs.read("R00000.SUM")->find("R00000.REC"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zep::test
