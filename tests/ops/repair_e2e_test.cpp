@@ -3,7 +3,10 @@
 // with nothing in the directory changed. Runs against ZEP.EXE under wine
 // too.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <functional>
@@ -464,6 +467,39 @@ TEST(Repair, TheTestSaysNothingWhereItWouldNotHelp) {
     const Result paste = run_zep(plain.path(), {"p", "README.TXT"}, with_input("a\n"));
     EXPECT_EQ(paste.err, missing("README01.ZEP") + kPasteFailed);
 }
+
+#if defined(ZEP_IO_SHIM)
+// A signal that ends the run while the passing file is written takes it
+// away: reads pause for as long as it is there, until the signal comes.
+TEST(Repair, ASignalTakesThePassingFileAway) {
+    ZEP_POSIX_BUILD_ONLY();
+    TempDir dir;
+    cut_readme(dir, pattern(2000, 3), 1000);
+    const auto before = snapshot(dir.path());
+    const std::string passing = dir / "README.REC.TMP";
+    const std::string command = "cd '" + dir.path() + "' && exec env LD_PRELOAD=" ZEP_IO_SHIM
+                                " ZEP_TEST_SLOW_READS=60000 ZEP_TEST_SLOW_WHILE='" + passing +
+                                "' ASAN_OPTIONS=verify_asan_link_order=0 " ZEP_BINARY
+                                " r README.TXT </dev/null >/dev/null 2>&1";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Waits for the file, not for a time: however busy the machine, the
+    // reads hold the run until the signal.
+    for (int waited = 0; waited < 6000 && !exists(passing); ++waited) {
+        ::usleep(10000);
+    }
+    EXPECT_TRUE(exists(passing));
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(snapshot(dir.path()) == before);
+}
+#endif
 
 }  // namespace
 }  // namespace zep::test
