@@ -1,5 +1,8 @@
 #include "chunk/recovery.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "text/ascii.h"
 
 namespace zep {
@@ -12,8 +15,14 @@ bool is_recovery_name(std::string_view name, std::string_view prefix) {
     return same_ignoring_ascii_case(name, std::string(prefix) + ".REC");
 }
 
+HEADER_FOR_CHOP as_cut(HEADER_FOR_CHOP header) {
+    const auto used = static_cast<std::ptrdiff_t>(header.name().size());
+    std::fill(header.filename.begin() + used, header.filename.end(), '\0');
+    return header;
+}
+
 HEADER_FOR_CHOP recovery_header(const HEADER_FOR_CHOP& first, std::int32_t last_target_size) {
-    HEADER_FOR_CHOP header = first;
+    HEADER_FOR_CHOP header = as_cut(first);
     header.file_num = RECOVERY_NUMBER;
     header.target_size = last_target_size;
     return header;

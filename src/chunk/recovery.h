@@ -32,6 +32,9 @@ std::string recovery_name(std::string_view chunk_base);
 // six bytes `prefix`, ASCII case ignored.
 bool is_recovery_name(std::string_view name, std::string_view prefix);
 
+// `header` as the cut writes it: zeros after the name's terminator, which
+// a header read from a damaged chunk may not have.
+HEADER_FOR_CHOP as_cut(HEADER_FOR_CHOP header);
 // The header of the recovery file of the set chunk 00's header `first`
 // describes, whose last chunk is `last_target_size` bytes long.
 HEADER_FOR_CHOP recovery_header(const HEADER_FOR_CHOP& first, std::int32_t last_target_size);

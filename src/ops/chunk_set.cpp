@@ -199,9 +199,8 @@ bool recovery_matches(const ChunkName& chunk, const SetCompanion& sums, FileSyst
     if (!sums.recovery) {
         return false;
     }
-    const std::string path =
-        chunk.str().substr(0, chunk.str().size() - chunk.base().size()) +
-        recovery_name(chunk.base());
+    const std::string path = chunk.str().substr(0, chunk.str().size() - chunk.base().size()) +
+                             recovery_name(chunk.base());
     const FilePtr file = fs.open_read(path.c_str(), Links::follow);
     if (!file->is_open()) {
         return false;

@@ -94,8 +94,12 @@ bool check_before_replacing(SetWalk& walk, SetStart& start, Console& con) {
 // What one paste keeps from chunk to chunk.
 struct Paste {
     Paste(std::string_view typed, ChunkForms& names, TransferBuffer& buffer, const Run& context)
-        : typed_path(typed), typed_base(typed.substr(base_offset(typed))), forms(names),
-          array(buffer), run(context), con(context.con) {}
+        : typed_path(typed),
+          typed_base(typed.substr(base_offset(typed))),
+          forms(names),
+          array(buffer),
+          run(context),
+          con(context.con) {}
 
     std::string_view typed_path;
     std::string_view typed_base;

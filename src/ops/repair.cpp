@@ -126,11 +126,13 @@ std::optional<HEADER_FOR_CHOP> first_from_recovery(const Found& recovery) {
 }
 
 // A file under a passing name, created new beside the one it becomes, and
-// taken away on every way out but a rename into place.
+// taken away on every way out but a rename into place; where even that
+// fails, the reason is told on `con`.
 class PassingFile {
   public:
-    PassingFile(FileSystem& fs, std::string path)
+    PassingFile(FileSystem& fs, Console& con, std::string path)
         : fs_(fs),
+          con_(con),
           path_(std::move(path)),
           file_(fs.create_new(path_.c_str())),
           made_(file_->is_open()) {
@@ -144,7 +146,7 @@ class PassingFile {
         }
         (void)file_->close();
         if (!placed_) {
-            (void)fs_.remove_file(path_.c_str());
+            print_error(con_, path_, fs_.remove_file(path_.c_str()), NameFrom::command_line);
         }
         fs_.remove_on_signal(nullptr);
     }
@@ -167,6 +169,7 @@ class PassingFile {
 
   private:
     FileSystem& fs_;
+    Console& con_;
     std::string path_;
     FilePtr file_;
     bool made_;
@@ -315,10 +318,9 @@ bool Repair::find_companion() {
     return false;
 }
 
-// Every chunk's header and length, and what they say is wrong. Where chunk
-// 00's own header finds more wrong than the recovery file's description of
-// chunk 00, chunk 00 is what is damaged, and the set is judged by the
-// recovery file.
+// Every chunk's header and length, and what they say is wrong, judged by
+// chunk 00's header, or by the recovery file's description of chunk 00
+// where that is the one to trust.
 void Repair::survey() {
     chunks_.clear();
     for (int number = 0; number < std::min(count(), MAX_CHUNKS); ++number) {
@@ -344,16 +346,16 @@ void Repair::survey() {
     };
     findings_ = judge_all(first_);
     const auto from_recovery = first_from_recovery(recovery_);
-    if (from_recovery && is_recovery_of(*recovery_.header, first_.name(), first_.num_files)) {
-        auto other = judge_all(*from_recovery);
-        const auto bad = [](const std::vector<std::optional<Finding>>& all) {
-            return std::count_if(all.begin(), all.end(),
-                                 [](const auto& f) { return f.has_value(); });
-        };
-        if (bad(other) < bad(findings_)) {
-            findings_ = std::move(other);
-            first_ = *from_recovery;
-        }
+    if (!from_recovery || !is_recovery_of(*recovery_.header, first_.name(), first_.num_files) ||
+        from_recovery->target_size == first_.target_size) {
+        return;
+    }
+    // They disagree on chunk 00's size: a recovery file that matches its
+    // line was made from the whole set, so chunk 00 is what is damaged;
+    // one that does not says nothing.
+    if (recovery_matches(*name_, sums_, run_.fs)) {
+        findings_ = judge_all(*from_recovery);
+        first_ = *from_recovery;
     }
 }
 
@@ -375,7 +377,7 @@ bool Repair::recovery_fits() const {
 }
 
 HEADER_FOR_CHOP Repair::header_of_chunk(int number) const {
-    HEADER_FOR_CHOP header = first_;
+    HEADER_FOR_CHOP header = as_cut(first_);
     header.file_num = static_cast<std::int8_t>(number);
     if (number == count() - 1 && recovery_.header) {
         header.target_size = recovery_.header->target_size;
@@ -610,7 +612,7 @@ bool Repair::open_out(const Target& target) {
     }
     const std::string& final_path = target.recovery ? recovery_path_ : chunk_path(target.chunk);
     const std::string_view refusal = target.recovery ? RECOVERY_NOT_WRITTEN : NOT_REBUILT;
-    out_ = std::make_unique<PassingFile>(run_.fs, final_path + ".TMP");
+    out_ = std::make_unique<PassingFile>(run_.fs, con_, final_path + ".TMP");
     if (!out_->file().is_open()) {
         con_.err(refusal);
         con_.err(final_path);
@@ -633,7 +635,7 @@ bool Repair::write_companion_line(const Digest& digest) {
     }
     lines.insert(lines.end() - 1, CompanionLine{digest, recovery_name(name_->base())});
     const std::string text = format_sum_lines(lines);
-    PassingFile passing(run_.fs, sums_.path + ".TMP");
+    PassingFile passing(run_.fs, con_, sums_.path + ".TMP");
     int error = passing.file().error();
     const std::string* at = &passing.path();
     if (passing.file().is_open()) {

@@ -6,9 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <string>
@@ -188,6 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
         // file, not from the chunk 00 that is wrong.
         RebuildCase{"FirstWithAFlippedCount", 0,
                     [](const TempDir& d) { flip(d, "README00.ZEP", 13, 0x04); }, "ANOTHER SET",
+                    1000},
+        // Chunk 00's size: the recovery file that matches its line says the
+        // right one.
+        RebuildCase{"FirstWithAFlippedSize", 0,
+                    [](const TempDir& d) { flip(d, "README00.ZEP", 16, 0x01); }, "WRONG SIZE", 744},
+        // A byte after the name's terminator: rebuilt as the cut writes it.
+        RebuildCase{"AFlippedPaddingByteOfTheHeader", 1,
+                    [](const TempDir& d) { flip(d, "README01.ZEP", 12); }, "CHECKSUM MISMATCH",
                     1000},
         RebuildCase{"AFlippedByteInTheData", 1,
                     [](const TempDir& d) { flip(d, "README01.ZEP", 500); }, "CHECKSUM MISMATCH",
@@ -477,8 +484,10 @@ TEST(Repair, ASignalTakesThePassingFileAway) {
     cut_readme(dir, pattern(2000, 3), 1000);
     const auto before = snapshot(dir.path());
     const std::string passing = dir / "README.REC.TMP";
-    const std::string command = "cd '" + dir.path() + "' && exec env LD_PRELOAD=" ZEP_IO_SHIM
-                                " ZEP_TEST_SLOW_READS=60000 ZEP_TEST_SLOW_WHILE='" + passing +
+    const std::string command = "cd '" + dir.path() +
+                                "' && exec env LD_PRELOAD=" ZEP_IO_SHIM
+                                " ZEP_TEST_SLOW_READS=60000 ZEP_TEST_SLOW_WHILE='" +
+                                passing +
                                 "' ASAN_OPTIONS=verify_asan_link_order=0 " ZEP_BINARY
                                 " r README.TXT </dev/null >/dev/null 2>&1";
     const pid_t child = ::fork();
