@@ -391,6 +391,22 @@ TEST(Repair, TheSetOfAPathIsRepairedInItsOwnDirectory) {
     EXPECT_EQ(list_dir(dir.path()), "SUB");
 }
 
+// Its messages would go into a file it reads or writes.
+TEST(Repair, StandardOutputOnTheRecoveryFileOrTheCompanionIsRefused) {
+    for (const char* name : {"README.REC", "README.SUM"}) {
+        TempDir dir;
+        made_set(dir);
+        const auto before = snapshot(dir.path());
+        RunOptions options;
+        options.out_file = dir / name;
+        options.out_append = true;
+        const Result r = run_zep(dir.path(), {"r", "README.TXT"}, options);
+        EXPECT_EQ(r.status, 255) << name;
+        EXPECT_EQ(r.err, "\nWOULD OVERWRITE A CHUNK FILE!!!" + kRepairFailed) << name;
+        EXPECT_TRUE(snapshot(dir.path()) == before) << name;
+    }
+}
+
 // A file cut under the recovery file's own name: its paste would write
 // over the recovery file, or the recovery file over it.
 TEST(Repair, NeverWritesTheRecoveryFileUnderTheOriginalsName) {
