@@ -187,6 +187,131 @@ struct Source {
     int error = 0;
 };
 
+// One read of the files of a set, a stripe of each in turn: their data
+// XORed into the stripe, which goes to `out` where one is given, and every
+// file hashed whole on the worker's two threads, each file's digest on one
+// of them by turns, and the written file's too.
+class StripePass {
+  public:
+    // A file opened and its header read; nothing where it has none.
+    Source* add(const std::string& path, FileSystem& fs) {
+        auto source = std::make_unique<Source>();
+        source->path = path;
+        source->file = fs.open_read(path.c_str(), Links::follow);
+        if (!source->file->is_open() || !read_header(*source->file, source->header)) {
+            return nullptr;
+        }
+        sources_.push_back(std::move(source));
+        return sources_.back().get();
+    }
+
+    // The file the XOR goes to, after `header`, `data` bytes of it.
+    void write_to(OpenFile& out, const HEADER_FOR_CHOP& header, std::int64_t data) {
+        out_ = &out;
+        out_header_ = header;
+        out_data_ = data;
+        write_header(out, header);
+    }
+
+    // Reads `data_size` bytes of data from every file, then the rest of
+    // each. Returns the written file's digest, where there is one.
+    std::optional<Digest> run(std::int64_t data_size) {
+        for (std::size_t k = 0; k < sources_.size(); ++k) {
+            take_header(sources_[k]->header, sources_[k]->digest, k);
+        }
+        if (out_ != nullptr) {
+            take_header(out_header_, out_digest_, sources_.size());
+        }
+        const auto stripe =
+            std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(kStripe));
+        for (std::int64_t at = 0; at < data_size; at += kStripe) {
+            const std::span<char> into{stripe.get(),
+                                       static_cast<std::size_t>(std::min(kStripe, data_size - at))};
+            std::fill(into.begin(), into.end(), '\0');
+            for (std::size_t k = 0; k < sources_.size(); ++k) {
+                read_stripe(*sources_[k], k, at, into);
+            }
+            write_stripe(at, into);
+        }
+        // What follows the data is the file's too: a chunk too long is not
+        // the one its line names.
+        for (std::size_t k = 0; k < sources_.size(); ++k) {
+            hash_the_rest(*sources_[k], k);
+        }
+        worker_.wait();
+        if (out_ == nullptr) {
+            return std::nullopt;
+        }
+        return out_digest_.finish();
+    }
+
+    // Whether the written file holds all it should.
+    bool written() const {
+        return out_ != nullptr && !out_->failed() &&
+               out_->write_position() == HEADER_SIZE + out_data_;
+    }
+
+  private:
+    static constexpr auto kWhole = static_cast<std::size_t>(kStripe);
+
+    void hash_into(Sha256* digest, std::size_t which) {
+        worker_.into(which % 2 == 0 ? digest : nullptr, which % 2 == 1 ? digest : nullptr);
+    }
+
+    void take_header(const HEADER_FOR_CHOP& header, Sha256& digest, std::size_t which) {
+        const HeaderBytes bytes = header.encode();
+        hash_into(&digest, which);
+        worker_.take({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    }
+
+    void read_stripe(Source& source, std::size_t which, std::int64_t at, std::span<char> into) {
+        if (source.failed || source.data <= at) {
+            return;
+        }
+        const auto want = static_cast<std::size_t>(std::min(std::ssize(into), source.data - at));
+        char* buffer = worker_.lend(want, kSlots);
+        const std::size_t got = source.file->read(buffer, want);
+        xor_into(into, {buffer, got});
+        hash_into(&source.digest, which);
+        worker_.hand(got);
+        if (got < want) {
+            source.failed = true;
+            source.error = source.file->error();
+        }
+    }
+
+    void write_stripe(std::int64_t at, std::span<const char> stripe) {
+        if (out_ == nullptr || at >= out_data_) {
+            return;
+        }
+        const std::span<const char> kept =
+            stripe.first(static_cast<std::size_t>(std::min(std::ssize(stripe), out_data_ - at)));
+        out_->write(kept.data(), kept.size());
+        hash_into(&out_digest_, sources_.size());
+        worker_.take(kept);
+    }
+
+    void hash_the_rest(Source& source, std::size_t which) {
+        while (!source.failed) {
+            char* buffer = worker_.lend(kWhole, kSlots);
+            const std::size_t got = source.file->read(buffer, kWhole);
+            hash_into(&source.digest, which);
+            worker_.hand(got);
+            if (got < kWhole) {
+                break;
+            }
+        }
+    }
+
+    std::vector<std::unique_ptr<Source>> sources_;
+    OpenFile* out_ = nullptr;
+    HEADER_FOR_CHOP out_header_;
+    std::int64_t out_data_ = 0;
+    Sha256 out_digest_;
+    // Last: its threads are done with the digests before they go.
+    HashWorker worker_;
+};
+
 // What one pass over the set found and made.
 struct PassResult {
     std::vector<std::optional<bool>> chunk_matches;  // by number; none where not read
@@ -211,6 +336,10 @@ class Repair {
     };
 
     bool choose_form();
+    // Chunk 00's header, the recovery file's description of chunk 00, and
+    // where chunk 00 is missing the lowest chunk's header, as far as each
+    // is there.
+    std::vector<HEADER_FOR_CHOP> what_the_set_may_be();
     bool find_companion();
     void survey();
     int count() const { return static_cast<int>(std::max<std::int64_t>(first_.num_files, 1)); }
@@ -220,9 +349,19 @@ class Repair {
     }
     std::vector<int> bad_by_headers() const;
     bool recovery_fits() const;
+    // Every chunk whose header is right but `without`, for the pass; by
+    // number, none for the others.
+    std::vector<Source*> add_chunks(StripePass& stripes, int without, PassResult& result);
     void pass(bool with_recovery, int without, const Target* target, PassResult& result);
+    // Whether each file read matches its line, after the pass.
+    void judge_digests(const std::vector<Source*>& by_number, Source* recovery, PassResult& result);
     void print_lines(const std::vector<int>& bad, RecoveryIs recovery);
     RecoveryIs judge_recovery(const PassResult& result) const;
+    void print_opening();
+    Target foretell(bool with_recovery) const;
+    void tell_lost(const std::vector<int>& bad);
+    std::optional<int> end_without_writing(const std::vector<int>& bad, RecoveryIs recovery);
+    bool pass_for(const Target& needed, const std::vector<int>& bad, PassResult& result);
     bool recovery_may_be_written();
     bool open_out(const Target& target);
     bool write_companion_line(const Digest& digest);
@@ -274,7 +413,7 @@ bool Repair::choose_form() {
 // The companion, found by what chunk 00 says the set is, or else by what
 // the recovery file or the lowest chunk there says. False, with the
 // message printed, when there is none that names the set.
-bool Repair::find_companion() {
+std::vector<HEADER_FOR_CHOP> Repair::what_the_set_may_be() {
     name_->MAKENAME(0);
     const Found zero = look_at(name_->str(), run_.fs);
     recovery_ = look_at(recovery_path_, run_.fs);
@@ -290,6 +429,11 @@ bool Repair::find_companion() {
             candidates.push_back(*stand_in);
         }
     }
+    return candidates;
+}
+
+bool Repair::find_companion() {
+    const std::vector<HEADER_FOR_CHOP> candidates = what_the_set_may_be();
     if (candidates.empty()) {
         con_.err(kMissing.test_message);
         con_.err(name_->str());
@@ -390,19 +534,7 @@ HEADER_FOR_CHOP Repair::header_of_chunk(int number) const {
 // hashed whole, and their data XORed; the XOR goes to `target`'s passing
 // file where one is given, after the header it is to have, and is hashed
 // as that file.
-void Repair::pass(bool with_recovery, int without, const Target* target, PassResult& result) {
-    const std::int64_t data_size = first_.target_size - HEADER_SIZE;
-    std::vector<std::unique_ptr<Source>> sources;
-    const auto add = [&](const std::string& path) -> Source* {
-        auto source = std::make_unique<Source>();
-        source->path = path;
-        source->file = run_.fs.open_read(path.c_str(), Links::follow);
-        if (!source->file->is_open() || !read_header(*source->file, source->header)) {
-            return nullptr;
-        }
-        sources.push_back(std::move(source));
-        return sources.back().get();
-    };
+std::vector<Source*> Repair::add_chunks(StripePass& stripes, int without, PassResult& result) {
     std::vector<Source*> by_number(findings_.size(), nullptr);
     result.chunk_matches.assign(findings_.size(), std::nullopt);
     for (std::size_t number = 0; number < findings_.size(); ++number) {
@@ -410,7 +542,7 @@ void Repair::pass(bool with_recovery, int without, const Target* target, PassRes
         if (findings_[number] || n == without) {
             continue;
         }
-        Source* source = add(chunk_path(n));
+        Source* source = stripes.add(chunk_path(n), run_.fs);
         if (source == nullptr || judge_header(first_, source->header, n)) {
             // Changed since it was first looked at.
             result.chunk_matches[number] = false;
@@ -419,107 +551,44 @@ void Repair::pass(bool with_recovery, int without, const Target* target, PassRes
         source->data = source->header.target_size - HEADER_SIZE;
         by_number[number] = source;
     }
-    Source* recovery = nullptr;
-    if (with_recovery) {
-        recovery = add(recovery_path_);
-        if (recovery != nullptr) {
-            recovery->data = data_size;
-        }
-    }
-    HEADER_FOR_CHOP made_header;
-    std::int64_t made_data = 0;
-    Sha256 made_digest;
-    OpenFile* out = nullptr;
-    if (target != nullptr) {
-        out = &out_->file();
-        made_header = target->recovery ? recovery_header(first_, chunks_.back().header->target_size)
-                                       : header_of_chunk(target->chunk);
-        made_data = target->recovery ? data_size : made_header.target_size - HEADER_SIZE;
-        write_header(*out, made_header);
-    }
+    return by_number;
+}
 
-    HashWorker worker;
-    // Each file's digest on one of the two threads, taking turns.
-    const auto hash_into = [&](Sha256* digest, std::size_t which) {
-        worker.into(which % 2 == 0 ? digest : nullptr, which % 2 == 1 ? digest : nullptr);
-    };
-    for (std::size_t k = 0; k < sources.size(); ++k) {
-        hash_into(&sources[k]->digest, k);
-        const HeaderBytes bytes = sources[k]->header.encode();
-        worker.take({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    }
-    const std::size_t made_lane = sources.size();
-    if (out != nullptr) {
-        hash_into(&made_digest, made_lane);
-        const HeaderBytes bytes = made_header.encode();
-        worker.take({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    }
-    const auto stripe = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(kStripe));
-    for (std::int64_t at = 0; at < data_size; at += static_cast<std::int64_t>(kStripe)) {
-        const std::int64_t size = std::min(kStripe, data_size - at);
-        const std::span<char> into{stripe.get(), static_cast<std::size_t>(size)};
-        std::fill(into.begin(), into.end(), '\0');
-        for (std::size_t k = 0; k < sources.size(); ++k) {
-            Source& source = *sources[k];
-            if (source.failed || source.data <= at) {
-                continue;
-            }
-            const auto want = static_cast<std::size_t>(std::min(size, source.data - at));
-            char* buffer = worker.lend(want, kSlots);
-            const std::size_t got = source.file->read(buffer, want);
-            xor_into(into, {buffer, got});
-            hash_into(&source.digest, k);
-            worker.hand(got);
-            if (got < want) {
-                source.failed = true;
-                source.error = source.file->error();
-            }
-        }
-        if (out != nullptr && at < made_data) {
-            const std::span<const char> kept =
-                into.first(static_cast<std::size_t>(std::min(size, made_data - at)));
-            out->write(kept.data(), kept.size());
-            hash_into(&made_digest, made_lane);
-            worker.take(kept);
-        }
-    }
-    // What follows the data is the file's too: a chunk too long is not the
-    // one its line names.
-    for (std::size_t k = 0; k < sources.size(); ++k) {
-        Source& source = *sources[k];
-        if (source.failed) {
+void Repair::judge_digests(const std::vector<Source*>& by_number, Source* recovery,
+                           PassResult& result) {
+    for (std::size_t number = 0; number < by_number.size(); ++number) {
+        Source* source = by_number[number];
+        if (source == nullptr) {
             continue;
         }
-        for (;;) {
-            constexpr auto kWhole = static_cast<std::size_t>(kStripe);
-            char* buffer = worker.lend(kWhole, kSlots);
-            const std::size_t got = source.file->read(buffer, kWhole);
-            hash_into(&source.digest, k);
-            worker.hand(got);
-            if (got < kWhole) {
-                break;
-            }
-        }
-    }
-    worker.wait();
-    for (std::size_t number = 0; number < by_number.size(); ++number) {
-        if (Source* source = by_number[number]) {
-            const std::optional<Digest>& line = sums_.chunk(static_cast<int>(number));
-            const Digest digest = source->digest.finish();
-            result.chunk_matches[number] = !source->failed && line && *line == digest;
-            if (source->failed) {
-                print_error(con_, source->path, source->error, NameFrom::command_line);
-            }
-        }
+        const std::optional<Digest>& line = sums_.chunk(static_cast<int>(number));
+        result.chunk_matches[number] = !source->failed && line && *line == source->digest.finish();
+        print_error(con_, source->path, source->failed ? source->error : 0, NameFrom::command_line);
     }
     if (recovery != nullptr) {
-        const Digest digest = recovery->digest.finish();
-        result.recovery_matches = !recovery->failed && sums_.recovery && *sums_.recovery == digest;
+        result.recovery_matches =
+            !recovery->failed && sums_.recovery && *sums_.recovery == recovery->digest.finish();
     }
-    if (out != nullptr) {
-        result.made = made_digest.finish();
-        result.write_failed = out->failed() || out->write_position() != HEADER_SIZE + made_data;
+}
+
+void Repair::pass(bool with_recovery, int without, const Target* target, PassResult& result) {
+    const std::int64_t data_size = first_.target_size - HEADER_SIZE;
+    StripePass stripes;
+    const std::vector<Source*> by_number = add_chunks(stripes, without, result);
+    Source* recovery = with_recovery ? stripes.add(recovery_path_, run_.fs) : nullptr;
+    if (recovery != nullptr) {
+        recovery->data = data_size;
     }
+    if (target != nullptr) {
+        const HEADER_FOR_CHOP header =
+            target->recovery ? recovery_header(first_, chunks_.back().header->target_size)
+                             : header_of_chunk(target->chunk);
+        stripes.write_to(out_->file(), header,
+                         target->recovery ? data_size : header.target_size - HEADER_SIZE);
+    }
+    result.made = stripes.run(data_size);
+    result.write_failed = target != nullptr && !stripes.written();
+    judge_digests(by_number, recovery, result);
 }
 
 void Repair::print_lines(const std::vector<int>& bad, RecoveryIs recovery) {
@@ -702,48 +771,42 @@ int Repair::finish_chunk(int number, const PassResult& result) {
     return 0;
 }
 
-int Repair::run() {
-    if (output_is_a_chunk(files_, forms_) || !choose_form() || !find_companion()) {
-        return -1;
-    }
-    if (first_.num_files > MAX_CHUNKS) {
-        con_.err(TOO_MANY_CHUNKS);
-        return -1;
-    }
-    survey();
+void Repair::print_opening() {
     const RebuiltName origfile = choose_rebuilt_name(first_.name(), sums_);
     print_main_lines(con_, origfile.name, origfile.from);
     if (origfile.long_name) {
         con_.out(LONG_NAME_STORED);
         con_.out_name(first_.name());
     }
-    // What the headers foretell: a recovery file to make, one chunk to
-    // rebuild, or nothing to write. Only the digests can say it is so; where
-    // they say otherwise, a second pass writes what they call for.
-    const std::vector<int> bad_headers = bad_by_headers();
-    const bool with_recovery = sums_.recovery && recovery_fits();
+}
+
+// What the headers foretell: a recovery file to make, one chunk to
+// rebuild, or nothing to write. Only the digests can say it is so; where
+// they say otherwise, a second pass writes what they call for.
+Repair::Target Repair::foretell(bool with_recovery) const {
+    const std::vector<int> bad = bad_by_headers();
     Target foretold;
-    if (bad_headers.empty() && !with_recovery) {
+    if (bad.empty() && !with_recovery) {
         foretold.recovery = true;
-    } else if (bad_headers.size() == 1 && with_recovery) {
-        foretold.chunk = bad_headers.front();
+    } else if (bad.size() == 1 && with_recovery) {
+        foretold.chunk = bad.front();
     }
-    const bool writes = foretold.recovery || foretold.chunk >= 0;
-    if (writes && !open_out(foretold)) {
-        return -1;
+    return foretold;
+}
+
+void Repair::tell_lost(const std::vector<int>& bad) {
+    con_.err(MORE_THAN_ONE_LOST);
+    for (const int number : bad) {
+        con_.err("\t");
+        con_.err(chunk_path(number));
     }
-    PassResult result;
-    pass(with_recovery, foretold.chunk, writes ? &foretold : nullptr, result);
-    std::vector<int> bad = bad_after(result);
-    const RecoveryIs recovery = judge_recovery(result);
-    run_.con.flush();
-    print_lines(bad, recovery);
+}
+
+// Where the set as the pass found it ends the run without a write: its
+// line or message, and the run's result.
+std::optional<int> Repair::end_without_writing(const std::vector<int>& bad, RecoveryIs recovery) {
     if (bad.size() > 1) {
-        con_.err(MORE_THAN_ONE_LOST);
-        for (const int number : bad) {
-            con_.err("\t");
-            con_.err(chunk_path(number));
-        }
+        tell_lost(bad);
         return -1;
     }
     if (bad.empty() && recovery == RecoveryIs::matches) {
@@ -756,33 +819,64 @@ int Repair::run() {
         con_.err(recovery_path_);
         return -1;
     }
-    Target needed;
-    if (bad.empty()) {
-        needed.recovery = true;
-    } else {
-        needed.chunk = bad.front();
+    return std::nullopt;
+}
+
+// The pass that writes `needed`, where the first did not: read again, the
+// set must still be what the first pass found (`bad`). False, with the
+// message printed, where it cannot be made or the set changed.
+bool Repair::pass_for(const Target& needed, const std::vector<int>& bad, PassResult& result) {
+    if (!open_out(needed)) {
+        return false;
     }
-    if (needed.recovery != foretold.recovery || needed.chunk != foretold.chunk) {
-        if (!open_out(needed)) {
-            return -1;
-        }
-        result = PassResult{};
-        pass(needed.chunk >= 0, needed.chunk, &needed, result);
-        // Read again, the set must still be what the first pass found.
-        std::vector<int> again = bad_after(result);
-        if (needed.chunk >= 0 &&
-            std::find(again.begin(), again.end(), needed.chunk) == again.end()) {
-            again.push_back(needed.chunk);
-            std::sort(again.begin(), again.end());
-        }
-        if (again != bad || (needed.chunk >= 0 && result.recovery_matches != true)) {
-            con_.err(MORE_THAN_ONE_LOST);
-            for (const int number : again) {
-                con_.err("\t");
-                con_.err(chunk_path(number));
-            }
-            return -1;
-        }
+    result = PassResult{};
+    pass(needed.chunk >= 0, needed.chunk, &needed, result);
+    std::vector<int> again = bad_after(result);
+    if (needed.chunk >= 0 && std::find(again.begin(), again.end(), needed.chunk) == again.end()) {
+        again.push_back(needed.chunk);
+        std::sort(again.begin(), again.end());
+    }
+    if (again != bad) {
+        tell_lost(again);
+        return false;
+    }
+    if (needed.chunk >= 0 && result.recovery_matches != true) {
+        con_.err(RECOVERY_DAMAGED);
+        con_.err(recovery_path_);
+        return false;
+    }
+    return true;
+}
+
+int Repair::run() {
+    if (output_is_a_chunk(files_, forms_) || !choose_form() || !find_companion()) {
+        return -1;
+    }
+    if (first_.num_files > MAX_CHUNKS) {
+        con_.err(TOO_MANY_CHUNKS);
+        return -1;
+    }
+    survey();
+    print_opening();
+    const bool with_recovery = sums_.recovery && recovery_fits();
+    const Target foretold = foretell(with_recovery);
+    const bool writes = foretold.recovery || foretold.chunk >= 0;
+    if (writes && !open_out(foretold)) {
+        return -1;
+    }
+    PassResult result;
+    pass(with_recovery, foretold.chunk, writes ? &foretold : nullptr, result);
+    const std::vector<int> bad = bad_after(result);
+    const RecoveryIs recovery = judge_recovery(result);
+    run_.con.flush();
+    print_lines(bad, recovery);
+    if (const std::optional<int> ended = end_without_writing(bad, recovery)) {
+        return *ended;
+    }
+    const Target needed{bad.empty(), bad.empty() ? -1 : bad.front()};
+    if ((needed.recovery != foretold.recovery || needed.chunk != foretold.chunk) &&
+        !pass_for(needed, bad, result)) {
+        return -1;
     }
     return needed.recovery ? finish_recovery(result) : finish_chunk(needed.chunk, result);
 }

@@ -22,7 +22,10 @@ void xor_into(std::span<char> into, std::span<const char> bytes) {
         in += sizeof b;
     }
     for (; left > 0; --left) {
-        *out++ ^= *in++;
+        *out =
+            static_cast<char>(static_cast<unsigned char>(*out) ^ static_cast<unsigned char>(*in));
+        ++out;
+        ++in;
     }
 }
 
