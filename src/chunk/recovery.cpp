@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "text/ascii.h"
 
@@ -26,6 +27,17 @@ HEADER_FOR_CHOP recovery_header(const HEADER_FOR_CHOP& first, std::int32_t last_
     header.file_num = RECOVERY_NUMBER;
     header.target_size = last_target_size;
     return header;
+}
+
+std::optional<HEADER_FOR_CHOP> chunk_zero_by_recovery(const HEADER_FOR_CHOP& header,
+                                                      std::int64_t size) {
+    if (header.file_num != RECOVERY_NUMBER || size < HEADER_SIZE || size > INT32_MAX) {
+        return std::nullopt;
+    }
+    HEADER_FOR_CHOP first = as_cut(header);
+    first.file_num = 0;
+    first.target_size = static_cast<std::int32_t>(size);
+    return first;
 }
 
 bool is_recovery_of(const HEADER_FOR_CHOP& header, std::string_view name, std::int8_t num_files) {

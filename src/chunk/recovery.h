@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,12 @@ HEADER_FOR_CHOP as_cut(HEADER_FOR_CHOP header);
 // The header of the recovery file of the set chunk 00's header `first`
 // describes, whose last chunk is `last_target_size` bytes long.
 HEADER_FOR_CHOP recovery_header(const HEADER_FOR_CHOP& first, std::int32_t last_target_size);
+// The header chunk 00 has by the recovery file whose header is `header` and
+// whose length is `size`: the set's name and count, and chunk 00's size,
+// which is the recovery file's own. Nothing where `header` is not a
+// recovery file's.
+std::optional<HEADER_FOR_CHOP> chunk_zero_by_recovery(const HEADER_FOR_CHOP& header,
+                                                      std::int64_t size);
 // Whether `header` is a recovery file's, of a set of `num_files` chunks
 // named `name`.
 bool is_recovery_of(const HEADER_FOR_CHOP& header, std::string_view name, std::int8_t num_files);

@@ -195,13 +195,29 @@ void print_set_opening(const SetStart& start, const HEADER_FOR_CHOP& first, Cons
     }
 }
 
+namespace {
+
+std::string recovery_path(const ChunkName& chunk) {
+    return chunk.str().substr(0, chunk.str().size() - chunk.base().size()) +
+           recovery_name(chunk.base());
+}
+
+}  // namespace
+
+std::optional<HEADER_FOR_CHOP> chunk_zero_by_recovery(const ChunkName& chunk, FileSystem& fs) {
+    const FilePtr file = fs.open_read(recovery_path(chunk).c_str(), Links::follow);
+    HEADER_FOR_CHOP header;
+    if (!file->is_open() || !read_header(*file, header)) {
+        return std::nullopt;
+    }
+    return chunk_zero_by_recovery(header, file->size());
+}
+
 bool recovery_matches(const ChunkName& chunk, const SetCompanion& sums, FileSystem& fs) {
     if (!sums.recovery) {
         return false;
     }
-    const std::string path = chunk.str().substr(0, chunk.str().size() - chunk.base().size()) +
-                             recovery_name(chunk.base());
-    const FilePtr file = fs.open_read(path.c_str(), Links::follow);
+    const FilePtr file = fs.open_read(recovery_path(chunk).c_str(), Links::follow);
     if (!file->is_open()) {
         return false;
     }

@@ -151,6 +151,10 @@ bool start_set(const ChunkName& name, const HEADER_FOR_CHOP& first, std::string_
 // "Long name stored as" and "CHECKSUMS NOT CHECKED", where each applies.
 void print_set_opening(const SetStart& start, const HEADER_FOR_CHOP& first, Console& con);
 
+// Chunk 00's header as the recovery file beside chunk `chunk` describes it
+// (chunk/recovery.h); nothing where there is none.
+std::optional<HEADER_FOR_CHOP> chunk_zero_by_recovery(const ChunkName& chunk, FileSystem& fs);
+
 // Whether the recovery file beside chunk `chunk` (chunk/recovery.h) is the
 // one `sums` names: the set's companion has its line, and it matches.
 bool recovery_matches(const ChunkName& chunk, const SetCompanion& sums, FileSystem& fs);

@@ -112,17 +112,9 @@ Found look_at(const std::string& path, FileSystem& fs) {
     return found;
 }
 
-// The chunk 00 header a recovery file describes: its set's name and count,
-// and chunk 00's size, which is its own.
+// The chunk 00 header a recovery file describes, where it is one.
 std::optional<HEADER_FOR_CHOP> first_from_recovery(const Found& recovery) {
-    if (!recovery.header || recovery.header->file_num != RECOVERY_NUMBER ||
-        recovery.size < HEADER_SIZE || recovery.size > INT32_MAX) {
-        return std::nullopt;
-    }
-    HEADER_FOR_CHOP first = *recovery.header;
-    first.file_num = 0;
-    first.target_size = static_cast<std::int32_t>(recovery.size);
-    return first;
+    return recovery.header ? chunk_zero_by_recovery(*recovery.header, recovery.size) : std::nullopt;
 }
 
 // A file under a passing name, created new beside the one it becomes, and

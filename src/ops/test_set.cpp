@@ -147,21 +147,38 @@ int TESTME(Arguments args, const Run& run) {
     }
     const ChunkName& name = first_form(forms, typed_base, run.fs);
     const FirstChunk chunk_zero = read_first(name, run.fs);
-    if (!chunk_zero.header) {
+    // Where chunk 00 cannot say what the set is, its recovery file can,
+    // once the companion names the set it describes.
+    const std::optional<HEADER_FOR_CHOP> by_recovery =
+        CHECKSUMS ? chunk_zero_by_recovery(name, run.fs) : std::nullopt;
+    if (!chunk_zero.header && !by_recovery) {
         return first_chunk_unreadable(name, typed_base, chunk_zero.missing ? kMissing : kNoHeader,
                                       con);
     }
-    const HEADER_FOR_CHOP& first = *chunk_zero.header;
-    SetStart start;
-    if (!start_set(name, first, typed_base, start, files, run)) {
+    HEADER_FOR_CHOP first = chunk_zero.header ? *chunk_zero.header : *by_recovery;
+    auto start = std::make_unique<SetStart>();
+    if (!start_set(name, first, typed_base, *start, files, run)) {
         return -1;
     }
-    // Without a companion that names the set, nothing tells what it is.
-    if (chunk_zero.missing && !start.hashes) {
-        return first_chunk_unreadable(name, typed_base, kMissing, con);
+    bool described = !chunk_zero.missing && chunk_zero.header;
+    if (!start->hashes && by_recovery) {
+        auto other = std::make_unique<SetStart>();
+        if (!start_set(name, *by_recovery, typed_base, *other, files, run)) {
+            return -1;
+        }
+        if (other->hashes) {
+            start = std::move(other);
+            first = *by_recovery;
+            described = true;
+        }
     }
-    print_set_opening(start, first, con);
-    CompanionCheck* hashes = start.hashes ? &*start.hashes : nullptr;
+    // Without a companion that names the set, nothing tells what it is.
+    if (!described && !start->hashes) {
+        return first_chunk_unreadable(name, typed_base, chunk_zero.missing ? kMissing : kNoHeader,
+                                      con);
+    }
+    print_set_opening(*start, first, con);
+    CompanionCheck* hashes = start->hashes ? &*start->hashes : nullptr;
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
     SetWalk walk(name, first, hashes, WhenMissing::record, *array, run);
     SetTest test(hashes, con);
@@ -169,7 +186,7 @@ int TESTME(Arguments args, const Run& run) {
         const Inspected found = walk.inspect(number);
         test.record(walk.name(number), found);
     }
-    test.check_set(start.origfile, forms, walk.count());
+    test.check_set(start->origfile, forms, walk.count());
     return test.report(walk.count(), &name, path, &run.fs);
 }
 

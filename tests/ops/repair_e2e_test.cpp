@@ -474,6 +474,33 @@ TEST(Repair, TheTestAndThePastePointToIt) {
                   kPasteFailed);
 }
 
+// Where chunk 00 cannot say what the set is, the recovery file does, for
+// the test as for the repair.
+TEST(Repair, TheTestReadsTheSetByTheRecoveryFileWhereChunkZeroCannot) {
+    TempDir dir;
+    made_set(dir);
+    flip(dir, "README00.ZEP", 13, 0x04);
+    const Result flipped = run_zep(dir.path(), {"t", "README.TXT"});
+    EXPECT_EQ(flipped.status, 255);
+    EXPECT_EQ(flipped.out, main_lines("README.TXT") + row(0, 1000, "ANOTHER SET") + row(1, 1000) +
+                               row(2, 57) +
+                               "\nCHUNKS:\t3\tORIGINAL SIZE:\t2000\tCHECKSUMS:\tFAILED"
+                               "\nREPAIRABLE:\tZEP r README.TXT");
+    EXPECT_EQ(flipped.err,
+              "\nCHUNK OF ANOTHER SET:\tREADME00.ZEP\nTerminal Error in TEST!!!! "
+              "PROCESS TERMINATED...");
+
+    TempDir one;
+    cut_readme(one, pattern(500, 5), 1000);
+    ASSERT_EQ(repair(one).status, 0);
+    remove_file(one, "README00.ZEP");
+    const Result lost = run_zep(one.path(), {"t", "README.TXT"});
+    EXPECT_EQ(lost.status, 255);
+    EXPECT_EQ(lost.out, main_lines("README.TXT") + "\nCHECKED:\tREADME00.ZEP\tMISSING" +
+                            "\nCHUNKS:\t1\tORIGINAL SIZE:\t0\tCHECKSUMS:\tNOT VERIFIED"
+                            "\nREPAIRABLE:\tZEP r README.TXT");
+}
+
 // Without a recovery file, or with two chunks lost, nothing is added.
 TEST(Repair, TheTestSaysNothingWhereItWouldNotHelp) {
     TempDir dir;
