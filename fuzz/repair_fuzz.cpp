@@ -112,6 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         damage(fs, d.kind, static_cast<int>(static_cast<std::size_t>(d.number) % count), d.at);
     }
     const Files damaged = files_of(fs);
+    // The test changes nothing, and where it calls the set repairable, the
+    // repair rebuilds it.
+    const bool repairable =
+        zep::test::run_in_memory(fs, {"t", "R.TXT"}).out.find("\nREPAIRABLE:\tZEP r R.TXT") !=
+        std::string::npos;
+    CHECK(files_of(fs) == damaged);
     if (fault == 4) {
         zep_fuzz::fail_one_call(fs, fault_bytes);
     } else if (fault >= 5) {
@@ -160,5 +166,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fs.faulted() && intact) {
         CHECK((run.status == 0) == (chunks_changed <= 1));
     }
+    CHECK(!repairable || fs.faulted() || run.status == 0);
     return 0;
 }

@@ -213,15 +213,20 @@ std::optional<HEADER_FOR_CHOP> chunk_zero_by_recovery(const ChunkName& chunk, Fi
     return chunk_zero_by_recovery(header, file->size());
 }
 
-bool recovery_matches(const ChunkName& chunk, const SetCompanion& sums, FileSystem& fs) {
+bool recovery_matches(const ChunkName& chunk, const SetCompanion& sums,
+                      const HEADER_FOR_CHOP& first, FileSystem& fs) {
     if (!sums.recovery) {
         return false;
     }
     const FilePtr file = fs.open_read(recovery_path(chunk).c_str(), Links::follow);
-    if (!file->is_open()) {
+    HEADER_FOR_CHOP header;
+    if (!file->is_open() || file->size() != first.target_size || !read_header(*file, header) ||
+        !is_recovery_of(header, first.name(), first.num_files)) {
         return false;
     }
     Sha256 digest;
+    const HeaderBytes bytes = header.encode();
+    digest.update(bytes.data(), bytes.size());
     const auto buffer = std::make_unique_for_overwrite<char[]>(kHashPiece);
     for (;;) {
         const std::size_t got = file->read(buffer.get(), kHashPiece);

@@ -156,8 +156,11 @@ void print_set_opening(const SetStart& start, const HEADER_FOR_CHOP& first, Cons
 std::optional<HEADER_FOR_CHOP> chunk_zero_by_recovery(const ChunkName& chunk, FileSystem& fs);
 
 // Whether the recovery file beside chunk `chunk` (chunk/recovery.h) is the
-// one `sums` names: the set's companion has its line, and it matches.
-bool recovery_matches(const ChunkName& chunk, const SetCompanion& sums, FileSystem& fs);
+// one `sums` names for the set chunk 00's header `first` describes: the
+// companion has its line, and it matches; its header is of that set, and
+// it is as long as chunk 00. Only then can it rebuild a chunk.
+bool recovery_matches(const ChunkName& chunk, const SetCompanion& sums,
+                      const HEADER_FOR_CHOP& first, FileSystem& fs);
 
 // "\nCHECKSUM MISMATCH:\t" and the name, on standard error.
 void print_mismatch(Console& con, std::string_view name, NameFrom from);

@@ -489,7 +489,7 @@ void Repair::survey() {
     // They disagree on chunk 00's size: a recovery file that matches its
     // line was made from the whole set, so chunk 00 is what is damaged;
     // one that does not says nothing.
-    if (recovery_matches(*name_, sums_, run_.fs)) {
+    if (recovery_matches(*name_, sums_, *from_recovery, run_.fs)) {
         findings_ = judge_all(*from_recovery);
         first_ = *from_recovery;
     }

@@ -122,7 +122,7 @@ void SetWalk::offer_repair(int number) {
         return;
     }
     if (!repairable_) {
-        repairable_ = recovery_matches(name_, hashes_->sums, run_.fs);
+        repairable_ = recovery_matches(name_, hashes_->sums, first_, run_.fs);
     }
     if (*repairable_) {
         print_limit(run_.con, name(number).str(), "can be rebuilt: ZEP r " + repair_as_);

@@ -69,11 +69,11 @@ class SetTest {
     }
 
     // The summary line, and where one chunk alone is lost and the recovery
-    // file beside chunk `name` matches, what rebuilds it (`ZEP r` and
-    // `typed`); then the first finding on standard error. Returns the
-    // operation's result.
+    // file beside chunk `name` matches the set chunk 00's header `first`
+    // describes, what rebuilds it (`ZEP r` and `typed`); then the first
+    // finding on standard error. Returns the operation's result.
     int report(std::int64_t count, const ChunkName* name = nullptr, std::string_view typed = {},
-               FileSystem* fs = nullptr) {
+               const HEADER_FOR_CHOP* first = nullptr, FileSystem* fs = nullptr) {
         con_.out("\nCHUNKS:\t");
         con_.out(count);
         con_.out("\tORIGINAL SIZE:\t");
@@ -86,7 +86,7 @@ class SetTest {
             return 0;
         }
         if (bad_chunks_ == 1 && hashes_ != nullptr && name != nullptr &&
-            recovery_matches(*name, hashes_->sums, *fs)) {
+            recovery_matches(*name, hashes_->sums, *first, *fs)) {
             con_.out("\nREPAIRABLE:\tZEP r ");
             con_.out(typed);
         }
@@ -187,7 +187,7 @@ int TESTME(Arguments args, const Run& run) {
         test.record(walk.name(number), found);
     }
     test.check_set(start->origfile, forms, walk.count());
-    return test.report(walk.count(), &name, path, &run.fs);
+    return test.report(walk.count(), &name, path, &first, &run.fs);
 }
 
 }  // namespace zep
