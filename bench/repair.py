@@ -121,8 +121,8 @@ def main():
     print(f"Filesystem under test: {filesystem_of(root)}; {args.runs} rounds; "
           f"{os.cpu_count()} cores.")
     try:
-        for spec in args.sets.split(","):
-            mib, chunks = (int(x) for x in spec.split("x"))
+        for chosen in args.sets.split(","):
+            mib, chunks = (int(x) for x in chosen.split("x"))
             bench_set(root, args.zep, mib * MiB, chunks, args.runs)
     finally:
         shutil.rmtree(root, ignore_errors=True)
