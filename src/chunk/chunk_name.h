@@ -47,6 +47,9 @@ class ChunkName {
 
     const std::string& str() const { return text_; }
     const char* c_str() const { return text_.c_str(); }
+    // The directory part of the name, up to and with its last separator;
+    // empty for a bare name.
+    std::string_view directory() const { return std::string_view(text_).substr(0, name_at_); }
     // The 12-byte name without the directory.
     std::string_view base() const { return std::string_view(text_).substr(name_at_); }
     // The six bytes of the base name that every chunk of the set shares.

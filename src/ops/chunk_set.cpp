@@ -198,8 +198,7 @@ void print_set_opening(const SetStart& start, const HEADER_FOR_CHOP& first, Cons
 namespace {
 
 std::string recovery_path(const ChunkName& chunk) {
-    return chunk.str().substr(0, chunk.str().size() - chunk.base().size()) +
-           recovery_name(chunk.base());
+    return std::string(chunk.directory()) + recovery_name(chunk.base());
 }
 
 }  // namespace

@@ -60,31 +60,22 @@ enum class RecoveryIs {
     matches,
 };
 
-std::string_view word_for(RecoveryIs is) {
-    switch (is) {
-        case RecoveryIs::missing:
-            return kMissing.word;
-        case RecoveryIs::another_set:
-            return kAnotherSet.word;
-        case RecoveryIs::damaged:
-            return kMismatch.word;
-        case RecoveryIs::matches:
-            break;
-    }
-    return "OK";
-}
+// What each state is called on the recovery file's line, and the message
+// a run that needs the file fails with.
+struct RecoveryWords {
+    std::string_view word;
+    std::string_view message;
+};
 
-std::string_view message_for(RecoveryIs is) {
-    switch (is) {
-        case RecoveryIs::missing:
-            return RECOVERY_MISSING;
-        case RecoveryIs::another_set:
-            return RECOVERY_OF_ANOTHER_SET;
-        case RecoveryIs::damaged:
-        case RecoveryIs::matches:
-            break;
-    }
-    return RECOVERY_DAMAGED;
+constexpr RecoveryWords kRecoveryWords[] = {
+    {kMissing.word, RECOVERY_MISSING},
+    {kAnotherSet.word, RECOVERY_OF_ANOTHER_SET},
+    {kMismatch.word, RECOVERY_DAMAGED},
+    {"OK", ""},
+};
+
+const RecoveryWords& words_for(RecoveryIs is) {
+    return kRecoveryWords[static_cast<std::size_t>(is)];
 }
 
 // A file's header and length as found by name; nothing in `header` where
@@ -93,14 +84,12 @@ struct Found {
     bool present = false;
     std::optional<HEADER_FOR_CHOP> header;
     std::int64_t size = 0;
-    int error = 0;  // why it could not be opened
 };
 
 Found look_at(const std::string& path, FileSystem& fs) {
     const FilePtr file = fs.open_read(path.c_str(), Links::follow);
     Found found;
     if (!file->is_open()) {
-        found.error = file->error();
         return found;
     }
     found.present = true;
@@ -339,7 +328,6 @@ class Repair {
         name_->MAKENAME(number);
         return name_->str();
     }
-    std::vector<int> bad_by_headers() const;
     bool recovery_fits() const;
     // Every chunk whose header is right but `without`, for the pass; by
     // number, none for the others.
@@ -360,7 +348,8 @@ class Repair {
     int finish_recovery(const PassResult& result);
     int finish_chunk(int number, const PassResult& result);
     HEADER_FOR_CHOP header_of_chunk(int number) const;
-    // The chunks the headers and `result` find wrong.
+    // The chunks the headers and `result` find wrong (the headers alone for
+    // a result of no pass).
     std::vector<int> bad_after(const PassResult& result) const;
 
     std::string_view typed_;
@@ -369,7 +358,6 @@ class Repair {
     Console& con_;
     RunFiles files_;
     std::optional<ChunkName> name_;
-    std::string directory_;
     std::string recovery_path_;
     Found recovery_;
     SetCompanion sums_;
@@ -386,8 +374,7 @@ bool Repair::choose_form() {
     if (forms_.differ() && !run_.fs.identify(forms_.current.c_str()) &&
         !run_.fs.identify(forms_.bytes.c_str())) {
         const auto companion_of = [](const ChunkName& form) {
-            return form.str().substr(0, form.str().size() - form.base().size()) +
-                   companion_name(form.base());
+            return std::string(form.directory()) + companion_name(form.base());
         };
         if (!run_.fs.identify(companion_of(forms_.current).c_str()) &&
             run_.fs.identify(companion_of(forms_.bytes).c_str())) {
@@ -395,8 +382,7 @@ bool Repair::choose_form() {
         }
     }
     name_ = chosen;
-    directory_ = name_->str().substr(0, name_->str().size() - name_->base().size());
-    recovery_path_ = directory_ + recovery_name(name_->base());
+    recovery_path_ = std::string(name_->directory()) + recovery_name(name_->base());
     // Its bytes are read and may be written: the run's messages must not
     // go into it.
     return !files_.refuse_as_stream(recovery_path_, RunFile::companion);
@@ -495,16 +481,6 @@ void Repair::survey() {
     }
 }
 
-std::vector<int> Repair::bad_by_headers() const {
-    std::vector<int> bad;
-    for (std::size_t number = 0; number < findings_.size(); ++number) {
-        if (findings_[number]) {
-            bad.push_back(static_cast<int>(number));
-        }
-    }
-    return bad;
-}
-
 // Whether the recovery file can be what a run of r wrote for this set: its
 // header describes it, and it is as long as chunk 00.
 bool Repair::recovery_fits() const {
@@ -596,13 +572,14 @@ void Repair::print_lines(const std::vector<int>& bad, RecoveryIs recovery) {
                            chunk.header ? chunk.header->target_size : -1, word);
     }
     // Its header's size is the last chunk's, not its own: not shown.
-    print_checked_line(con_, recovery_path_, -1, word_for(recovery));
+    print_checked_line(con_, recovery_path_, -1, words_for(recovery).word);
 }
 
 std::vector<int> Repair::bad_after(const PassResult& result) const {
     std::vector<int> bad;
     for (std::size_t number = 0; number < findings_.size(); ++number) {
-        if (findings_[number] || result.chunk_matches[number] == false) {
+        if (findings_[number] ||
+            (number < result.chunk_matches.size() && result.chunk_matches[number] == false)) {
             bad.push_back(static_cast<int>(number));
         }
     }
@@ -633,7 +610,7 @@ bool Repair::recovery_may_be_written() {
         }
         return false;
     };
-    const std::string_view base = std::string_view(recovery_path_).substr(directory_.size());
+    const std::string base = recovery_name(name_->base());
     if (is_windows_device_name(base)) {
         return refuse();
     }
@@ -776,7 +753,7 @@ void Repair::print_opening() {
 // rebuild, or nothing to write. Only the digests can say it is so; where
 // they say otherwise, a second pass writes what they call for.
 Repair::Target Repair::foretell(bool with_recovery) const {
-    const std::vector<int> bad = bad_by_headers();
+    const std::vector<int> bad = bad_after(PassResult{});
     Target foretold;
     if (bad.empty() && !with_recovery) {
         foretold.recovery = true;
@@ -807,7 +784,7 @@ std::optional<int> Repair::end_without_writing(const std::vector<int>& bad, Reco
         return 0;
     }
     if (!bad.empty() && recovery != RecoveryIs::matches) {
-        con_.err(message_for(recovery));
+        con_.err(words_for(recovery).message);
         con_.err(recovery_path_);
         return -1;
     }

@@ -20,11 +20,12 @@ bool ask_to_retry(const ChunkName& name, const File& file, Console& con,
     return key == 'r' || key == 'R';
 }
 
-FilePtr open_chunk(const ChunkName& name, WhenMissing missing, const Run& run) {
+FilePtr open_chunk(const ChunkName& name, WhenMissing missing, const Run& run,
+                   const std::function<void()>& after_reason) {
     for (;;) {
         FilePtr file = run.fs.open_read(name.c_str(), Links::follow);
         if (file->is_open() || missing == WhenMissing::record ||
-            !ask_to_retry(name, *file, run.con)) {
+            !ask_to_retry(name, *file, run.con, after_reason)) {
             return file;
         }
     }
@@ -105,16 +106,7 @@ Inspected SetWalk::inspect(int number) {
 }
 
 FilePtr SetWalk::open(int number) {
-    if (repair_as_.empty()) {
-        return open_chunk(name(number), missing_, run_);
-    }
-    for (;;) {
-        FilePtr file = run_.fs.open_read(name(number).c_str(), Links::follow);
-        if (file->is_open() || missing_ == WhenMissing::record ||
-            !ask_to_retry(name_, *file, run_.con, [&] { offer_repair(number); })) {
-            return file;
-        }
-    }
+    return open_chunk(name(number), missing_, run_, [&] { offer_repair(number); });
 }
 
 void SetWalk::offer_repair(int number) {

@@ -86,9 +86,10 @@ bool ask_to_retry(const ChunkName& name, const File& file, Console& con,
                   const std::function<void()>& after_reason = {});
 
 // Chunk `name` opened for reading; while it is missing, asks whether to try
-// again (`ask`). Not open when it is not there (`record`) or the user
-// aborts.
-FilePtr open_chunk(const ChunkName& name, WhenMissing missing, const Run& run);
+// again (`ask`), after whatever `after_reason` adds to the reason. Not open
+// when it is not there (`record`) or the user aborts.
+FilePtr open_chunk(const ChunkName& name, WhenMissing missing, const Run& run,
+                   const std::function<void()>& after_reason = {});
 
 // One chunk as the walk found it.
 struct Inspected {
