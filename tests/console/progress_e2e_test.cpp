@@ -147,14 +147,18 @@ std::string shell(const std::string& command) {
 // byte the program wrote to it.
 class TmuxPane {
   public:
+    // The command waits for the file "go", made once the pane's bytes are
+    // being recorded: on a loaded machine the recording can start late.
     TmuxPane(const TempDir& dir, const std::string& command)
         : dir_(dir), tmux_("LANG=C.UTF-8 tmux -u -L zep-test-" + std::to_string(::getpid()) + " ") {
-        const std::string script = "sleep 0.5; " + command + "; sleep 30";
+        const std::string script =
+            "while [ ! -e go ]; do sleep 0.02; done; " + command + "; sleep 30";
         started_ =
             std::system(
                 (tmux_ + "new-session -d -x 80 -y 24 -s zep -c " + dir.path() + " '" + script + "'")
                     .c_str()) == 0 &&
             std::system((tmux_ + "pipe-pane -t zep -o 'cat >> " + dir / "raw" + "'").c_str()) == 0;
+        write_file(dir / "go", "");
     }
     ~TmuxPane() { (void)std::system((tmux_ + "kill-server 2>/dev/null").c_str()); }
     TmuxPane(const TmuxPane&) = delete;
@@ -180,16 +184,31 @@ class TmuxPane {
         return std::system((tmux_ + "resize-window -t zep -x " + std::to_string(columns) + " -y 24")
                                .c_str()) == 0;
     }
-    // Waits until the program's closing line is on the pane, joined where
-    // a narrow pane wrapped it.
+    // Waits until the program's last bytes are recorded. tmux has shown
+    // them by then: it hands the recorder what it has already read.
     void wait_for_the_end() const {
         const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (shell(tmux_ + "capture-pane -p -J -t zep").find("byte for byte.") ==
-                   std::string::npos &&
-               std::chrono::steady_clock::now() < deadline) {
+        while (!raw().ends_with("byte for byte.") && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(20ms);
         }
-        std::this_thread::sleep_for(200ms);
+    }
+    // Waits, while the program is stopped, until the recorder has every byte
+    // that tmux has shown: the recording then agrees with the pane and stays
+    // as it is. A fixed pause is not enough on a loaded machine, where the
+    // recorder can lag behind the pane by more than it.
+    void wait_until_settled() const {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        std::string last;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+            const std::string now = raw();
+            Screen model(24, 80);
+            model.feed(now);
+            if (now == last && model.text() == shown()) {
+                return;
+            }
+            last = now;
+        }
     }
 
   private:
@@ -270,10 +289,9 @@ TEST(Progress, ScreenModelAgreesWithTmuxOnWideCharactersAndReflow) {
     const int zep = pane.program();
     ASSERT_GT(zep, 0);
     ::kill(zep, SIGSTOP);
-    std::this_thread::sleep_for(300ms);
+    pane.wait_until_settled();
     const std::size_t before = pane.raw().size();
     ASSERT_TRUE(pane.resize(30));
-    std::this_thread::sleep_for(300ms);
     ::kill(zep, SIGCONT);
     run_to_the_end(dir, pane);
     const std::string raw = pane.raw();
