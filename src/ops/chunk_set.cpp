@@ -12,9 +12,6 @@ namespace zep {
 
 namespace {
 
-// How much of a recovery file is read at a time to check it.
-constexpr std::size_t kHashPiece = std::size_t{256} << 10;
-
 // Whether the chunk 00 that `name` finds is there and belongs to the
 // original the user typed.
 struct FirstChunk {
@@ -162,27 +159,6 @@ std::int64_t CompanionCheck::hash_from(File& file, std::int64_t count, TransferB
     return total;
 }
 
-bool start_set(const ChunkName& name, const HEADER_FOR_CHOP& first, std::string_view typed_base,
-               SetStart& start, RunFiles& files, const Run& run) {
-    FoundCompanion companion;
-    if (CHECKSUMS) {
-        companion =
-            read_companion(name.str(), name.base(), first.num_files, first.name(), files, run.fs);
-    }
-    if (companion.is == CompanionState::refused) {
-        return false;
-    }
-    if (companion.is == CompanionState::unusable) {
-        start.unusable = companion.sums.path;
-    }
-    if (companion.is == CompanionState::used) {
-        start.hashes.emplace(std::move(companion.sums));
-    }
-    start.origfile = start.hashes ? choose_rebuilt_name(first.name(), start.hashes->sums)
-                                  : choose_rebuilt_name(typed_base, first.name());
-    return true;
-}
-
 void print_set_opening(const SetStart& start, const HEADER_FOR_CHOP& first, Console& con) {
     print_main_lines(con, start.origfile.name, start.origfile.from);
     if (start.origfile.long_name) {
@@ -193,48 +169,6 @@ void print_set_opening(const SetStart& start, const HEADER_FOR_CHOP& first, Cons
         con.out(NOT_CHECKED);
         con.out(start.unusable);
     }
-}
-
-namespace {
-
-std::string recovery_path(const ChunkName& chunk) {
-    return std::string(chunk.directory()) + recovery_name(chunk.base());
-}
-
-}  // namespace
-
-std::optional<HEADER_FOR_CHOP> chunk_zero_by_recovery(const ChunkName& chunk, FileSystem& fs) {
-    const FilePtr file = fs.open_read(recovery_path(chunk).c_str(), Links::follow);
-    HEADER_FOR_CHOP header;
-    if (!file->is_open() || !read_header(*file, header)) {
-        return std::nullopt;
-    }
-    return chunk_zero_by_recovery(header, file->size());
-}
-
-bool recovery_matches(const ChunkName& chunk, const SetCompanion& sums,
-                      const HEADER_FOR_CHOP& first, FileSystem& fs) {
-    if (!sums.recovery) {
-        return false;
-    }
-    const FilePtr file = fs.open_read(recovery_path(chunk).c_str(), Links::follow);
-    HEADER_FOR_CHOP header;
-    if (!file->is_open() || file->size() != first.target_size || !read_header(*file, header) ||
-        !is_recovery_of(header, first.name(), first.num_files)) {
-        return false;
-    }
-    Sha256 digest;
-    const HeaderBytes bytes = header.encode();
-    digest.update(bytes.data(), bytes.size());
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kHashPiece);
-    for (;;) {
-        const std::size_t got = file->read(buffer.get(), kHashPiece);
-        digest.update(buffer.get(), got);
-        if (got < kHashPiece) {
-            break;
-        }
-    }
-    return file->error() == 0 && digest.finish() == *sums.recovery;
 }
 
 void print_mismatch(Console& con, std::string_view name, NameFrom from) {

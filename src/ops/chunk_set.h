@@ -134,33 +134,17 @@ struct CompanionCheck {
     std::int64_t hash_from(File& file, std::int64_t count, TransferBuffer& array);
 };
 
-// How a set begins, once chunk 00's header is read: what its companion
-// says, and the name it is rebuilt under.
+// How a set begins, once it is surveyed: what its companion says, and the
+// name it is rebuilt under.
 struct SetStart {
     std::optional<CompanionCheck> hashes;  // where the companion names the set
     RebuiltName origfile;
     std::string unusable;  // a companion there that names something else
 };
 
-// Reads the companion beside chunk 00 (`name`, whose header is `first`) and
-// chooses the rebuilt name. False when the run stops here: standard output
-// or error is the companion.
-bool start_set(const ChunkName& name, const HEADER_FOR_CHOP& first, std::string_view typed_base,
-               SetStart& start, RunFiles& files, const Run& run);
 // The opening lines of a paste and of a test: "Main file", "Sizeof HEADER",
 // "Long name stored as" and "CHECKSUMS NOT CHECKED", where each applies.
 void print_set_opening(const SetStart& start, const HEADER_FOR_CHOP& first, Console& con);
-
-// Chunk 00's header as the recovery file beside chunk `chunk` describes it
-// (chunk/recovery.h); nothing where there is none.
-std::optional<HEADER_FOR_CHOP> chunk_zero_by_recovery(const ChunkName& chunk, FileSystem& fs);
-
-// Whether the recovery file beside chunk `chunk` (chunk/recovery.h) is the
-// one `sums` names for the set chunk 00's header `first` describes: the
-// companion has its line, and it matches; its header is of that set, and
-// it is as long as chunk 00. Only then can it rebuild a chunk.
-bool recovery_matches(const ChunkName& chunk, const SetCompanion& sums,
-                      const HEADER_FOR_CHOP& first, FileSystem& fs);
 
 // "\nCHECKSUM MISMATCH:\t" and the name, on standard error.
 void print_mismatch(Console& con, std::string_view name, NameFrom from);

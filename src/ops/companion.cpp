@@ -128,24 +128,23 @@ const std::optional<Digest>& SetCompanion::chunk(int number) const {
 
 namespace {
 
-// What `lines` say of a set of `num_files` chunks named like `chunk_base`
-// whose header stores `stored`: something only where they name chunks 00 to
-// num_files - 1, perhaps the recovery file, and the original, each once.
+// What `lines` say of the set named like `chunk_base`: something only where
+// they name chunks 00 to n - 1, perhaps the recovery file, and the
+// original, each once; n is theirs to say.
 bool fill_sums(SetCompanion& sums, const std::vector<CompanionLine>& lines,
-               std::string_view chunk_base, std::int64_t num_files, std::string_view stored) {
+               std::string_view chunk_base) {
     const std::string_view prefix = chunk_base.substr(0, CHUNK_PREFIX_SIZE);
     const bool recovery =
         lines.size() > 2 && is_recovery_name(lines[lines.size() - 2].name, prefix);
-    if (num_files <= 0 ||
-        lines.size() != static_cast<std::size_t>(num_files) + 1 + (recovery ? 1 : 0) ||
-        !cut_stores_in_any_case(lines.back().name, stored)) {
+    const std::size_t chunks = lines.size() - 1 - (recovery ? 1 : 0);
+    if (lines.size() < 2 || chunks > static_cast<std::size_t>(MAX_CHUNKS)) {
         return false;
     }
-    sums.chunks.assign(static_cast<std::size_t>(num_files), std::nullopt);
+    sums.chunks.assign(chunks, std::nullopt);
     if (recovery) {
         sums.recovery = lines[lines.size() - 2].digest;
     }
-    for (std::size_t k = 0; k + 1 + (recovery ? 1 : 0) < lines.size(); ++k) {
+    for (std::size_t k = 0; k < chunks; ++k) {
         const CompanionLine& line = lines[k];
         const std::optional<int> named = chunk_number(line.name, prefix);
         if (!named) {
@@ -166,8 +165,7 @@ bool fill_sums(SetCompanion& sums, const std::vector<CompanionLine>& lines,
 }  // namespace
 
 FoundCompanion read_companion(const std::string& chunk_path, std::string_view chunk_base,
-                              std::int64_t num_files, std::string_view stored, RunFiles& files,
-                              FileSystem& fs) {
+                              RunFiles& files, FileSystem& fs) {
     FoundCompanion found;
     found.sums.path =
         chunk_path.substr(0, chunk_path.size() - chunk_base.size()) + companion_name(chunk_base);
@@ -188,7 +186,7 @@ FoundCompanion read_companion(const std::string& chunk_path, std::string_view ch
     }
     const std::optional<std::string> text = read_small(*file);
     const auto lines = text ? parse_sum_lines(*text) : std::nullopt;
-    if (lines && fill_sums(found.sums, *lines, chunk_base, num_files, stored)) {
+    if (lines && fill_sums(found.sums, *lines, chunk_base)) {
         found.is = CompanionState::used;
     }
     return found;

@@ -64,10 +64,11 @@ struct FoundCompanion {
     SetCompanion sums;
 };
 
-// Looks for the companion beside chunk 00 (`chunk_path`), for a set of
-// `num_files` chunks whose header stores `stored` as the original's name.
+// Looks for the companion beside chunk 00 (`chunk_path`, whose base name
+// is `chunk_base`). It is used only where it names chunks 00 to n - 1,
+// perhaps the recovery file, and an original, each once; whose set it is,
+// the survey of the set decides (ops/survey.h).
 FoundCompanion read_companion(const std::string& chunk_path, std::string_view chunk_base,
-                              std::int64_t num_files, std::string_view stored, RunFiles& files,
-                              FileSystem& fs);
+                              RunFiles& files, FileSystem& fs);
 
 }  // namespace zep

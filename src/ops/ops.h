@@ -24,6 +24,10 @@ int TESTME(Arguments args, const Run& run);
 // ZEP r FILE: makes the recovery file of FILE's whole set, or rebuilds the
 // one chunk the set lost from it.
 int REPAIR(Arguments args, const Run& run);
+// Whether ZEP r on `typed` would rebuild a chunk of the set, judged by the
+// same survey and the same pass, with nothing written and nothing printed:
+// what the test and the paste point to the repair by.
+bool repair_would_rebuild(std::string_view typed, const Run& run);
 // ZEP v CHUNK: shows the header of one chunk file.
 int VIEW(Arguments args, const Run& run);
 

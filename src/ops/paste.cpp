@@ -28,6 +28,7 @@
 #include "ops/ops.h"
 #include "ops/replace.h"
 #include "ops/set_walk.h"
+#include "ops/survey.h"
 #include "platform/names.h"
 #include "text/ascii.h"
 #include "transfer/copy_blocks.h"
@@ -41,14 +42,23 @@ namespace {
 // form's name) while neither does; Retry looks for both. Returns the form
 // the set goes on with, or nothing for abort.
 std::optional<ChunkName> open_first_chunk(FilePtr& srcptr, ChunkForms& forms,
-                                          std::string_view typed_base, const Run& run) {
+                                          std::string_view typed, const Run& run) {
+    std::optional<bool> repairable;
     for (;;) {
-        const ChunkName& srcfile = first_form(forms, typed_base, run.fs);
+        const ChunkName& srcfile = first_form(forms, typed.substr(base_offset(typed)), run.fs);
         srcptr = run.fs.open_read(srcfile.c_str(), Links::follow);
         if (srcptr->is_open()) {
             return srcfile;
         }
-        if (!ask_to_retry(srcfile, *srcptr, run.con)) {
+        const auto offer = [&] {
+            if (!repairable) {
+                repairable = repair_would_rebuild(typed, run);
+            }
+            if (*repairable) {
+                print_limit(run.con, srcfile.str(), "can be rebuilt: ZEP r " + shell_word(typed));
+            }
+        };
+        if (!ask_to_retry(srcfile, *srcptr, run.con, offer)) {
             return std::nullopt;
         }
     }
@@ -78,9 +88,7 @@ bool check_before_replacing(SetWalk& walk, SetStart& start, Console& con) {
         }
         if (found.finding) {
             walk.tell(*found.finding, number);
-            if (*found.finding == kMismatch) {
-                walk.offer_repair(number);
-            }
+            walk.offer_repair(number);
             return false;
         }
     }
@@ -109,6 +117,7 @@ struct Paste {
     Console& con;
     RunFiles files{run};
     std::optional<ChunkName> srcfile;  // the form chunk 00 was found under
+    std::optional<SetSurvey> survey;
     HEADER_FOR_CHOP curhead;
     std::int64_t place_in_orig = 0;
     FilePtr origptr = unopened_file();
@@ -120,7 +129,7 @@ struct Paste {
     // Chunk 00 opened and its header read. False, with the message
     // printed, when the paste stops here.
     bool read_first(FilePtr& srcptr) {
-        srcfile = open_first_chunk(srcptr, forms, typed_base, run);
+        srcfile = open_first_chunk(srcptr, forms, typed_path, run);
         if (!srcfile) {
             return false;
         }
@@ -135,17 +144,47 @@ struct Paste {
         return true;
     }
 
-    // After chunk 00's header: its companion, the rebuilt name, the opening
-    // lines and the rebuilt file. False when the paste stops here.
-    bool start_set() {
-        if (!zep::start_set(*srcfile, curhead, typed_base, start, files, run)) {
+    // After chunk 00's header: the survey of the set, and chunk 00 judged
+    // against the set it defines. False when the paste stops here.
+    bool survey_the_set() {
+        survey.emplace(forms);
+        if (survey_set(typed_path, forms, files, run.fs, *survey) == Surveyed::refused) {
             return false;
         }
+        start.origfile = survey->origfile;
+        start.unusable = survey->unusable;
+        if (survey->sums) {
+            start.hashes.emplace(*survey->sums);
+        }
+        if (survey->by != DefinedBy::companion) {
+            return true;
+        }
+        // Where its companion defines the set, chunk 00 is judged as any
+        // chunk, before a file is made or a question asked.
+        const std::optional<Finding> finding = judge_header(survey->first, curhead, 0);
+        if (!finding && survey->headers_original.empty()) {
+            return true;
+        }
+        print_set_opening(start, survey->first, con);
+        SetWalk judged(*srcfile, survey->first, hashes(), WhenMissing::record, array, run);
+        judged.tell(finding ? *finding : kAnotherSet, 0);
+        tell_headers_original(*survey, con);
+        if (survey->sums->recovery) {
+            judged.point_to_repair(std::string(typed_path));
+        }
+        judged.offer_repair(0);
+        return false;
+    }
+
+    // After chunk 00's header: the rebuilt name, the opening lines and the
+    // rebuilt file. False when the paste stops here.
+    bool start_set() {
         if (files.refuse_as_stream(start.origfile.name, RunFile::rebuilt)) {
             return false;
         }
-        print_set_opening(start, curhead, con);
-        walk.emplace(*srcfile, curhead, hashes(), WhenMissing::ask, array, run);
+        const HEADER_FOR_CHOP& first = survey->by == DefinedBy::companion ? survey->first : curhead;
+        print_set_opening(start, first, con);
+        walk.emplace(*srcfile, first, hashes(), WhenMissing::ask, array, run);
         if (start.hashes && start.hashes->sums.recovery) {
             walk->point_to_repair(std::string(typed_path));
         }
@@ -214,6 +253,7 @@ struct Paste {
         }
         if (!read_header(*srcptr, curhead)) {
             con.err(READ_ERROR);
+            walk->offer_repair(number);
             return false;
         }
         // A size below the header's own is left to the copy, which has
@@ -221,6 +261,7 @@ struct Paste {
         if (const auto finding = walk->judge(curhead, number);
             finding && *finding != kBelowHeader) {
             walk->tell(*finding, number);
+            walk->offer_repair(number);
             return false;
         }
         return true;
@@ -251,7 +292,13 @@ struct Paste {
             // A chunk that ran short; where the rebuilt file failed, it
             // keeps what reached it, as it always has.
             if (!origptr->failed()) {
+                if (walk && srcptr.error() == 0 && srcptr.size() < curhead.target_size) {
+                    print_limit(con, srcfile->str(), "shorter than its header says");
+                }
                 cut_back_to_the_chunks_before();
+                if (walk) {
+                    walk->offer_repair(number);
+                }
             }
             return false;
         }
@@ -312,6 +359,9 @@ int PASTEME(Arguments args, const Run& run) {
         }
         // A first chunk that says it is another has no set to start: the
         // rebuilt file is never opened, and the copy's position check fails.
+        if (!paste.survey_the_set()) {
+            return -1;
+        }
         if (paste.curhead.file_num == 0 && !paste.start_set()) {
             return -1;
         }

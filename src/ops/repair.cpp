@@ -29,6 +29,8 @@
 #include "ops/ops.h"
 #include "ops/replace.h"
 #include "ops/set_walk.h"
+#include "ops/survey.h"
+#include "platform/names.h"
 #include "text/ascii.h"
 #include "text/device_names.h"
 #include "transfer/hash_worker.h"
@@ -76,34 +78,6 @@ constexpr RecoveryWords kRecoveryWords[] = {
 
 const RecoveryWords& words_for(RecoveryIs is) {
     return kRecoveryWords[static_cast<std::size_t>(is)];
-}
-
-// A file's header and length as found by name; nothing in `header` where
-// it is missing or too short for one.
-struct Found {
-    bool present = false;
-    std::optional<HEADER_FOR_CHOP> header;
-    std::int64_t size = 0;
-};
-
-Found look_at(const std::string& path, FileSystem& fs) {
-    const FilePtr file = fs.open_read(path.c_str(), Links::follow);
-    Found found;
-    if (!file->is_open()) {
-        return found;
-    }
-    found.present = true;
-    found.size = file->size();
-    HEADER_FOR_CHOP header;
-    if (read_header(*file, header)) {
-        found.header = header;
-    }
-    return found;
-}
-
-// The chunk 00 header a recovery file describes, where it is one.
-std::optional<HEADER_FOR_CHOP> first_from_recovery(const Found& recovery) {
-    return recovery.header ? chunk_zero_by_recovery(*recovery.header, recovery.size) : std::nullopt;
 }
 
 // A file under a passing name, created new beside the one it becomes, and
@@ -186,12 +160,16 @@ class StripePass {
         return sources_.back().get();
     }
 
-    // The file the XOR goes to, after `header`, `data` bytes of it.
-    void write_to(OpenFile& out, const HEADER_FOR_CHOP& header, std::int64_t data) {
-        out_ = &out;
+    // The file the XOR goes to, after `header`, `data` bytes of it, and is
+    // hashed as; where `out` is null, it is only hashed.
+    void write_to(OpenFile* out, const HEADER_FOR_CHOP& header, std::int64_t data) {
+        making_ = true;
+        out_ = out;
         out_header_ = header;
         out_data_ = data;
-        write_header(out, header);
+        if (out_ != nullptr) {
+            write_header(*out_, header);
+        }
     }
 
     // Reads `data_size` bytes of data from every file, then the rest of
@@ -200,7 +178,7 @@ class StripePass {
         for (std::size_t k = 0; k < sources_.size(); ++k) {
             take_header(sources_[k]->header, sources_[k]->digest, k);
         }
-        if (out_ != nullptr) {
+        if (making_) {
             take_header(out_header_, out_digest_, sources_.size());
         }
         const auto stripe =
@@ -220,7 +198,7 @@ class StripePass {
             hash_the_rest(*sources_[k], k);
         }
         worker_.wait();
-        if (out_ == nullptr) {
+        if (!making_) {
             return std::nullopt;
         }
         return out_digest_.finish();
@@ -228,8 +206,8 @@ class StripePass {
 
     // Whether the written file holds all it should.
     bool written() const {
-        return out_ != nullptr && !out_->failed() &&
-               out_->write_position() == HEADER_SIZE + out_data_;
+        return making_ && (out_ == nullptr ||
+                           (!out_->failed() && out_->write_position() == HEADER_SIZE + out_data_));
     }
 
   private:
@@ -262,12 +240,14 @@ class StripePass {
     }
 
     void write_stripe(std::int64_t at, std::span<const char> stripe) {
-        if (out_ == nullptr || at >= out_data_) {
+        if (!making_ || at >= out_data_) {
             return;
         }
         const std::span<const char> kept =
             stripe.first(static_cast<std::size_t>(std::min(std::ssize(stripe), out_data_ - at)));
-        out_->write(kept.data(), kept.size());
+        if (out_ != nullptr) {
+            out_->write(kept.data(), kept.size());
+        }
         hash_into(&out_digest_, sources_.size());
         worker_.take(kept);
     }
@@ -285,6 +265,7 @@ class StripePass {
     }
 
     std::vector<std::unique_ptr<Source>> sources_;
+    bool making_ = false;
     OpenFile* out_ = nullptr;
     HEADER_FOR_CHOP out_header_;
     std::int64_t out_data_ = 0;
@@ -303,8 +284,10 @@ struct PassResult {
 
 class Repair {
   public:
-    Repair(std::string_view typed, ChunkForms& forms, const Run& run)
-        : typed_(typed), forms_(forms), run_(run), con_(run.con), files_(run) {}
+    // `judging`: nothing is written and nothing printed; run() says only
+    // whether a chunk would be rebuilt (0) or not (-1).
+    Repair(std::string_view typed, ChunkForms& forms, const Run& run, bool judging = false)
+        : typed_(typed), forms_(forms), run_(run), con_(run.con), files_(run), judging_(judging) {}
 
     int run();
 
@@ -316,13 +299,10 @@ class Repair {
         int chunk = -1;
     };
 
-    bool choose_form();
-    // Chunk 00's header, the recovery file's description of chunk 00, and
-    // where chunk 00 is missing the lowest chunk's header, as far as each
-    // is there.
-    std::vector<HEADER_FOR_CHOP> what_the_set_may_be();
-    bool find_companion();
-    void survey();
+    // The set as the survey finds it, with its companion. False, with the
+    // message printed, where there is none to repair by.
+    bool take_survey();
+    int judge(bool with_recovery, const Target& foretold);
     int count() const { return static_cast<int>(std::max<std::int64_t>(first_.num_files, 1)); }
     const std::string& chunk_path(int number) {
         name_->MAKENAME(number);
@@ -357,128 +337,52 @@ class Repair {
     const Run& run_;
     Console& con_;
     RunFiles files_;
+    bool judging_;
     std::optional<ChunkName> name_;
     std::string recovery_path_;
-    Found recovery_;
+    FoundFile recovery_;
     SetCompanion sums_;
     HEADER_FOR_CHOP first_;
-    std::vector<Found> chunks_;
+    std::vector<FoundFile> chunks_;
     std::vector<std::optional<Finding>> findings_;
     std::unique_ptr<PassingFile> out_;
 };
 
-// The form the set is read under: the one chunk 00 is found under, or,
-// where chunk 00 is lost under both, the one whose companion is there.
-bool Repair::choose_form() {
-    ChunkName chosen = first_form(forms_, typed_.substr(base_offset(typed_)), run_.fs);
-    if (forms_.differ() && !run_.fs.identify(forms_.current.c_str()) &&
-        !run_.fs.identify(forms_.bytes.c_str())) {
-        const auto companion_of = [](const ChunkName& form) {
-            return std::string(form.directory()) + companion_name(form.base());
-        };
-        if (!run_.fs.identify(companion_of(forms_.current).c_str()) &&
-            run_.fs.identify(companion_of(forms_.bytes).c_str())) {
-            chosen = forms_.bytes;
-        }
-    }
-    name_ = chosen;
-    recovery_path_ = std::string(name_->directory()) + recovery_name(name_->base());
-    // Its bytes are read and may be written: the run's messages must not
-    // go into it.
-    return !files_.refuse_as_stream(recovery_path_, RunFile::companion);
-}
-
-// The companion, found by what chunk 00 says the set is, or else by what
-// the recovery file or the lowest chunk there says. False, with the
-// message printed, when there is none that names the set.
-std::vector<HEADER_FOR_CHOP> Repair::what_the_set_may_be() {
-    name_->MAKENAME(0);
-    const Found zero = look_at(name_->str(), run_.fs);
-    recovery_ = look_at(recovery_path_, run_.fs);
-    std::vector<HEADER_FOR_CHOP> candidates;
-    if (zero.header) {
-        candidates.push_back(*zero.header);
-    }
-    if (const auto from_recovery = first_from_recovery(recovery_)) {
-        candidates.push_back(*from_recovery);
-    }
-    if (!zero.present) {
-        if (const auto stand_in = stand_in_for_chunk_zero(*name_, run_.fs)) {
-            candidates.push_back(*stand_in);
-        }
-    }
-    return candidates;
-}
-
-bool Repair::find_companion() {
-    const std::vector<HEADER_FOR_CHOP> candidates = what_the_set_may_be();
-    if (candidates.empty()) {
-        con_.err(kMissing.test_message);
-        con_.err(name_->str());
+bool Repair::take_survey() {
+    SetSurvey survey(forms_);
+    if (survey_set(typed_, forms_, files_, run_.fs, survey) == Surveyed::refused) {
         return false;
     }
-    std::string path;
-    for (const HEADER_FOR_CHOP& candidate : candidates) {
-        FoundCompanion found = read_companion(name_->str(), name_->base(), candidate.num_files,
-                                              candidate.name(), files_, run_.fs);
-        if (found.is == CompanionState::refused) {
+    name_ = survey.name;
+    recovery_path_ = survey.recovery_path;
+    // Its bytes are read and may be written: the run's messages must not
+    // go into it.
+    if (!judging_ && files_.refuse_as_stream(recovery_path_, RunFile::companion)) {
+        return false;
+    }
+    if (!survey.sums) {
+        const FoundFile& zero = survey.chunks.front();
+        if (judging_) {
             return false;
         }
-        path = found.sums.path;
-        if (found.is == CompanionState::used) {
-            sums_ = std::move(found.sums);
-            first_ = candidate;
-            first_.file_num = 0;
-            return true;
+        if (!zero.header && !survey.recovery.present && !stand_in_for_chunk_zero(*name_, run_.fs)) {
+            con_.err(zero.present ? kNoHeader.test_message : kMissing.test_message);
+            con_.err(name_->str());
+            return false;
         }
+        con_.err(NO_CHECKSUMS);
+        con_.err(survey.companion_path);
+        const std::string typed = shell_word(typed_);
+        print_limit(con_, std::string(typed_),
+                    "paste it (ZEP p), cut it again (ZEP c), then ZEP r " + typed);
+        return false;
     }
-    con_.err(NO_CHECKSUMS);
-    con_.err(path);
-    print_limit(
-        con_, std::string(typed_),
-        std::string("paste it (ZEP p), cut it again (ZEP c), then ZEP r ") + std::string(typed_));
-    return false;
-}
-
-// Every chunk's header and length, and what they say is wrong, judged by
-// chunk 00's header, or by the recovery file's description of chunk 00
-// where that is the one to trust.
-void Repair::survey() {
-    chunks_.clear();
-    for (int number = 0; number < std::min(count(), MAX_CHUNKS); ++number) {
-        chunks_.push_back(look_at(chunk_path(number), run_.fs));
-    }
-    const auto judge_all = [&](const HEADER_FOR_CHOP& first) {
-        std::vector<std::optional<Finding>> found;
-        for (std::size_t number = 0; number < chunks_.size(); ++number) {
-            const Found& chunk = chunks_[number];
-            std::optional<Finding> finding;
-            if (!chunk.present) {
-                finding = kMissing;
-            } else if (!chunk.header) {
-                finding = kNoHeader;
-            } else if (auto judged = judge_header(first, *chunk.header, static_cast<int>(number))) {
-                finding = judged;
-            } else if (chunk.size < chunk.header->target_size) {
-                finding = kTruncated;
-            }
-            found.push_back(finding);
-        }
-        return found;
-    };
-    findings_ = judge_all(first_);
-    const auto from_recovery = first_from_recovery(recovery_);
-    if (!from_recovery || !is_recovery_of(*recovery_.header, first_.name(), first_.num_files) ||
-        from_recovery->target_size == first_.target_size) {
-        return;
-    }
-    // They disagree on chunk 00's size: a recovery file that matches its
-    // line was made from the whole set, so chunk 00 is what is damaged;
-    // one that does not says nothing.
-    if (recovery_matches(*name_, sums_, *from_recovery, run_.fs)) {
-        findings_ = judge_all(*from_recovery);
-        first_ = *from_recovery;
-    }
+    sums_ = *survey.sums;
+    first_ = survey.first;
+    recovery_ = survey.recovery;
+    chunks_ = survey.chunks;
+    findings_ = survey.findings();
+    return true;
 }
 
 // Whether the recovery file can be what a run of r wrote for this set: its
@@ -531,7 +435,10 @@ void Repair::judge_digests(const std::vector<Source*>& by_number, Source* recove
         }
         const std::optional<Digest>& line = sums_.chunk(static_cast<int>(number));
         result.chunk_matches[number] = !source->failed && line && *line == source->digest.finish();
-        print_error(con_, source->path, source->failed ? source->error : 0, NameFrom::command_line);
+        if (!judging_) {
+            print_error(con_, source->path, source->failed ? source->error : 0,
+                        NameFrom::command_line);
+        }
     }
     if (recovery != nullptr) {
         result.recovery_matches =
@@ -551,7 +458,7 @@ void Repair::pass(bool with_recovery, int without, const Target* target, PassRes
         const HEADER_FOR_CHOP header =
             target->recovery ? recovery_header(first_, chunks_.back().header->target_size)
                              : header_of_chunk(target->chunk);
-        stripes.write_to(out_->file(), header,
+        stripes.write_to(out_ ? &out_->file() : nullptr, header,
                          target->recovery ? data_size : header.target_size - HEADER_SIZE);
     }
     result.made = stripes.run(data_size);
@@ -561,7 +468,7 @@ void Repair::pass(bool with_recovery, int without, const Target* target, PassRes
 
 void Repair::print_lines(const std::vector<int>& bad, RecoveryIs recovery) {
     for (std::size_t number = 0; number < chunks_.size(); ++number) {
-        const Found& chunk = chunks_[number];
+        const FoundFile& chunk = chunks_[number];
         const bool is_bad =
             std::find(bad.begin(), bad.end(), static_cast<int>(number)) != bad.end();
         std::string_view word = "OK";
@@ -795,7 +702,7 @@ std::optional<int> Repair::end_without_writing(const std::vector<int>& bad, Reco
 // set must still be what the first pass found (`bad`). False, with the
 // message printed, where it cannot be made or the set changed.
 bool Repair::pass_for(const Target& needed, const std::vector<int>& bad, PassResult& result) {
-    if (!open_out(needed)) {
+    if (!judging_ && !open_out(needed)) {
         return false;
     }
     result = PassResult{};
@@ -806,10 +713,15 @@ bool Repair::pass_for(const Target& needed, const std::vector<int>& bad, PassRes
         std::sort(again.begin(), again.end());
     }
     if (again != bad) {
-        tell_lost(again);
+        if (!judging_) {
+            tell_lost(again);
+        }
         return false;
     }
     if (needed.chunk >= 0 && result.recovery_matches != true) {
+        if (judging_) {
+            return false;
+        }
         con_.err(RECOVERY_DAMAGED);
         con_.err(recovery_path_);
         return false;
@@ -817,18 +729,34 @@ bool Repair::pass_for(const Target& needed, const std::vector<int>& bad, PassRes
     return true;
 }
 
+// The run of a judging repair: the passes a repair makes, hashed and
+// written nowhere; 0 where the one chunk lost would be rebuilt and pass its
+// line.
+int Repair::judge(bool with_recovery, const Target& foretold) {
+    PassResult result;
+    pass(with_recovery, foretold.chunk, foretold.chunk >= 0 ? &foretold : nullptr, result);
+    const std::vector<int> bad = bad_after(result);
+    if (bad.size() != 1 || judge_recovery(result) != RecoveryIs::matches) {
+        return -1;
+    }
+    const Target needed{false, bad.front()};
+    if (needed.chunk != foretold.chunk && !pass_for(needed, bad, result)) {
+        return -1;
+    }
+    const std::optional<Digest>& line = sums_.chunk(needed.chunk);
+    return line && result.made && *line == *result.made ? 0 : -1;
+}
+
 int Repair::run() {
-    if (output_is_a_chunk(files_, forms_) || !choose_form() || !find_companion()) {
+    if ((!judging_ && output_is_a_chunk(files_, forms_)) || !take_survey()) {
         return -1;
     }
-    if (first_.num_files > MAX_CHUNKS) {
-        con_.err(TOO_MANY_CHUNKS);
-        return -1;
-    }
-    survey();
-    print_opening();
     const bool with_recovery = sums_.recovery && recovery_fits();
     const Target foretold = foretell(with_recovery);
+    if (judging_) {
+        return judge(with_recovery, foretold);
+    }
+    print_opening();
     const bool writes = foretold.recovery || foretold.chunk >= 0;
     if (writes && !open_out(foretold)) {
         return -1;
@@ -857,6 +785,15 @@ int REPAIR(Arguments args, const Run& run) {
     ChunkForms forms(path);
     Repair repair(path, forms, run);
     return repair.run();
+}
+
+bool repair_would_rebuild(std::string_view typed, const Run& run) {
+    if (!CHECKSUMS) {
+        return false;
+    }
+    ChunkForms forms(typed);
+    Repair repair(typed, forms, run, true);
+    return repair.run() == 0;
 }
 
 }  // namespace zep

@@ -2,6 +2,7 @@
 
 #include "console/key_prompt.h"
 #include "ops/messages.h"
+#include "ops/ops.h"
 #include "platform/names.h"
 #include "text/ascii.h"
 
@@ -114,10 +115,11 @@ void SetWalk::offer_repair(int number) {
         return;
     }
     if (!repairable_) {
-        repairable_ = recovery_matches(name_, hashes_->sums, first_, run_.fs);
+        repairable_ = repair_would_rebuild(repair_as_, run_);
     }
     if (*repairable_) {
-        print_limit(run_.con, name(number).str(), "can be rebuilt: ZEP r " + repair_as_);
+        print_limit(run_.con, name(number).str(),
+                    "can be rebuilt: ZEP r " + shell_word(repair_as_));
     }
 }
 

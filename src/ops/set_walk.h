@@ -134,7 +134,7 @@ class SetWalk {
     // `ZEP r` and `typed` is what rebuilds a chunk it finds lost.
     void point_to_repair(std::string typed) { repair_as_ = std::move(typed); }
     // "ZEP: CHUNK: can be rebuilt: ZEP r NAME" about chunk `number`, on
-    // standard error, where the recovery file matches its line.
+    // standard error, where the repair would rebuild the set.
     void offer_repair(int number);
 
   private:

@@ -3,6 +3,7 @@
 // question; every chunk gets its line, also after a finding, and the first
 // finding is what the run fails with.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "ops/ops.h"
 #include "ops/replace.h"
 #include "ops/set_walk.h"
+#include "ops/survey.h"
 #include "platform/names.h"
 
 namespace zep {
@@ -68,12 +70,12 @@ class SetTest {
         }
     }
 
-    // The summary line, and where one chunk alone is lost and the recovery
-    // file beside chunk `name` matches the set chunk 00's header `first`
-    // describes, what rebuilds it (`ZEP r` and `typed`); then the first
-    // finding on standard error. Returns the operation's result.
-    int report(std::int64_t count, const ChunkName* name = nullptr, std::string_view typed = {},
-               const HEADER_FOR_CHOP* first = nullptr, FileSystem* fs = nullptr) {
+    // The summary line; where the test fails and `repairable` says the
+    // repair would rebuild the set, what rebuilds it (`ZEP r` and `typed`);
+    // then the first finding on standard error, and `after` of it. Returns
+    // the operation's result.
+    int report(std::int64_t count, const std::function<bool()>& repairable = {},
+               std::string_view typed = {}, const std::function<void()>& after = {}) {
         con_.out("\nCHUNKS:\t");
         con_.out(count);
         con_.out("\tORIGINAL SIZE:\t");
@@ -85,13 +87,15 @@ class SetTest {
         if (!first_finding_) {
             return 0;
         }
-        if (bad_chunks_ == 1 && hashes_ != nullptr && name != nullptr &&
-            recovery_matches(*name, hashes_->sums, *first, *fs)) {
+        if (repairable && repairable()) {
             con_.out("\nREPAIRABLE:\tZEP r ");
-            con_.out(typed);
+            con_.out(shell_word(typed));
         }
         con_.err(first_finding_->test_message);
         err_name(con_, finding_name_, finding_from_);
+        if (after) {
+            after();
+        }
         return -1;
     }
 
@@ -116,24 +120,6 @@ int first_chunk_unreadable(const ChunkName& name, std::string_view typed_base,
     return test.report(0);
 }
 
-// What chunk 00 tells of the set.
-struct FirstChunk {
-    std::optional<HEADER_FOR_CHOP> header;  // its own, or a stand-in's
-    bool missing = false;
-};
-
-FirstChunk read_first(const ChunkName& name, FileSystem& fs) {
-    const FilePtr chunk = fs.open_read(name.c_str(), Links::follow);
-    HEADER_FOR_CHOP header;
-    if (!chunk->is_open()) {
-        return {CHECKSUMS ? stand_in_for_chunk_zero(name, fs) : std::nullopt, true};
-    }
-    if (!read_header(*chunk, header)) {
-        return {};
-    }
-    return {header, false};
-}
-
 }  // namespace
 
 int TESTME(Arguments args, const Run& run) {
@@ -145,49 +131,33 @@ int TESTME(Arguments args, const Run& run) {
     if (output_is_a_chunk(files, forms)) {
         return -1;
     }
-    const ChunkName& name = first_form(forms, typed_base, run.fs);
-    const FirstChunk chunk_zero = read_first(name, run.fs);
-    // Where chunk 00 cannot say what the set is, its recovery file can,
-    // once the companion names the set it describes.
-    const std::optional<HEADER_FOR_CHOP> by_recovery =
-        CHECKSUMS ? chunk_zero_by_recovery(name, run.fs) : std::nullopt;
-    if (!chunk_zero.header && !by_recovery) {
-        return first_chunk_unreadable(name, typed_base, chunk_zero.missing ? kMissing : kNoHeader,
-                                      con);
-    }
-    HEADER_FOR_CHOP first = chunk_zero.header ? *chunk_zero.header : *by_recovery;
-    auto start = std::make_unique<SetStart>();
-    if (!start_set(name, first, typed_base, *start, files, run)) {
+    SetSurvey survey(forms);
+    if (survey_set(path, forms, files, run.fs, survey) == Surveyed::refused) {
         return -1;
     }
-    bool described = !chunk_zero.missing && chunk_zero.header;
-    if (!start->hashes && by_recovery) {
-        auto other = std::make_unique<SetStart>();
-        if (!start_set(name, *by_recovery, typed_base, *other, files, run)) {
-            return -1;
-        }
-        if (other->hashes) {
-            start = std::move(other);
-            first = *by_recovery;
-            described = true;
-        }
+    if (survey.by == DefinedBy::nothing) {
+        return first_chunk_unreadable(survey.name, typed_base,
+                                      survey.chunks.front().present ? kNoHeader : kMissing, con);
     }
-    // Without a companion that names the set, nothing tells what it is.
-    if (!described && !start->hashes) {
-        return first_chunk_unreadable(name, typed_base, chunk_zero.missing ? kMissing : kNoHeader,
-                                      con);
+    SetStart start;
+    start.origfile = survey.origfile;
+    start.unusable = survey.unusable;
+    if (survey.sums) {
+        start.hashes.emplace(*survey.sums);
     }
-    print_set_opening(*start, first, con);
-    CompanionCheck* hashes = start->hashes ? &*start->hashes : nullptr;
+    print_set_opening(start, survey.first, con);
+    CompanionCheck* hashes = start.hashes ? &*start.hashes : nullptr;
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
-    SetWalk walk(name, first, hashes, WhenMissing::record, *array, run);
+    SetWalk walk(survey.name, survey.first, hashes, WhenMissing::record, *array, run);
     SetTest test(hashes, con);
     for (int number = 0; number < std::min<std::int64_t>(walk.count(), MAX_CHUNKS); ++number) {
         const Inspected found = walk.inspect(number);
         test.record(walk.name(number), found);
     }
-    test.check_set(start->origfile, forms, walk.count());
-    return test.report(walk.count(), &name, path, &first, &run.fs);
+    test.check_set(start.origfile, forms, walk.count());
+    return test.report(
+        walk.count(), [&] { return survey.sums && repair_would_rebuild(path, run); }, path,
+        [&] { tell_headers_original(survey, con); });
 }
 
 }  // namespace zep

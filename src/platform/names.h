@@ -24,6 +24,11 @@ std::string rebuilt_name(std::string_view name);
 // COM1 .LOG, CONIN$ and the like), judged on the name as Windows reads it.
 bool is_unsafe_file_name(std::string_view name);
 
+// `name` as one word of a command the user can type back: as it is where
+// the shell reads none of its characters, else quoted (POSIX single quotes;
+// on Windows double quotes, which no file name holds).
+std::string shell_word(std::string_view name);
+
 // The command line as UTF-8 text, whatever the system hands to main.
 std::vector<std::string> arguments(int argc, char** argv);
 

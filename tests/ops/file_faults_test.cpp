@@ -127,12 +127,13 @@ const std::string kPasteLines = main_lines("R.TXT") + paste_line("R0000000.ZEP",
 INSTANTIATE_TEST_SUITE_P(
     Paste, FileFaults,
     ::testing::Values(
-        // Chunk 00, the companion, then chunk 01: it is asked for again, and
-        // found.
-        MemoryRow{"TooManyOpenFilesAtTheThirdOpen",
+        // Chunk 00, then the survey's looks (the recovery file, chunk 00,
+        // the companion, chunks 01 and 02), then chunk 01: it is asked for
+        // again, and found.
+        MemoryRow{"TooManyOpenFilesAtTheSeventhOpen",
                   [](FakeFileSystem& fs) {
                       cut_set(fs);
-                      fs.fail(FakeCall::open_read, 3, codes::kTooManyOpen);
+                      fs.fail(FakeCall::open_read, 7, codes::kTooManyOpen);
                   },
                   {"p", "R.TXT"},
                   "r\n",

@@ -251,14 +251,15 @@ INSTANTIATE_TEST_SUITE_P(
                                   main_lines("R.TXT") + paste_line("R0000000.ZEP", 49),
                                   "",
                                   kA.substr(0, 30)},
-                      CraftedCase{"ChunkShorterThanItsHeaderSays",
-                                  {{"R0000000.ZEP", header("R.TXT", 2, 0, 100) + kA},
-                                   {"R0000001.ZEP", header("R.TXT", 2, 1, 100) + kC}},
-                                  255,
-                                  main_lines("R.TXT") + paste_line("R0000000.ZEP", 100) +
-                                      paste_line("R0000001.ZEP", 100),
-                                  "\n\tError in READING",
-                                  kA},
+                      CraftedCase{
+                          "ChunkShorterThanItsHeaderSays",
+                          {{"R0000000.ZEP", header("R.TXT", 2, 0, 100) + kA},
+                           {"R0000001.ZEP", header("R.TXT", 2, 1, 100) + kC}},
+                          255,
+                          main_lines("R.TXT") + paste_line("R0000000.ZEP", 100) +
+                              paste_line("R0000001.ZEP", 100),
+                          "\n\tError in READING\nZEP: R0000001.ZEP: shorter than its header says",
+                          kA},
                       CraftedCase{"ChunkOfAnotherSetWithTheRightNumber",
                                   {{"R0000000.ZEP", header("R.TXT", 2, 0, 100) + kA},
                                    {"R0000001.ZEP", header("OTHER.BIN", 3, 1, 100) + kB},

@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempDir& d) {
                         write_file(d / "README01.ZEP", read_file(d / "README01.ZEP") + "more");
                     },
-                    "CHECKSUM MISMATCH", 1000}),
+                    "TOO LONG", 1000}),
     RowName());
 
 // What r refuses: the run fails saying why, and the directory is as it was.

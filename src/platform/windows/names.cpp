@@ -33,6 +33,18 @@ bool is_unsafe_file_name(std::string_view name) {
     return refused_character || is_windows_device_name(narrow(wide));
 }
 
+std::string shell_word(std::string_view name) {
+    const auto plain = [](unsigned char c) {
+        return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               (c >= '0' && c <= '9') ||
+               std::string_view("_.\\:+-").find(static_cast<char>(c)) != std::string_view::npos;
+    };
+    if (!name.empty() && std::all_of(name.begin(), name.end(), plain)) {
+        return std::string(name);
+    }
+    return "\"" + std::string(name) + "\"";
+}
+
 std::vector<std::string> arguments(int argc, char** argv) {
     int count = 0;
     LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);

@@ -1,0 +1,290 @@
+#include "ops/survey.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "chunk/companion_file.h"
+#include "chunk/recovery.h"
+#include "ops/messages.h"
+#include "platform/sha256.h"
+#include "text/ascii.h"
+
+namespace zep {
+
+FoundFile look_at(const std::string& path, FileSystem& fs) {
+    const FilePtr file = fs.open_read(path.c_str(), Links::follow);
+    FoundFile found;
+    if (!file->is_open()) {
+        return found;
+    }
+    found.present = true;
+    found.size = file->size();
+    HEADER_FOR_CHOP header;
+    if (read_header(*file, header)) {
+        found.header = header;
+    }
+    return found;
+}
+
+std::optional<Finding> judge_chunk(const HEADER_FOR_CHOP& first, const FoundFile& found, int number,
+                                   bool checked) {
+    if (!found.present) {
+        return kMissing;
+    }
+    if (!found.header) {
+        return kNoHeader;
+    }
+    if (auto judged = judge_header(first, *found.header, number)) {
+        return judged;
+    }
+    if (found.size < found.header->target_size) {
+        return kTruncated;
+    }
+    if (checked && found.size > found.header->target_size) {
+        return kTooLong;
+    }
+    return std::nullopt;
+}
+
+std::int64_t SetSurvey::count() const {
+    return std::max<std::int64_t>(first.num_files, 1);
+}
+
+std::vector<std::optional<Finding>> SetSurvey::findings() const {
+    std::vector<std::optional<Finding>> found;
+    for (std::size_t number = 0; number < chunks.size(); ++number) {
+        found.push_back(
+            judge_chunk(first, chunks[number], static_cast<int>(number), sums.has_value()));
+    }
+    return found;
+}
+
+namespace {
+
+// How much of a file is read at a time to check it against its line.
+constexpr std::size_t kHashPiece = std::size_t{256} << 10;
+
+std::optional<Digest> digest_of(const std::string& path, FileSystem& fs) {
+    const FilePtr file = fs.open_read(path.c_str(), Links::follow);
+    if (!file->is_open()) {
+        return std::nullopt;
+    }
+    Sha256 digest;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kHashPiece);
+    for (;;) {
+        const std::size_t got = file->read(buffer.get(), kHashPiece);
+        digest.update(buffer.get(), got);
+        if (got < kHashPiece) {
+            break;
+        }
+    }
+    if (file->error() != 0) {
+        return std::nullopt;
+    }
+    return digest.finish();
+}
+
+// The form the set is read under: the one chunk 00 is found under, or,
+// where chunk 00 is lost under both, the one whose companion is there.
+ChunkName choose_form(ChunkForms& forms, std::string_view typed_base, FileSystem& fs) {
+    ChunkName chosen = first_form(forms, typed_base, fs);
+    if (forms.differ() && !fs.identify(forms.current.c_str()) &&
+        !fs.identify(forms.bytes.c_str())) {
+        const auto companion_of = [](const ChunkName& form) {
+            return std::string(form.directory()) + companion_name(form.base());
+        };
+        if (!fs.identify(companion_of(forms.current).c_str()) &&
+            fs.identify(companion_of(forms.bytes).c_str())) {
+            chosen = forms.bytes;
+        }
+    }
+    return chosen;
+}
+
+// What a cut of `original` stores as the header's name.
+std::string stored_name(std::string_view original) {
+    HEADER_FOR_CHOP header;
+    header.set_name(original);
+    return std::string(header.name());
+}
+
+// The headers a survey can take the set's stored name from: chunk 00's,
+// the recovery file's, then every other chunk's.
+std::vector<const HEADER_FOR_CHOP*> headers_of(const SetSurvey& survey) {
+    std::vector<const HEADER_FOR_CHOP*> headers;
+    for (std::size_t number = 0; number < survey.chunks.size(); ++number) {
+        if (survey.chunks[number].header) {
+            headers.push_back(&*survey.chunks[number].header);
+        }
+        if (number == 0 && survey.recovery.header &&
+            survey.recovery.header->file_num == RECOVERY_NUMBER) {
+            headers.push_back(&*survey.recovery.header);
+        }
+    }
+    return headers;
+}
+
+// Whether the companion `sums` is the set's: something on disk or typed
+// agrees with it, and the typed name is not another full name that a cut
+// stores alike. `headers_agree` says whether a header stores its name.
+bool companion_is_the_sets(const SetSurvey& survey, const SetCompanion& sums,
+                           std::string_view typed_base, bool headers_agree, FileSystem& fs) {
+    const std::string_view original =
+        std::string_view(sums.original_name).substr(base_offset(sums.original_name));
+    if (same_ignoring_ascii_case(typed_base, original)) {
+        return true;
+    }
+    const std::string stored = stored_name(original);
+    if (typed_base.size() > stored.size() && cut_stores_in_any_case(typed_base, stored)) {
+        // holiday-video-2.mp4 typed beside holiday-video-1.mp4's companion.
+        return false;
+    }
+    if (headers_agree) {
+        return true;
+    }
+    if (survey.chunks.front().present) {
+        const std::optional<Digest> zero = digest_of(survey.name.str(), fs);
+        if (zero && sums.chunk(0) && *zero == *sums.chunk(0)) {
+            return true;
+        }
+    }
+    if (survey.recovery.present && sums.recovery) {
+        const std::optional<Digest> recovery = digest_of(survey.recovery_path, fs);
+        return recovery && *recovery == *sums.recovery;
+    }
+    return false;
+}
+
+// Chunk 00's size in the set: its own header's where its length bears it
+// out, else the recovery file's length, else a middle chunk's that its
+// length bears out, else whatever header there is.
+std::int32_t chunk_size(const SetSurvey& survey) {
+    const FoundFile& zero = survey.chunks.front();
+    if (zero.header && zero.size == zero.header->target_size) {
+        return zero.header->target_size;
+    }
+    const HEADER_FOR_CHOP& first = survey.first;
+    if (survey.recovery.header &&
+        is_recovery_of(*survey.recovery.header, first.name(), first.num_files) &&
+        survey.recovery.size <= INT32_MAX) {
+        return static_cast<std::int32_t>(survey.recovery.size);
+    }
+    for (std::size_t number = 1; number + 1 < survey.chunks.size(); ++number) {
+        const FoundFile& chunk = survey.chunks[number];
+        if (chunk.header && chunk.size == chunk.header->target_size &&
+            chunk.header->name() == first.name() && chunk.header->num_files == first.num_files &&
+            chunk.header->file_num == static_cast<int>(number)) {
+            return chunk.header->target_size;
+        }
+    }
+    if (zero.header) {
+        return zero.header->target_size;
+    }
+    for (const FoundFile& chunk : survey.chunks) {
+        if (chunk.header) {
+            return chunk.header->target_size;
+        }
+    }
+    return first.target_size;
+}
+
+void look_at_chunks(SetSurvey& survey, std::int64_t count, FileSystem& fs) {
+    ChunkName name = survey.name;
+    survey.chunks.resize(1);
+    for (int number = 1; number < std::min<std::int64_t>(count, MAX_CHUNKS); ++number) {
+        name.MAKENAME(number);
+        survey.chunks.push_back(look_at(name.str(), fs));
+    }
+}
+
+// The set as its companion defines it.
+void define_by_companion(SetSurvey& survey, SetCompanion sums, bool headers_agree) {
+    const std::string_view original = sums.original_name;
+    survey.first = HEADER_FOR_CHOP{};
+    survey.first.set_name(stored_name(original.substr(base_offset(original))));
+    for (const HEADER_FOR_CHOP* header : headers_of(survey)) {
+        if (cut_stores_in_any_case(original.substr(base_offset(original)), header->name())) {
+            survey.first.filename = as_cut(*header).filename;
+            break;
+        }
+    }
+    survey.first.num_files = static_cast<std::int8_t>(sums.chunks.size());
+    survey.first.file_num = 0;
+    survey.first.target_size = chunk_size(survey);
+    const FoundFile& zero = survey.chunks.front();
+    if (!headers_agree && zero.header &&
+        !cut_stores_in_any_case(original.substr(base_offset(original)), zero.header->name())) {
+        survey.headers_original = std::string(zero.header->name());
+    }
+    survey.origfile = choose_rebuilt_name(survey.first.name(), sums);
+    survey.sums = std::move(sums);
+    survey.by = DefinedBy::companion;
+}
+
+}  // namespace
+
+Surveyed survey_set(std::string_view typed, ChunkForms& forms, RunFiles& files, FileSystem& fs,
+                    SetSurvey& survey) {
+    const std::string_view typed_base = typed.substr(base_offset(typed));
+    survey.name = choose_form(forms, typed_base, fs);
+    survey.name.MAKENAME(0);
+    survey.recovery_path = std::string(survey.name.directory()) + recovery_name(survey.name.base());
+    survey.recovery = look_at(survey.recovery_path, fs);
+    survey.chunks.assign(1, look_at(survey.name.str(), fs));
+    FoundCompanion companion;
+    if (CHECKSUMS) {
+        companion = read_companion(survey.name.str(), survey.name.base(), files, fs);
+    }
+    survey.companion_path = companion.sums.path;
+    if (companion.is == CompanionState::refused) {
+        return Surveyed::refused;
+    }
+    if (companion.is == CompanionState::used) {
+        look_at_chunks(survey, static_cast<std::int64_t>(companion.sums.chunks.size()), fs);
+        const std::string_view original = std::string_view(companion.sums.original_name)
+                                              .substr(base_offset(companion.sums.original_name));
+        const std::vector<const HEADER_FOR_CHOP*> headers = headers_of(survey);
+        const bool headers_agree =
+            std::any_of(headers.begin(), headers.end(), [&](const HEADER_FOR_CHOP* header) {
+                return cut_stores_in_any_case(original, header->name());
+            });
+        // A count that no header gives is the companion's own damage: the
+        // chunks all saying otherwise outvote it.
+        const bool count_given =
+            std::any_of(headers.begin(), headers.end(), [&](const HEADER_FOR_CHOP* header) {
+                return static_cast<std::size_t>(header->num_files) == companion.sums.chunks.size();
+            });
+        if (count_given &&
+            companion_is_the_sets(survey, companion.sums, typed_base, headers_agree, fs)) {
+            define_by_companion(survey, std::move(companion.sums), headers_agree);
+            return Surveyed::done;
+        }
+        companion.is = CompanionState::unusable;
+    }
+    if (companion.is == CompanionState::unusable) {
+        survey.unusable = companion.sums.path;
+    }
+    survey.chunks.resize(1);
+    const std::optional<HEADER_FOR_CHOP> zero = survey.chunks.front().header;
+    if (!zero) {
+        survey.by = DefinedBy::nothing;
+        return Surveyed::done;
+    }
+    survey.by = DefinedBy::chunk_zero;
+    survey.first = *zero;
+    look_at_chunks(survey, survey.count(), fs);
+    survey.origfile = choose_rebuilt_name(typed_base, survey.first.name());
+    return Surveyed::done;
+}
+
+void tell_headers_original(const SetSurvey& survey, Console& con) {
+    if (survey.headers_original.empty()) {
+        return;
+    }
+    con.err("\nZEP: ");
+    con.err(survey.name.str());
+    con.err(": a chunk of ");
+    con.err_name(survey.headers_original);
+}
+
+}  // namespace zep

@@ -1,0 +1,91 @@
+// One survey of a set, for the paste, its check before a replace, the test
+// and the repair: which set the files on disk are, decided once and by one
+// rule, so that none of them reads a damaged chunk 00 as a set of its own.
+//
+// The typed name locates the files (their directory and prefix). The
+// companion beside them is the set's where anything agrees with it: its
+// original is the typed base name (in any ASCII case), a header there
+// stores what a cut of its original stores, or chunk 00 or the recovery
+// file matches its line. Then it defines the set: its count, the
+// original's full name, every chunk's digest. Without one, chunk 00's
+// header defines the set, and chunk 00 is never blamed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chunk/chunk_name.h"
+#include "chunk/header.h"
+#include "ops/chunk_set.h"
+#include "ops/companion.h"
+#include "ops/replace.h"
+#include "ops/run.h"
+#include "ops/set_walk.h"
+#include "platform/file_system.h"
+
+namespace zep {
+
+// A file's header and length as found by name; no header where it is
+// missing or too short for one. Every look at a set's file is this one.
+struct FoundFile {
+    bool present = false;
+    std::optional<HEADER_FOR_CHOP> header;
+    std::int64_t size = 0;
+};
+
+FoundFile look_at(const std::string& path, FileSystem& fs);
+
+// The verdict on chunk `number` as found, in the set chunk 00's header
+// `first` defines, by its header and its length. Only a companion says
+// that what follows the data does not belong (`checked`).
+std::optional<Finding> judge_chunk(const HEADER_FOR_CHOP& first, const FoundFile& found, int number,
+                                   bool checked);
+
+// What defines the set.
+enum class DefinedBy {
+    companion,   // the companion beside it, which is the set's
+    chunk_zero,  // chunk 00's header: there is no companion of this set
+    nothing,     // neither: chunk 00 is missing or too short for a header
+};
+
+struct SetSurvey {
+    explicit SetSurvey(const ChunkForms& forms) : name(forms.current) {}
+
+    DefinedBy by = DefinedBy::nothing;
+    ChunkName name;  // chunk 00's name, in the form the set is read under
+    // The set as defined: the stored name, the count and chunk 00's size,
+    // as chunk 00's header would hold them.
+    HEADER_FOR_CHOP first;
+    std::optional<SetCompanion> sums;  // where the companion is the set's
+    std::string companion_path;
+    std::string unusable;  // a companion there that is not the set's
+    RebuiltName origfile;
+    // The original the headers name where the typed name confirmed a
+    // companion that chunk 00's header contradicts; empty otherwise.
+    std::string headers_original;
+    std::string recovery_path;
+    FoundFile recovery;
+    std::vector<FoundFile> chunks;  // by number, as many as the set has (at most 100)
+
+    std::int64_t count() const;
+    // The verdict on every chunk by its header and length alone.
+    std::vector<std::optional<Finding>> findings() const;
+};
+
+enum class Surveyed {
+    done,
+    refused,  // standard output or error is the companion (message printed)
+};
+
+// Surveys the set `typed` names, its forms `forms`.
+Surveyed survey_set(std::string_view typed, ChunkForms& forms, RunFiles& files, FileSystem& fs,
+                    SetSurvey& survey);
+
+// The reason line for a chunk 00 whose header names another original than
+// the companion the typed name confirms.
+void tell_headers_original(const SetSurvey& survey, Console& con);
+
+}  // namespace zep
