@@ -40,6 +40,49 @@ std::optional<HEADER_FOR_CHOP> chunk_zero_by_recovery(const HEADER_FOR_CHOP& hea
     return first;
 }
 
+std::int64_t trailer_size(std::int64_t chunks) {
+    return 76 + 32 * chunks;
+}
+
+std::string encode_trailer_body(const RecoveryTrailer& trailer) {
+    std::string bytes(RECOVERY_TAG);
+    bytes += static_cast<char>(trailer.chunks.size());
+    bytes += static_cast<char>(trailer.index);
+    bytes += static_cast<char>(trailer.count);
+    bytes += '\0';
+    for (const Digest& digest : trailer.chunks) {
+        bytes.append(reinterpret_cast<const char*>(digest.data()), digest.size());
+    }
+    bytes.append(reinterpret_cast<const char*>(trailer.original.data()), trailer.original.size());
+    return bytes;
+}
+
+std::optional<RecoveryTrailer> decode_trailer(std::string_view bytes, std::int64_t chunks) {
+    if (chunks < 1 || chunks > MAX_CHUNKS ||
+        static_cast<std::int64_t>(bytes.size()) != trailer_size(chunks) ||
+        !bytes.starts_with(RECOVERY_TAG)) {
+        return std::nullopt;
+    }
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    RecoveryTrailer trailer;
+    trailer.index = byte(9);
+    trailer.count = byte(10);
+    if (byte(8) != chunks || trailer.index != 0 || trailer.count != 1 || byte(11) != 0) {
+        return std::nullopt;
+    }
+    const auto digest_at = [&](std::size_t at) {
+        Digest digest;
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), digest.size(),
+                    reinterpret_cast<char*>(digest.data()));
+        return digest;
+    };
+    for (std::int64_t k = 0; k < chunks; ++k) {
+        trailer.chunks.push_back(digest_at(12 + 32 * static_cast<std::size_t>(k)));
+    }
+    trailer.original = digest_at(12 + 32 * static_cast<std::size_t>(chunks));
+    return trailer;
+}
+
 bool is_recovery_of(const HEADER_FOR_CHOP& header, std::string_view name, std::int8_t num_files) {
     return header.file_num == RECOVERY_NUMBER && header.name() == name &&
            header.num_files == num_files && header.target_size >= HEADER_SIZE;

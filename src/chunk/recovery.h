@@ -7,24 +7,55 @@
 //                 target_size (which a lost last chunk needs)
 //       19     D  the XOR of every chunk's data, each padded with zeros to
 //                 D bytes, the size of chunk 00's data
+//   19 + D     T  the trailer, T = 76 + 32 n for a set of n chunks:
+//                   0   8  RECOVERY_TAG
+//                   8   1  n, the set's number of chunks
+//                   9   1  this file's index among the recovery files (0)
+//                  10   1  the number of recovery files (1)
+//                  11   1  zero
+//                  12 32n  the SHA-256 of every chunk file, by number
+//             12 + 32n 32  the SHA-256 of the original (its companion line's)
+//             44 + 32n 32  the SHA-256 of every byte of the file before it
 //
-// So it is never larger than chunk 00, and a set of one chunk has a second
-// copy of its data in it. The companion ties it to its set by a line of its
-// own, before the original's.
+// A set of one chunk has a second copy of its data in it. The companion
+// ties the file to its set by a line of its own, before the original's;
+// the trailer lets it stand in for the companion where that is lost or
+// damaged, since it verifies itself. Files written before the trailer end
+// after the parity and are still read.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
+#include "platform/sha256.h"
 
 namespace zep {
 
 // A chunk number no set uses: the recovery file is never read as a chunk.
 inline constexpr int RECOVERY_NUMBER = MAX_CHUNKS;
+
+inline constexpr std::string_view RECOVERY_TAG = "ZEP-REC1";
+
+// The trailer's length for a set of `chunks` chunks.
+std::int64_t trailer_size(std::int64_t chunks);
+
+struct RecoveryTrailer {
+    int index = 0;
+    int count = 1;
+    std::vector<Digest> chunks;  // by number
+    Digest original{};
+};
+
+// The trailer's bytes up to its own digest, which follows them.
+std::string encode_trailer_body(const RecoveryTrailer& trailer);
+// The trailer `bytes` hold for a set of `chunks` chunks (its digest of the
+// file not checked here), or nothing where they are not one.
+std::optional<RecoveryTrailer> decode_trailer(std::string_view bytes, std::int64_t chunks);
 
 // The recovery file's name for a set whose chunk names are `chunk_base`
 // (PREFIXnn.ZEP): PREFIX.REC.

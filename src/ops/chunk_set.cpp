@@ -134,7 +134,12 @@ bool CompanionCheck::chunk_matches(int number) {
     worker.wait();
     const Digest digest = chunk_hash.finish();
     const std::optional<Digest>& expected = sums.chunk(number);
-    return expected && *expected == digest;
+    line_damaged = false;
+    if (expected && *expected == digest) {
+        return true;
+    }
+    line_damaged = sums.vouches(number, digest);
+    return line_damaged;
 }
 
 bool CompanionCheck::original_matches() {

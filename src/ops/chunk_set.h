@@ -124,8 +124,10 @@ struct CompanionCheck {
     // (into the original's hash too) and anything after it.
     HashedChunk hash_chunk(File& file, TransferBuffer& array);
     // Whether the chunk file named with `number`, hashed to its end, is
-    // the one the companion names.
+    // the one the companion names, or the one the recovery file vouches
+    // for against a damaged line (`line_damaged` then says so).
     bool chunk_matches(int number);
+    bool line_damaged = false;
     bool original_matches();
 
   private:

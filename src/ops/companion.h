@@ -48,8 +48,19 @@ struct SetCompanion {
     std::optional<Digest> recovery;             // where it has that line
     Digest original{};
     std::string original_name;
+    // The chunks' digests as the set's recovery file holds them, where it
+    // is of this set (its digest of the original is this one's): a chunk
+    // it vouches for is good though its line differs, and the line is what
+    // is damaged.
+    std::vector<Digest> vouched;
+    // Made from the recovery file, where no companion of the set is there.
+    bool from_recovery = false;
 
     const std::optional<Digest>& chunk(int number) const;
+    bool vouches(int number, const Digest& digest) const {
+        return number >= 0 && static_cast<std::size_t>(number) < vouched.size() &&
+               vouched[static_cast<std::size_t>(number)] == digest;
+    }
 };
 
 enum class CompanionState {

@@ -86,8 +86,8 @@ bool check_before_replacing(SetWalk& walk, SetStart& start, Console& con) {
         if (found.aborted) {
             return false;
         }
-        if (found.finding) {
-            walk.tell(*found.finding, number);
+        if (found.finding || found.line_damaged) {
+            walk.tell(found.finding ? *found.finding : kLineDamaged, number);
             walk.offer_repair(number);
             return false;
         }
@@ -156,7 +156,7 @@ struct Paste {
         if (survey->sums) {
             start.hashes.emplace(*survey->sums);
         }
-        if (survey->by != DefinedBy::companion) {
+        if (!survey->sums) {
             return true;
         }
         // Where its companion defines the set, chunk 00 is judged as any
@@ -182,7 +182,7 @@ struct Paste {
         if (files.refuse_as_stream(start.origfile.name, RunFile::rebuilt)) {
             return false;
         }
-        const HEADER_FOR_CHOP& first = survey->by == DefinedBy::companion ? survey->first : curhead;
+        const HEADER_FOR_CHOP& first = survey->sums ? survey->first : curhead;
         print_set_opening(start, first, con);
         walk.emplace(*srcfile, first, hashes(), WhenMissing::ask, array, run);
         if (start.hashes && start.hashes->sums.recovery) {
@@ -304,9 +304,14 @@ struct Paste {
         }
         if (start.hashes) {
             start.hashes->finish_chunk(srcptr, array);
-            if (!start.hashes->chunk_matches(number)) {
+            if (!start.hashes->chunk_matches(number) || start.hashes->line_damaged) {
                 cut_back_to_the_chunks_before();
-                print_mismatch(con, srcfile->str(), NameFrom::command_line);
+                if (start.hashes->line_damaged) {
+                    con.err(kLineDamaged.paste_message);
+                    err_name(con, srcfile->str(), NameFrom::command_line);
+                } else {
+                    print_mismatch(con, srcfile->str(), NameFrom::command_line);
+                }
                 if (walk) {
                     walk->offer_repair(number);
                 }

@@ -161,9 +161,11 @@ class StripePass {
     }
 
     // The file the XOR goes to, after `header`, `data` bytes of it, and is
-    // hashed as; where `out` is null, it is only hashed.
-    void write_to(OpenFile* out, const HEADER_FOR_CHOP& header, std::int64_t data) {
+    // hashed as; where `out` is null, it is only hashed. A file that will
+    // carry its own digest (`self`) is hashed twice, a stream on each thread.
+    void write_to(OpenFile* out, const HEADER_FOR_CHOP& header, std::int64_t data, bool self) {
         making_ = true;
+        self_ = self;
         out_ = out;
         out_header_ = header;
         out_data_ = data;
@@ -173,8 +175,8 @@ class StripePass {
     }
 
     // Reads `data_size` bytes of data from every file, then the rest of
-    // each. Returns the written file's digest, where there is one.
-    std::optional<Digest> run(std::int64_t data_size) {
+    // each.
+    void run(std::int64_t data_size) {
         for (std::size_t k = 0; k < sources_.size(); ++k) {
             take_header(sources_[k]->header, sources_[k]->digest, k);
         }
@@ -198,16 +200,29 @@ class StripePass {
             hash_the_rest(*sources_[k], k);
         }
         worker_.wait();
-        if (!making_) {
-            return std::nullopt;
+    }
+
+    // After the run: `tail` after the XOR, and where the file carries its
+    // own digest, that digest of all before it. Returns the file's digest.
+    Digest finish(std::string tail) {
+        if (self_) {
+            self_digest_.update(tail.data(), tail.size());
+            const Digest self = self_digest_.finish();
+            tail.append(reinterpret_cast<const char*>(self.data()), self.size());
         }
+        tail_ = static_cast<std::int64_t>(tail.size());
+        if (out_ != nullptr) {
+            out_->write(tail.data(), tail.size());
+        }
+        out_digest_.update(tail.data(), tail.size());
         return out_digest_.finish();
     }
 
     // Whether the written file holds all it should.
     bool written() const {
-        return making_ && (out_ == nullptr ||
-                           (!out_->failed() && out_->write_position() == HEADER_SIZE + out_data_));
+        return making_ &&
+               (out_ == nullptr ||
+                (!out_->failed() && out_->write_position() == HEADER_SIZE + out_data_ + tail_));
     }
 
   private:
@@ -217,9 +232,18 @@ class StripePass {
         worker_.into(which % 2 == 0 ? digest : nullptr, which % 2 == 1 ? digest : nullptr);
     }
 
+    // The written file's bytes go into both of its digests where it has two.
+    void into_out_or(Sha256* digest, std::size_t which) {
+        if (digest == &out_digest_ && self_) {
+            worker_.into(&out_digest_, &self_digest_);
+        } else {
+            hash_into(digest, which);
+        }
+    }
+
     void take_header(const HEADER_FOR_CHOP& header, Sha256& digest, std::size_t which) {
         const HeaderBytes bytes = header.encode();
-        hash_into(&digest, which);
+        into_out_or(&digest, which);
         worker_.take({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     }
 
@@ -248,7 +272,7 @@ class StripePass {
         if (out_ != nullptr) {
             out_->write(kept.data(), kept.size());
         }
-        hash_into(&out_digest_, sources_.size());
+        into_out_or(&out_digest_, sources_.size());
         worker_.take(kept);
     }
 
@@ -266,6 +290,9 @@ class StripePass {
 
     std::vector<std::unique_ptr<Source>> sources_;
     bool making_ = false;
+    bool self_ = false;
+    std::int64_t tail_ = 0;
+    Sha256 self_digest_;
     OpenFile* out_ = nullptr;
     HEADER_FOR_CHOP out_header_;
     std::int64_t out_data_ = 0;
@@ -277,6 +304,8 @@ class StripePass {
 // What one pass over the set found and made.
 struct PassResult {
     std::vector<std::optional<bool>> chunk_matches;  // by number; none where not read
+    std::vector<Digest> chunk_digests;               // by number, of those read
+    std::vector<int> lines_damaged;  // chunks the recovery file vouches for against their line
     std::optional<bool> recovery_matches;
     std::optional<Digest> made;  // the written file's digest
     bool write_failed = false;
@@ -309,6 +338,14 @@ class Repair {
         return name_->str();
     }
     bool recovery_fits() const;
+    // Whether the recovery file's trailer holds what the pass found.
+    bool trailer_current(const PassResult& result) const;
+    // The companion's lines, with those the recovery file vouches against
+    // mended, and whether any line needs writing.
+    std::vector<CompanionLine> mended_lines(const PassResult& result) const;
+    bool companion_to_mend(const PassResult& result) const;
+    int mend_companion(const PassResult& result);
+    bool companion_may_be_written();
     // Every chunk whose header is right but `without`, for the pass; by
     // number, none for the others.
     std::vector<Source*> add_chunks(StripePass& stripes, int without, PassResult& result);
@@ -320,11 +357,12 @@ class Repair {
     void print_opening();
     Target foretell(bool with_recovery) const;
     void tell_lost(const std::vector<int>& bad);
-    std::optional<int> end_without_writing(const std::vector<int>& bad, RecoveryIs recovery);
+    std::optional<int> end_without_writing(const std::vector<int>& bad, RecoveryIs recovery,
+                                           const PassResult& result);
     bool pass_for(const Target& needed, const std::vector<int>& bad, PassResult& result);
     bool recovery_may_be_written();
     bool open_out(const Target& target);
-    bool write_companion_line(const Digest& digest);
+    bool write_companion_line(const Digest& digest, const PassResult& result);
     int finish_recovery(const PassResult& result);
     int finish_chunk(int number, const PassResult& result);
     HEADER_FOR_CHOP header_of_chunk(int number) const;
@@ -341,6 +379,8 @@ class Repair {
     std::optional<ChunkName> name_;
     std::string recovery_path_;
     FoundFile recovery_;
+    std::int64_t recovery_length_ = 0;
+    std::optional<RecoveryTrailer> trailer_;
     SetCompanion sums_;
     HEADER_FOR_CHOP first_;
     std::vector<FoundFile> chunks_;
@@ -380,6 +420,8 @@ bool Repair::take_survey() {
     sums_ = *survey.sums;
     first_ = survey.first;
     recovery_ = survey.recovery;
+    recovery_length_ = survey.recovery_length;
+    trailer_ = survey.trailer;
     chunks_ = survey.chunks;
     findings_ = survey.findings();
     return true;
@@ -389,7 +431,28 @@ bool Repair::take_survey() {
 // header describes it, and it is as long as chunk 00.
 bool Repair::recovery_fits() const {
     return recovery_.header && is_recovery_of(*recovery_.header, first_.name(), first_.num_files) &&
-           recovery_.size == first_.target_size;
+           recovery_length_ == first_.target_size;
+}
+
+bool Repair::trailer_current(const PassResult& result) const {
+    return trailer_ && trailer_->chunks == result.chunk_digests &&
+           trailer_->original == sums_.original;
+}
+
+std::vector<CompanionLine> Repair::mended_lines(const PassResult& result) const {
+    std::vector<CompanionLine> lines = sums_.lines;
+    for (CompanionLine& line : lines) {
+        const std::optional<int> number = chunk_number(line.name, name_->prefix());
+        if (number && std::find(result.lines_damaged.begin(), result.lines_damaged.end(),
+                                *number) != result.lines_damaged.end()) {
+            line.digest = sums_.vouched[static_cast<std::size_t>(*number)];
+        }
+    }
+    return lines;
+}
+
+bool Repair::companion_to_mend(const PassResult& result) const {
+    return sums_.from_recovery || !result.lines_damaged.empty();
 }
 
 HEADER_FOR_CHOP Repair::header_of_chunk(int number) const {
@@ -409,6 +472,7 @@ HEADER_FOR_CHOP Repair::header_of_chunk(int number) const {
 std::vector<Source*> Repair::add_chunks(StripePass& stripes, int without, PassResult& result) {
     std::vector<Source*> by_number(findings_.size(), nullptr);
     result.chunk_matches.assign(findings_.size(), std::nullopt);
+    result.chunk_digests.assign(findings_.size(), Digest{});
     for (std::size_t number = 0; number < findings_.size(); ++number) {
         const int n = static_cast<int>(number);
         if (findings_[number] || n == without) {
@@ -434,7 +498,13 @@ void Repair::judge_digests(const std::vector<Source*>& by_number, Source* recove
             continue;
         }
         const std::optional<Digest>& line = sums_.chunk(static_cast<int>(number));
-        result.chunk_matches[number] = !source->failed && line && *line == source->digest.finish();
+        const Digest digest = source->digest.finish();
+        result.chunk_digests[number] = digest;
+        const bool vouched = sums_.vouches(static_cast<int>(number), digest);
+        result.chunk_matches[number] = !source->failed && ((line && *line == digest) || vouched);
+        if (!source->failed && vouched && (!line || *line != digest)) {
+            result.lines_damaged.push_back(static_cast<int>(number));
+        }
         if (!judging_) {
             print_error(con_, source->path, source->failed ? source->error : 0,
                         NameFrom::command_line);
@@ -459,11 +529,22 @@ void Repair::pass(bool with_recovery, int without, const Target* target, PassRes
             target->recovery ? recovery_header(first_, chunks_.back().header->target_size)
                              : header_of_chunk(target->chunk);
         stripes.write_to(out_ ? &out_->file() : nullptr, header,
-                         target->recovery ? data_size : header.target_size - HEADER_SIZE);
+                         target->recovery ? data_size : header.target_size - HEADER_SIZE,
+                         target->recovery);
     }
-    result.made = stripes.run(data_size);
-    result.write_failed = target != nullptr && !stripes.written();
+    stripes.run(data_size);
     judge_digests(by_number, recovery, result);
+    if (target != nullptr) {
+        std::string tail;
+        if (target->recovery) {
+            RecoveryTrailer trailer;
+            trailer.chunks = result.chunk_digests;
+            trailer.original = sums_.original;
+            tail = encode_trailer_body(trailer);
+        }
+        result.made = stripes.finish(std::move(tail));
+    }
+    result.write_failed = target != nullptr && !stripes.written();
 }
 
 void Repair::print_lines(const std::vector<int>& bad, RecoveryIs recovery) {
@@ -543,11 +624,21 @@ bool Repair::recovery_may_be_written() {
             return refuse();
         }
     }
-    const FilePtr companion = run_.fs.open_read(sums_.path.c_str(), Links::refuse);
-    if (!companion->is_open() || !companion->is_regular() || companion->link_count() != 1) {
+    if (!companion_may_be_written()) {
         return refuse("its line goes only into a companion that is an ordinary file of one name");
     }
     return true;
+}
+
+// An ordinary file of one name, or none where the recovery file writes it
+// back.
+bool Repair::companion_may_be_written() {
+    const FilePtr companion = run_.fs.open_read(sums_.path.c_str(), Links::refuse);
+    if (!companion->is_open()) {
+        return sums_.from_recovery && !run_.fs.identify(sums_.path.c_str()) &&
+               !run_.fs.is_link(sums_.path.c_str());
+    }
+    return companion->is_regular() && companion->link_count() == 1;
 }
 
 bool Repair::open_out(const Target& target) {
@@ -571,9 +662,9 @@ bool Repair::open_out(const Target& target) {
 // The companion's lines with the recovery file's in place of any it had,
 // before the original's, written whole under a passing name and renamed
 // over it: a companion cut short would name no set.
-bool Repair::write_companion_line(const Digest& digest) {
+bool Repair::write_companion_line(const Digest& digest, const PassResult& result) {
     std::vector<CompanionLine> lines;
-    for (const CompanionLine& line : sums_.lines) {
+    for (const CompanionLine& line : mended_lines(result)) {
         if (!is_recovery_name(line.name, name_->prefix())) {
             lines.push_back(line);
         }
@@ -588,7 +679,9 @@ bool Repair::write_companion_line(const Digest& digest) {
         if (passing.file().failed()) {
             error = passing.file().error();
         } else {
-            error = passing.place(sums_.path, Replace::existing);
+            error =
+                passing.place(sums_.path, run_.fs.identify(sums_.path.c_str()) ? Replace::existing
+                                                                               : Replace::never);
             at = &sums_.path;
         }
     }
@@ -613,7 +706,7 @@ int Repair::finish_recovery(const PassResult& result) {
                     NameFrom::command_line);
         return -1;
     }
-    if (!write_companion_line(*result.made)) {
+    if (!write_companion_line(*result.made, result)) {
         return -1;
     }
     con_.out("\nRECOVERY WRITTEN:\t");
@@ -627,7 +720,8 @@ int Repair::finish_recovery(const PassResult& result) {
 int Repair::finish_chunk(int number, const PassResult& result) {
     const std::string path = chunk_path(number);
     const std::optional<Digest>& line = sums_.chunk(number);
-    if (!result.write_failed && (!line || *line != *result.made)) {
+    if (!result.write_failed && (!line || *line != *result.made) &&
+        !sums_.vouches(number, *result.made)) {
         con_.err(REBUILT_FAILS);
         con_.err(path);
         print_limit(con_, path, "the companion or a second chunk is damaged");
@@ -644,6 +738,28 @@ int Repair::finish_chunk(int number, const PassResult& result) {
     }
     con_.out("\nCHUNK REBUILT:\t");
     con_.out(path);
+    PassResult mended = result;
+    if (!line || *line != *result.made) {
+        mended.lines_damaged.push_back(number);
+    }
+    return companion_to_mend(mended) ? mend_companion(mended) : 0;
+}
+
+// The companion written again, its damaged lines mended from the recovery
+// file, or written back from it where it was lost.
+int Repair::mend_companion(const PassResult& result) {
+    if (!companion_may_be_written()) {
+        con_.err(NOT_WRITTEN);
+        con_.err(sums_.path);
+        print_limit(con_, sums_.path,
+                    "the companion is written only as an ordinary file of one name");
+        return -1;
+    }
+    if (!write_companion_line(*sums_.recovery, result)) {
+        return -1;
+    }
+    con_.out(sums_.from_recovery ? "\nCHECKSUMS WRITTEN:\t" : "\nCHECKSUMS MENDED:\t");
+    con_.out(sums_.path);
     return 0;
 }
 
@@ -680,12 +796,18 @@ void Repair::tell_lost(const std::vector<int>& bad) {
 
 // Where the set as the pass found it ends the run without a write: its
 // line or message, and the run's result.
-std::optional<int> Repair::end_without_writing(const std::vector<int>& bad, RecoveryIs recovery) {
+std::optional<int> Repair::end_without_writing(const std::vector<int>& bad, RecoveryIs recovery,
+                                               const PassResult& result) {
     if (bad.size() > 1) {
         tell_lost(bad);
         return -1;
     }
-    if (bad.empty() && recovery == RecoveryIs::matches) {
+    // A recovery file without a trailer, or with one another run of the set
+    // left, is written anew.
+    if (bad.empty() && recovery == RecoveryIs::matches && trailer_current(result)) {
+        if (companion_to_mend(result)) {
+            return mend_companion(result);
+        }
         con_.out("\nRECOVERY UP TO DATE:\t");
         con_.out(recovery_path_);
         return 0;
@@ -736,15 +858,21 @@ int Repair::judge(bool with_recovery, const Target& foretold) {
     PassResult result;
     pass(with_recovery, foretold.chunk, foretold.chunk >= 0 ? &foretold : nullptr, result);
     const std::vector<int> bad = bad_after(result);
-    if (bad.size() != 1 || judge_recovery(result) != RecoveryIs::matches) {
+    if (bad.size() > 1 || judge_recovery(result) != RecoveryIs::matches) {
         return -1;
+    }
+    if (bad.empty()) {
+        return companion_to_mend(result) ? 0 : -1;
     }
     const Target needed{false, bad.front()};
     if (needed.chunk != foretold.chunk && !pass_for(needed, bad, result)) {
         return -1;
     }
     const std::optional<Digest>& line = sums_.chunk(needed.chunk);
-    return line && result.made && *line == *result.made ? 0 : -1;
+    return result.made &&
+                   ((line && *line == *result.made) || sums_.vouches(needed.chunk, *result.made))
+               ? 0
+               : -1;
 }
 
 int Repair::run() {
@@ -767,7 +895,7 @@ int Repair::run() {
     const RecoveryIs recovery = judge_recovery(result);
     run_.con.flush();
     print_lines(bad, recovery);
-    if (const std::optional<int> ended = end_without_writing(bad, recovery)) {
+    if (const std::optional<int> ended = end_without_writing(bad, recovery, result)) {
         return *ended;
     }
     const Target needed{bad.empty(), bad.empty() ? -1 : bad.front()};

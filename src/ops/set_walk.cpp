@@ -81,9 +81,11 @@ Inspected SetWalk::inspect(int number) {
     }
     HashedChunk chunk;
     bool matched = true;
+    bool damaged_line = false;
     if (hashes_ != nullptr) {
         chunk = hashes_->hash_chunk(*file, array_);
         matched = hashes_->chunk_matches(number);
+        damaged_line = hashes_->line_damaged;
     } else {
         chunk.has_header = read_header(*file, chunk.header);
         chunk.size = file->size();
@@ -95,6 +97,7 @@ Inspected SetWalk::inspect(int number) {
     if (found.finding) {
         return found;
     }
+    found.line_damaged = damaged_line;
     // Its bytes only once it is known to be the chunk that goes here.
     if (chunk.size < chunk.header.target_size) {
         found.finding = kTruncated;

@@ -57,6 +57,10 @@ inline constexpr Finding kTruncated{"TRUNCATED", "\nCHUNK TRUNCATED:\t", READ_ER
 // paste finds it as a mismatch.
 inline constexpr Finding kTooLong{"TOO LONG", "\nCHUNK TOO LONG:\t", MISMATCH, true};
 inline constexpr Finding kMismatch{"CHECKSUM MISMATCH", MISMATCH, MISMATCH, true};
+// The chunk is good, as the recovery file vouches: its companion line is
+// what is damaged, and the paste trusts neither until ZEP r mends it.
+inline constexpr Finding kLineDamaged{"", "\nCHECKSUM LINE DAMAGED:\t",
+                                      "\nCHECKSUM LINE DAMAGED:\t", true};
 
 // What can be wrong with the set as a whole, where the paste refuses it.
 inline constexpr Finding kUnsafeName{"", UNSAFE_NAME, UNSAFE_NAME, false};
@@ -95,8 +99,9 @@ FilePtr open_chunk(const ChunkName& name, WhenMissing missing, const Run& run,
 struct Inspected {
     std::optional<HEADER_FOR_CHOP> header;
     std::optional<Finding> finding;
-    bool hash_failed = false;  // its line of the companion does not match
-    bool aborted = false;      // missing, and the user said Abort
+    bool hash_failed = false;   // its line of the companion does not match
+    bool line_damaged = false;  // the chunk is good, and its line is not
+    bool aborted = false;       // missing, and the user said Abort
 };
 
 class SetWalk {

@@ -166,8 +166,8 @@ std::int32_t chunk_size(const SetSurvey& survey) {
     const HEADER_FOR_CHOP& first = survey.first;
     if (survey.recovery.header &&
         is_recovery_of(*survey.recovery.header, first.name(), first.num_files) &&
-        survey.recovery.size <= INT32_MAX) {
-        return static_cast<std::int32_t>(survey.recovery.size);
+        survey.recovery_length <= INT32_MAX) {
+        return static_cast<std::int32_t>(survey.recovery_length);
     }
     for (std::size_t number = 1; number + 1 < survey.chunks.size(); ++number) {
         const FoundFile& chunk = survey.chunks[number];
@@ -197,6 +197,68 @@ void look_at_chunks(SetSurvey& survey, std::int64_t count, FileSystem& fs) {
     }
 }
 
+// The recovery file at `path` as `survey` found it, and its trailer where
+// it has one.
+void look_at_recovery(SetSurvey& survey, FileSystem& fs) {
+    survey.recovery = look_at(survey.recovery_path, fs);
+    survey.recovery_length = survey.recovery.size;
+    const std::optional<HEADER_FOR_CHOP>& header = survey.recovery.header;
+    if (!header || header->file_num != RECOVERY_NUMBER || header->num_files < 1 ||
+        header->num_files > MAX_CHUNKS) {
+        return;
+    }
+    const std::int64_t length = trailer_size(header->num_files);
+    if (survey.recovery.size < HEADER_SIZE + length) {
+        return;
+    }
+    const FilePtr file = fs.open_read(survey.recovery_path.c_str(), Links::follow);
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    if (!file->is_open() || !file->seek_to(survey.recovery.size - length) ||
+        file->read(bytes.data(), bytes.size()) != bytes.size()) {
+        return;
+    }
+    survey.trailer = decode_trailer(bytes, header->num_files);
+    if (survey.trailer) {
+        survey.recovery_length = survey.recovery.size - length;
+    }
+}
+
+// The digest of the whole recovery file where its trailer's digest of all
+// before it holds; nothing otherwise.
+std::optional<Digest> verified_recovery(const SetSurvey& survey, FileSystem& fs) {
+    const FilePtr file = fs.open_read(survey.recovery_path.c_str(), Links::follow);
+    if (!survey.trailer || !file->is_open() || file->size() != survey.recovery.size) {
+        return std::nullopt;
+    }
+    Sha256 whole;
+    Sha256 before;
+    const std::int64_t self_at = survey.recovery.size - static_cast<std::int64_t>(Digest{}.size());
+    Digest stored{};
+    std::int64_t at = 0;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kHashPiece);
+    for (;;) {
+        const std::size_t got = file->read(buffer.get(), kHashPiece);
+        whole.update(buffer.get(), got);
+        const auto kept = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(self_at - at, 0, static_cast<std::int64_t>(got)));
+        before.update(buffer.get(), kept);
+        for (std::size_t k = kept; k < got; ++k) {
+            const std::int64_t in_digest = at + static_cast<std::int64_t>(k) - self_at;
+            if (in_digest >= 0 && in_digest < static_cast<std::int64_t>(stored.size())) {
+                stored[static_cast<std::size_t>(in_digest)] = static_cast<unsigned char>(buffer[k]);
+            }
+        }
+        at += static_cast<std::int64_t>(got);
+        if (got < kHashPiece) {
+            break;
+        }
+    }
+    if (file->error() != 0 || at != survey.recovery.size || stored != before.finish()) {
+        return std::nullopt;
+    }
+    return whole.finish();
+}
+
 // The set as its companion defines it.
 void define_by_companion(SetSurvey& survey, SetCompanion sums, bool headers_agree) {
     const std::string_view original = sums.original_name;
@@ -216,9 +278,64 @@ void define_by_companion(SetSurvey& survey, SetCompanion sums, bool headers_agre
         !cut_stores_in_any_case(original.substr(base_offset(original)), zero.header->name())) {
         survey.headers_original = std::string(zero.header->name());
     }
+    if (survey.trailer && survey.trailer->chunks.size() == sums.chunks.size() &&
+        survey.trailer->original == sums.original) {
+        sums.vouched = survey.trailer->chunks;
+    }
     survey.origfile = choose_rebuilt_name(survey.first.name(), sums);
     survey.sums = std::move(sums);
     survey.by = DefinedBy::companion;
+}
+
+// The set as its recovery file's trailer defines it, where no companion of
+// the set is there: a file that verifies itself and whose header names the
+// set chunk 00 (else the typed name) is of.
+bool define_by_recovery(SetSurvey& survey, std::string_view typed_base, FileSystem& fs) {
+    if (!survey.trailer) {
+        return false;
+    }
+    const HEADER_FOR_CHOP rec = as_cut(*survey.recovery.header);
+    const FoundFile& zero = survey.chunks.front();
+    if (zero.header) {
+        // A whole chunk 00 of another size: the file is an earlier cut's.
+        if (zero.header->name() != rec.name() ||
+            (zero.size == zero.header->target_size &&
+             zero.header->target_size != survey.recovery_length)) {
+            return false;
+        }
+    } else if (!cut_stores_in_any_case(typed_base, rec.name())) {
+        return false;
+    }
+    const std::optional<Digest> digest = verified_recovery(survey, fs);
+    if (!digest) {
+        return false;
+    }
+    const RecoveryTrailer& trailer = *survey.trailer;
+    SetCompanion sums;
+    sums.path = survey.companion_path;
+    sums.recovery = *digest;
+    sums.original = trailer.original;
+    const bool typed = typed_base.size() > rec.name().size() && cut_stores(typed_base, rec.name());
+    sums.original_name = std::string(typed ? typed_base : rec.name());
+    sums.vouched = trailer.chunks;
+    sums.from_recovery = true;
+    ChunkName name = survey.name;
+    for (std::size_t number = 0; number < trailer.chunks.size(); ++number) {
+        sums.chunks.emplace_back(trailer.chunks[number]);
+        name.MAKENAME(static_cast<int>(number));
+        sums.lines.push_back({trailer.chunks[number], std::string(name.base())});
+    }
+    sums.lines.push_back({*digest, recovery_name(survey.name.base())});
+    sums.lines.push_back({sums.original, sums.original_name});
+    look_at_chunks(survey, static_cast<std::int64_t>(trailer.chunks.size()), fs);
+    survey.first = rec;
+    survey.first.num_files = static_cast<std::int8_t>(trailer.chunks.size());
+    survey.first.file_num = 0;
+    survey.first.target_size = chunk_size(survey);
+    survey.origfile = choose_rebuilt_name(survey.first.name(), sums);
+    survey.sums = std::move(sums);
+    survey.by = DefinedBy::recovery;
+    return true;
 }
 
 }  // namespace
@@ -229,7 +346,7 @@ Surveyed survey_set(std::string_view typed, ChunkForms& forms, RunFiles& files, 
     survey.name = choose_form(forms, typed_base, fs);
     survey.name.MAKENAME(0);
     survey.recovery_path = std::string(survey.name.directory()) + recovery_name(survey.name.base());
-    survey.recovery = look_at(survey.recovery_path, fs);
+    look_at_recovery(survey, fs);
     survey.chunks.assign(1, look_at(survey.name.str(), fs));
     FoundCompanion companion;
     if (CHECKSUMS) {
@@ -259,10 +376,17 @@ Surveyed survey_set(std::string_view typed, ChunkForms& forms, RunFiles& files, 
             define_by_companion(survey, std::move(companion.sums), headers_agree);
             return Surveyed::done;
         }
-        companion.is = CompanionState::unusable;
-    }
-    if (companion.is == CompanionState::unusable) {
         survey.unusable = companion.sums.path;
+        survey.chunks.resize(1);
+    } else {
+        // A companion lost or damaged past reading: the recovery file
+        // stands in for it.
+        if (companion.is == CompanionState::unusable) {
+            survey.unusable = companion.sums.path;
+        }
+        if (CHECKSUMS && define_by_recovery(survey, typed_base, fs)) {
+            return Surveyed::done;
+        }
     }
     survey.chunks.resize(1);
     const std::optional<HEADER_FOR_CHOP> zero = survey.chunks.front().header;

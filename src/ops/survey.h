@@ -19,6 +19,7 @@
 
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
+#include "chunk/recovery.h"
 #include "ops/chunk_set.h"
 #include "ops/companion.h"
 #include "ops/replace.h"
@@ -47,6 +48,8 @@ std::optional<Finding> judge_chunk(const HEADER_FOR_CHOP& first, const FoundFile
 // What defines the set.
 enum class DefinedBy {
     companion,   // the companion beside it, which is the set's
+    recovery,    // the recovery file's trailer, which verifies itself: the
+                 // companion is lost or not the set's
     chunk_zero,  // chunk 00's header: there is no companion of this set
     nothing,     // neither: chunk 00 is missing or too short for a header
 };
@@ -68,6 +71,10 @@ struct SetSurvey {
     std::string headers_original;
     std::string recovery_path;
     FoundFile recovery;
+    // The recovery file's trailer, where it has one (not verified), and
+    // its length without it: chunk 00's, where it is this set's.
+    std::optional<RecoveryTrailer> trailer;
+    std::int64_t recovery_length = 0;
     std::vector<FoundFile> chunks;  // by number, as many as the set has (at most 100)
 
     std::int64_t count() const;

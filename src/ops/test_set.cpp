@@ -41,7 +41,10 @@ class SetTest {
         if (found.header && found.header->target_size > HEADER_SIZE) {
             data_ += found.header->target_size - HEADER_SIZE;
         }
-        hash_failed_ = hash_failed_ || found.hash_failed;
+        hash_failed_ = hash_failed_ || found.hash_failed || found.line_damaged;
+        if (found.line_damaged) {
+            note(kLineDamaged, name.str(), NameFrom::command_line);
+        }
     }
 
     // The first finding, with the name it is about.

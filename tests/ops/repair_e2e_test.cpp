@@ -59,14 +59,36 @@ Set cut_readme(const TempDir& dir, const std::string& source, long size) {
     return set;
 }
 
-std::string expected_recovery(const Set& set) {
+std::string digest_bytes(const std::string& bytes) {
+    const std::string hex = sha256_hex(bytes);
+    std::string raw;
+    for (std::size_t at = 0; at < hex.size(); at += 2) {
+        raw += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+    }
+    return raw;
+}
+
+// `before` (the header and the parity) and the trailer after it, which
+// the set's chunks in `dir` and its original give.
+std::string with_trailer(const TempDir& dir, const Set& set, const std::string& before) {
+    std::string file =
+        before + "ZEP-REC1" + static_cast<char>(set.chunks.size()) + std::string("\0\1\0", 3);
+    for (const std::string& chunk : set.chunks) {
+        file += digest_bytes(read_file(dir / chunk));
+    }
+    file += digest_bytes(set.source);
+    return file + digest_bytes(file);
+}
+
+std::string expected_recovery(const TempDir& dir, const Set& set) {
     const auto data = static_cast<std::size_t>(set.size - 19);
     std::string parity(data, '\0');
     for (std::size_t at = 0; at < set.source.size(); ++at) {
         parity[at % data] = static_cast<char>(parity[at % data] ^ set.source[at]);
     }
-    return header("README.TXT", static_cast<int>(set.chunks.size()), 100, set.sizes.back()) +
-           parity;
+    return with_trailer(
+        dir, set,
+        header("README.TXT", static_cast<int>(set.chunks.size()), 100, set.sizes.back()) + parity);
 }
 
 // The companion with the recovery file's line before the original's.
@@ -112,7 +134,7 @@ TEST(Repair, MakesTheRecoveryFileAndItsLineThenHasNothingToDo) {
     EXPECT_EQ(made.out, main_lines("README.TXT") + lines_for(set) + recovery_line("MISSING") +
                             "\nRECOVERY WRITTEN:\tREADME.REC" + success());
     EXPECT_EQ(made.err, "");
-    EXPECT_TRUE(read_file(dir / "README.REC") == expected_recovery(set));
+    EXPECT_TRUE(read_file(dir / "README.REC") == expected_recovery(dir, set));
     EXPECT_EQ(read_file(dir / "README.SUM"), expected_companion(dir, set));
     EXPECT_EQ(list_dir(dir.path()), "README.REC README.SUM README00.ZEP README01.ZEP README02.ZEP");
     // The chunks and the recovery file check as they stand: the original's
@@ -224,6 +246,82 @@ struct RefusalCase {
 
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 
+// The recovery file's trailer stands in for the companion: a damaged line
+// is mended where the chunk and the trailer agree against it, and a lost
+// companion is written back; either way the set ends as the cut and the
+// first run of r left it.
+struct MendCase {
+    const char* name;
+    void (*damage)(const TempDir& dir);
+    std::string out;
+};
+
+class Mend : public ::testing::TestWithParam<MendCase> {};
+
+TEST_P(Mend, PutsTheCompanionBackFromTheRecoveryFile) {
+    const MendCase& c = GetParam();
+    TempDir dir;
+    made_set(dir);
+    const auto whole = snapshot(dir.path());
+    c.damage(dir);
+    const Result test = run_zep(dir.path(), {"t", "README.TXT"});
+    const Result paste = run_zep(dir.path(), {"p", "README.TXT"});
+    ::unlink((dir / "README.TXT").c_str());
+    const Result r = repair(dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out + success());
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(snapshot(dir.path()) == whole);
+    // Before the mend, the test and the paste agree with what r did.
+    if (test.status != 0) {
+        EXPECT_NE(test.out.find("\nREPAIRABLE:\tZEP r README.TXT"), std::string::npos) << test.out;
+        EXPECT_EQ(paste.status, 255);
+        EXPECT_NE(paste.err.find("can be rebuilt: ZEP r README.TXT"), std::string::npos)
+            << paste.err;
+    }
+}
+
+const std::string kOpening = main_lines("README.TXT");
+std::string row(int k, long size, const std::string& word = "OK") {
+    return checked("README" + two(k) + ".ZEP", size, word);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Mend,
+    ::testing::Values(
+        MendCase{"AFlippedDigitInAChunksLine",
+                 [](const TempDir& d) {
+                     std::string sums = read_file(d / "README.SUM");
+                     const std::size_t line = sums.find('\n') + 1;
+                     sums[line] = sums[line] == '0' ? '1' : '0';
+                     write_file(d / "README.SUM", sums);
+                 },
+                 kOpening + row(0, 1000) + row(1, 1000) + row(2, 57) + recovery_line() +
+                     "\nCHECKSUMS MENDED:\tREADME.SUM"},
+        MendCase{"AFlippedDigitInTheLostChunksLine",
+                 [](const TempDir& d) {
+                     std::string sums = read_file(d / "README.SUM");
+                     const std::size_t line = sums.find('\n') + 1;
+                     sums[line] = sums[line] == '0' ? '1' : '0';
+                     write_file(d / "README.SUM", sums);
+                     remove_file(d, "README01.ZEP");
+                 },
+                 kOpening + row(0, 1000) + checked("README01.ZEP", -1, "MISSING") + row(2, 57) +
+                     recovery_line() +
+                     "\nCHUNK REBUILT:\tREADME01.ZEP\nCHECKSUMS MENDED:\tREADME.SUM"},
+        MendCase{"NoCompanionAndAChunkLost",
+                 [](const TempDir& d) {
+                     remove_file(d, "README01.ZEP");
+                     remove_file(d, "README.SUM");
+                 },
+                 kOpening + row(0, 1000) + checked("README01.ZEP", -1, "MISSING") + row(2, 57) +
+                     recovery_line() +
+                     "\nCHUNK REBUILT:\tREADME01.ZEP\nCHECKSUMS WRITTEN:\tREADME.SUM"},
+        MendCase{"NoCompanion", [](const TempDir& d) { remove_file(d, "README.SUM"); },
+                 kOpening + row(0, 1000) + row(1, 1000) + row(2, 57) + recovery_line() +
+                     "\nCHECKSUMS WRITTEN:\tREADME.SUM"}),
+    RowName());
+
 TEST_P(Refusal, SaysWhyAndChangesNothing) {
     const RefusalCase& c = GetParam();
     TempDir dir;
@@ -235,11 +333,6 @@ TEST_P(Refusal, SaysWhyAndChangesNothing) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err + kRepairFailed);
     EXPECT_TRUE(snapshot(dir.path()) == before);
-}
-
-const std::string kOpening = main_lines("README.TXT");
-std::string row(int k, long size, const std::string& word = "OK") {
-    return checked("README" + two(k) + ".ZEP", size, word);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -289,21 +382,12 @@ INSTANTIATE_TEST_SUITE_P(
                     kOpening + row(0, 1000) + row(1, 1000) + row(2, -1, "MISSING") +
                         recovery_line("CHECKSUM MISMATCH"),
                     "\nRECOVERY DAMAGED:\tREADME.REC"},
-        // The chunk is good and its line is not: what is rebuilt fails the
-        // same line, and is taken away.
-        RefusalCase{"AFlippedDigitInAChunksLine",
+        // Without a companion, a recovery file that predates its trailer
+        // cannot say what the set is.
+        RefusalCase{"NoCompanionAndAnOldFormRecoveryFile",
                     [](const TempDir& d) {
-                        std::string sums = read_file(d / "README.SUM");
-                        const std::size_t line = sums.find('\n') + 1;
-                        sums[line] = sums[line] == '0' ? '1' : '0';
-                        write_file(d / "README.SUM", sums);
-                    },
-                    kOpening + row(0, 1000) + row(1, 1000, "CHECKSUM MISMATCH") + row(2, 57) +
-                        recovery_line(),
-                    "\nREBUILT CHUNK FAILS ITS CHECKSUM:\tREADME01.ZEP"
-                    "\nZEP: README01.ZEP: the companion or a second chunk is damaged"},
-        RefusalCase{"NoCompanion",
-                    [](const TempDir& d) {
+                        const std::string rec = read_file(d / "README.REC");
+                        write_file(d / "README.REC", rec.substr(0, 1000));
                         remove_file(d, "README01.ZEP");
                         remove_file(d, "README.SUM");
                     },
@@ -338,7 +422,7 @@ TEST(Repair, AStaleRecoveryFileAfterANewCutIsReplacedAndThenRepairs) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, main_lines("README.TXT") + lines_for(set) + recovery_line("ANOTHER SET") +
                          "\nRECOVERY WRITTEN:\tREADME.REC" + success());
-    EXPECT_TRUE(read_file(dir / "README.REC") == expected_recovery(set));
+    EXPECT_TRUE(read_file(dir / "README.REC") == expected_recovery(dir, set));
     EXPECT_EQ(read_file(dir / "README.SUM"), expected_companion(dir, set));
     const std::string chunk = read_file(dir / "README01.ZEP");
     remove_file(dir, "README01.ZEP");
@@ -354,7 +438,8 @@ TEST(Repair, ASetOfOneChunkGetsASecondCopyOfItsData) {
     EXPECT_EQ(r.out, main_lines("README.TXT") + lines_for(set) + recovery_line("MISSING") +
                          "\nRECOVERY WRITTEN:\tREADME.REC\tA SECOND COPY OF THE ONE CHUNK" +
                          success());
-    EXPECT_TRUE(read_file(dir / "README.REC") == header("README.TXT", 1, 100, 519) + set.source);
+    EXPECT_TRUE(read_file(dir / "README.REC") ==
+                with_trailer(dir, set, header("README.TXT", 1, 100, 519) + set.source));
     const auto whole = snapshot(dir.path());
     remove_file(dir, "README00.ZEP");
     ASSERT_EQ(repair(dir).status, 0);
@@ -366,7 +451,7 @@ TEST(Repair, ASetOfAHundredChunks) {
     const Set set = cut_readme(dir, pattern(100 * 81 - 7, 6), 100);
     ASSERT_EQ(set.chunks.size(), 100U);
     ASSERT_EQ(repair(dir).status, 0);
-    EXPECT_TRUE(read_file(dir / "README.REC") == expected_recovery(set));
+    EXPECT_TRUE(read_file(dir / "README.REC") == expected_recovery(dir, set));
     const auto whole = snapshot(dir.path());
     remove_file(dir, "README57.ZEP");
     const Result r = repair(dir);
