@@ -10,7 +10,8 @@
 // Checked: the run ends with 0 or -1 and leaves no name the set did not
 // have (but a passing file whose removal failed, which it names); a run that succeeds leaves every
 // chunk and the recovery file as the whole set had them; one that fails leaves every chunk as it
-// found it, and the recovery file as it found it or whole; and with no fault, the companion and the
+// found it, and the recovery file as it found it or whole; a companion it writes is the whole set's;
+// and with no fault, the companion and the
 // recovery file intact and at most one chunk changed, the run succeeds, failing with two or more.
 #include <cstdint>
 #include <map>
@@ -149,6 +150,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CHECK((now == after.end()) == (was == damaged.end()));
             CHECK(now == after.end() || now->second == was->second);
         }
+    }
+    // A companion r writes (mended, or written back from the recovery
+    // file) is the one the cut and the first r left.
+    if (run.out.find("\nCHECKSUMS MENDED:\t") != std::string::npos ||
+        run.out.find("\nCHECKSUMS WRITTEN:\t") != std::string::npos) {
+        CHECK(run.status == 0 && after.count(kCompanion) == 1 &&
+              after.at(kCompanion) == whole.at(kCompanion));
     }
     const auto recovery = after.find(kRecovery);
     if (run.status == 0) {

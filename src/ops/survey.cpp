@@ -287,6 +287,21 @@ void define_by_companion(SetSurvey& survey, SetCompanion sums, bool headers_agre
     survey.by = DefinedBy::companion;
 }
 
+// Whether a chunk after 00 has a header of the set the recovery file
+// `rec` is of.
+bool names_a_later_chunk(const SetSurvey& survey, const HEADER_FOR_CHOP& rec, FileSystem& fs) {
+    ChunkName name = survey.name;
+    for (int number = 1; number < std::min<int>(rec.num_files, MAX_CHUNKS); ++number) {
+        name.MAKENAME(number);
+        const FoundFile chunk = look_at(name.str(), fs);
+        if (chunk.header && chunk.header->name() == rec.name() &&
+            chunk.header->num_files == rec.num_files) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The set as its recovery file's trailer defines it, where no companion of
 // the set is there: a file that verifies itself and whose header names the
 // set chunk 00 (else the typed name) is of.
@@ -296,14 +311,14 @@ bool define_by_recovery(SetSurvey& survey, std::string_view typed_base, FileSyst
     }
     const HEADER_FOR_CHOP rec = as_cut(*survey.recovery.header);
     const FoundFile& zero = survey.chunks.front();
-    if (zero.header) {
+    if (zero.header && zero.header->name() == rec.name()) {
         // A whole chunk 00 of another size: the file is an earlier cut's.
-        if (zero.header->name() != rec.name() ||
-            (zero.size == zero.header->target_size &&
-             zero.header->target_size != survey.recovery_length)) {
+        if (zero.size == zero.header->target_size &&
+            zero.header->target_size != survey.recovery_length) {
             return false;
         }
-    } else if (!cut_stores_in_any_case(typed_base, rec.name())) {
+    } else if (!cut_stores_in_any_case(typed_base, rec.name()) &&
+               !names_a_later_chunk(survey, rec, fs)) {
         return false;
     }
     const std::optional<Digest> digest = verified_recovery(survey, fs);

@@ -42,7 +42,10 @@ std::string shell_word(std::string_view name) {
     if (!name.empty() && std::all_of(name.begin(), name.end(), plain)) {
         return std::string(name);
     }
-    return "\"" + std::string(name) + "\"";
+    std::string word(1, '"');
+    word.append(name);
+    word.push_back('"');
+    return word;
 }
 
 std::vector<std::string> arguments(int argc, char** argv) {
