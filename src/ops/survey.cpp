@@ -353,6 +353,64 @@ bool define_by_recovery(SetSurvey& survey, std::string_view typed_base, FileSyst
     return true;
 }
 
+// Where the file system ignores letter case, the set's files take the form
+// of the set's own names (they derive from the original's stored name, as
+// the cut made them), not that of a name typed in another case: a set
+// repaired on Windows must paste on Linux. Only where a file of the set is
+// reached by both names alike, so that a file system that keeps case
+// finds the files under the names that found them.
+void take_the_sets_case(SetSurvey& survey, const ChunkForms& forms, FileSystem& fs) {
+    const NameRule rule = forms.differ() && survey.name.str() == forms.bytes.str()
+                              ? NameRule::six_bytes
+                              : NameRule::whole_characters;
+    ChunkName own = ChunkName::in_path(
+        std::string(survey.name.directory()) + std::string(survey.first.name()), rule);
+    own.MAKENAME(0);
+    if (own.base() == survey.name.base() ||
+        !same_ignoring_ascii_case(own.base(), survey.name.base())) {
+        return;
+    }
+    const auto in = [](const ChunkName& name, const std::string& base) {
+        return std::string(name.directory()) + base;
+    };
+    std::vector<std::pair<std::string, std::string>> pairs = {
+        {survey.companion_path, in(own, companion_name(own.base()))},
+        {survey.recovery_path, in(own, recovery_name(own.base()))}};
+    ChunkName typed = survey.name;
+    for (int number = 0; number < survey.count() && number < MAX_CHUNKS; ++number) {
+        typed.MAKENAME(number);
+        own.MAKENAME(number);
+        pairs.emplace_back(typed.str(), own.str());
+    }
+    own.MAKENAME(0);
+    for (const auto& [as_typed, as_own] : pairs) {
+        const std::optional<FileId> reached = fs.identify(as_typed.c_str());
+        if (!reached) {
+            continue;
+        }
+        const std::optional<FileId> again = fs.identify(as_own.c_str());
+        if (!again || !same_file(*reached, *again)) {
+            return;
+        }
+        survey.name = own;
+        survey.recovery_path = in(own, recovery_name(own.base()));
+        survey.companion_path = in(own, companion_name(own.base()));
+        if (survey.sums) {
+            survey.sums->path = survey.companion_path;
+        }
+        if (survey.sums && survey.sums->from_recovery) {
+            std::vector<CompanionLine>& lines = survey.sums->lines;
+            for (std::size_t number = 0; number + 2 < lines.size(); ++number) {
+                own.MAKENAME(static_cast<int>(number));
+                lines[number].name = std::string(own.base());
+            }
+            own.MAKENAME(0);
+            lines[lines.size() - 2].name = recovery_name(own.base());
+        }
+        return;
+    }
+}
+
 }  // namespace
 
 Surveyed survey_set(std::string_view typed, ChunkForms& forms, RunFiles& files, FileSystem& fs,
@@ -389,6 +447,7 @@ Surveyed survey_set(std::string_view typed, ChunkForms& forms, RunFiles& files, 
         if (count_given &&
             companion_is_the_sets(survey, companion.sums, typed_base, headers_agree, fs)) {
             define_by_companion(survey, std::move(companion.sums), headers_agree);
+            take_the_sets_case(survey, forms, fs);
             return Surveyed::done;
         }
         survey.unusable = companion.sums.path;
@@ -400,6 +459,7 @@ Surveyed survey_set(std::string_view typed, ChunkForms& forms, RunFiles& files, 
             survey.unusable = companion.sums.path;
         }
         if (CHECKSUMS && define_by_recovery(survey, typed_base, fs)) {
+            take_the_sets_case(survey, forms, fs);
             return Surveyed::done;
         }
     }

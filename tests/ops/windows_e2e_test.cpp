@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/checksums.h"
 #include "support/expected.h"
 #include "support/row_name.h"
 #include "support/run_zep.h"
@@ -82,6 +83,31 @@ TEST(Windows, ARecoveryFileMadeOnLinuxRepairsHereAndTheOtherWayRound) {
         EXPECT_EQ(list_dir(dir.path()),
                   "REPORT.REC REPORT.SUM REPORT00.ZEP REPORT01.ZEP REPORT02.ZEP");
     }
+}
+
+// A name typed in another case finds the set on Windows; what ZEP r
+// writes there takes the set's own names, so that Linux finds them too.
+TEST(Windows, ARepairByANameInAnotherCaseWritesTheSetsOwnNames) {
+    TempDir dir;
+    const std::string source = pattern(70000, 13);
+    write_file(dir / "REPORT.PDF", source);
+    ASSERT_EQ(run_native(dir, "c REPORT.PDF 32785"), 0);
+    ASSERT_EQ(::unlink((dir / "REPORT.PDF").c_str()), 0);
+    const Result made = run_zep(dir.path(), {"r", "report.pdf"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string chunk = read_file(dir / "REPORT01.ZEP");
+    ASSERT_EQ(::unlink((dir / "REPORT01.ZEP").c_str()), 0);
+    const Result rebuilt = run_zep(dir.path(), {"r", "report.pdf"});
+    EXPECT_EQ(rebuilt.status, 0) << rebuilt.err;
+    EXPECT_NE(rebuilt.out.find("\nCHUNK REBUILT:\tREPORT01.ZEP"), std::string::npos) << rebuilt.out;
+    EXPECT_EQ(list_dir(dir.path()), "REPORT.REC REPORT.SUM REPORT00.ZEP REPORT01.ZEP REPORT02.ZEP");
+    EXPECT_TRUE(read_file(dir / "REPORT01.ZEP") == chunk);
+    EXPECT_EQ(sha256sum_check(dir.path(), "REPORT.SUM"),
+              "REPORT00.ZEP: OK\nREPORT01.ZEP: OK\nREPORT02.ZEP: OK\nREPORT.REC: OK\n"
+              "REPORT.PDF: FAILED open or read\n");
+    EXPECT_EQ(run_native(dir, "r REPORT.PDF"), 0);
+    ASSERT_EQ(run_native(dir, "p REPORT.PDF"), 0);
+    EXPECT_TRUE(read_file(dir / "REPORT.PDF") == source);
 }
 
 // The companion travels with the set: either build catches a chunk that
