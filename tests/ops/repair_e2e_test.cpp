@@ -559,6 +559,42 @@ TEST(Repair, TheTestAndThePastePointToIt) {
                   kPasteFailed);
 }
 
+// The paste's pointer wherever the repair would succeed: chunk 00 lost, a
+// chunk cut short (named), a damaged header; and the command quoted as the
+// shell needs it.
+TEST(Repair, ThePastePointsToItWhereverItWouldRebuild) {
+    TempDir dir;
+    cut_set(dir.path(), "my notes.txt", pattern(2000, 4), "1000", Original::removed);
+    ASSERT_EQ(run_zep(dir.path(), {"r", "my notes.txt"}).status, 0);
+    const auto whole = snapshot(dir.path());
+    const std::string typed = under_runner() ? "\"my notes.txt\"" : "'my notes.txt'";
+    const std::string pointer = ": can be rebuilt: ZEP r " + typed;
+
+    remove_file(dir, "my not00.ZEP");
+    const Result lost = run_zep(dir.path(), {"p", "my notes.txt"}, with_input("a\n"));
+    EXPECT_EQ(lost.err, "\nZEP: my not00.ZEP" + pointer + missing("my not00.ZEP") + kPasteFailed);
+    const Result test = run_zep(dir.path(), {"t", "my notes.txt"});
+    EXPECT_NE(test.out.find("\nREPAIRABLE:\tZEP r " + typed), std::string::npos) << test.out;
+    write_file(dir / "my not00.ZEP", whole.at("my not00.ZEP"));
+
+    write_file(dir / "my not01.ZEP", whole.at("my not01.ZEP").substr(0, 600));
+    const Result short_chunk = run_zep(dir.path(), {"p", "my notes.txt"});
+    EXPECT_EQ(short_chunk.err,
+              "\n\tError in READING\nZEP: my not01.ZEP: shorter than its header says"
+              "\nZEP: my not01.ZEP" +
+                  pointer + kPasteFailed);
+    ::unlink((dir / "my notes.txt").c_str());
+
+    write_file(dir / "my not01.ZEP",
+               header("my notes.txt", 3, 2, 1000) + whole.at("my not01.ZEP").substr(19));
+    const Result sequence = run_zep(dir.path(), {"p", "my notes.txt"});
+    EXPECT_EQ(sequence.err,
+              "\nCHUNK OUT OF SEQUENCE!!!\nZEP: my not01.ZEP" + pointer + kPasteFailed);
+    ::unlink((dir / "my notes.txt").c_str());
+    ASSERT_EQ(run_zep(dir.path(), {"r", "my notes.txt"}).status, 0);
+    EXPECT_TRUE(snapshot(dir.path()) == whole);
+}
+
 // Where chunk 00 cannot say what the set is, the recovery file does, for
 // the test as for the repair.
 TEST(Repair, TheTestReadsTheSetByTheRecoveryFileWhereChunkZeroCannot) {
