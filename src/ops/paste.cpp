@@ -287,39 +287,53 @@ struct Paste {
         }
         if (COPYBLOCKS(srcptr, *origptr, data_left, place_in_orig + data_left, "ORIGPTR", array,
                        con, con.progress(), start.hashes ? &start.hashes->worker : nullptr) != 0) {
-            print_reason(con, start.origfile.name, *origptr, NameFrom::header);
-            print_reason(con, srcfile->str(), srcptr, NameFrom::command_line);
-            // A chunk that ran short; where the rebuilt file failed, it
-            // keeps what reached it, as it always has.
-            if (!origptr->failed()) {
-                if (walk && srcptr.error() == 0 && srcptr.size() < curhead.target_size) {
-                    print_limit(con, srcfile->str(), "shorter than its header says");
-                }
-                cut_back_to_the_chunks_before();
-                if (walk) {
-                    walk->offer_repair(number);
-                }
-            }
+            copy_failed(srcptr, number);
             return false;
         }
-        if (start.hashes) {
-            start.hashes->finish_chunk(srcptr, array);
-            if (!start.hashes->chunk_matches(number) || start.hashes->line_damaged) {
-                cut_back_to_the_chunks_before();
-                if (start.hashes->line_damaged) {
-                    con.err(kLineDamaged.paste_message);
-                    err_name(con, srcfile->str(), NameFrom::command_line);
-                } else {
-                    print_mismatch(con, srcfile->str(), NameFrom::command_line);
-                }
-                if (walk) {
-                    walk->offer_repair(number);
-                }
-                return false;
-            }
+        if (start.hashes && !chunk_checks(srcptr, number)) {
+            return false;
         }
         place_in_orig += data_left;
         return true;
+    }
+
+    // After a failed copy of chunk `number`: why, and what stays.
+    void copy_failed(OpenFile& srcptr, int number) {
+        print_reason(con, start.origfile.name, *origptr, NameFrom::header);
+        print_reason(con, srcfile->str(), srcptr, NameFrom::command_line);
+        // A chunk that ran short; where the rebuilt file failed, it keeps
+        // what reached it, as it always has.
+        if (origptr->failed()) {
+            return;
+        }
+        if (walk && srcptr.error() == 0 && srcptr.size() < curhead.target_size) {
+            print_limit(con, srcfile->str(), "shorter than its header says");
+        }
+        cut_back_to_the_chunks_before();
+        if (walk) {
+            walk->offer_repair(number);
+        }
+    }
+
+    // Whether chunk `number`, copied, is the one its line names (and the
+    // line is not one the recovery file shows damaged). Where not, says so
+    // and cuts the rebuilt file back.
+    bool chunk_checks(OpenFile& srcptr, int number) {
+        start.hashes->finish_chunk(srcptr, array);
+        if (start.hashes->chunk_matches(number) && !start.hashes->line_damaged) {
+            return true;
+        }
+        cut_back_to_the_chunks_before();
+        if (start.hashes->line_damaged) {
+            con.err(kLineDamaged.paste_message);
+            err_name(con, srcfile->str(), NameFrom::command_line);
+        } else {
+            print_mismatch(con, srcfile->str(), NameFrom::command_line);
+        }
+        if (walk) {
+            walk->offer_repair(number);
+        }
+        return false;
     }
 
     // Where a companion is used, what stays of a failed paste is what the

@@ -350,6 +350,7 @@ class Repair {
     // number, none for the others.
     std::vector<Source*> add_chunks(StripePass& stripes, int without, PassResult& result);
     void pass(bool with_recovery, int without, const Target* target, PassResult& result);
+    void judge_digest(int number, Source& source, PassResult& result) const;
     // Whether each file read matches its line, after the pass.
     void judge_digests(const std::vector<Source*>& by_number, Source* recovery, PassResult& result);
     void print_lines(const std::vector<int>& bad, RecoveryIs recovery);
@@ -490,6 +491,21 @@ std::vector<Source*> Repair::add_chunks(StripePass& stripes, int without, PassRe
     return by_number;
 }
 
+// Whether chunk `number`, read whole as `source`, is the one its line
+// names, or the one the recovery file vouches for against a damaged line.
+void Repair::judge_digest(int number, Source& source, PassResult& result) const {
+    const auto at = static_cast<std::size_t>(number);
+    const std::optional<Digest>& line = sums_.chunk(number);
+    const Digest digest = source.digest.finish();
+    result.chunk_digests[at] = digest;
+    const bool by_line = line && *line == digest;
+    const bool vouched = sums_.vouches(number, digest);
+    result.chunk_matches[at] = !source.failed && (by_line || vouched);
+    if (!source.failed && vouched && !by_line) {
+        result.lines_damaged.push_back(number);
+    }
+}
+
 void Repair::judge_digests(const std::vector<Source*>& by_number, Source* recovery,
                            PassResult& result) {
     for (std::size_t number = 0; number < by_number.size(); ++number) {
@@ -497,14 +513,7 @@ void Repair::judge_digests(const std::vector<Source*>& by_number, Source* recove
         if (source == nullptr) {
             continue;
         }
-        const std::optional<Digest>& line = sums_.chunk(static_cast<int>(number));
-        const Digest digest = source->digest.finish();
-        result.chunk_digests[number] = digest;
-        const bool vouched = sums_.vouches(static_cast<int>(number), digest);
-        result.chunk_matches[number] = !source->failed && ((line && *line == digest) || vouched);
-        if (!source->failed && vouched && (!line || *line != digest)) {
-            result.lines_damaged.push_back(static_cast<int>(number));
-        }
+        judge_digest(static_cast<int>(number), *source, result);
         if (!judging_) {
             print_error(con_, source->path, source->failed ? source->error : 0,
                         NameFrom::command_line);

@@ -302,55 +302,104 @@ bool names_a_later_chunk(const SetSurvey& survey, const HEADER_FOR_CHOP& rec, Fi
     return false;
 }
 
+// The names of the lines a companion made from the recovery file holds:
+// the chunks under `name`'s form, then the recovery file.
+void name_lines(SetCompanion& sums, ChunkName name) {
+    std::vector<CompanionLine>& lines = sums.lines;
+    for (std::size_t number = 0; number + 2 < lines.size(); ++number) {
+        name.MAKENAME(static_cast<int>(number));
+        lines[number].name = std::string(name.base());
+    }
+    name.MAKENAME(0);
+    lines[lines.size() - 2].name = recovery_name(name.base());
+}
+
+// Whether the recovery file is of the set chunk 00 (else the typed name, or
+// a later chunk) is of, and not an earlier cut's.
+bool recovery_is_the_sets(const SetSurvey& survey, const HEADER_FOR_CHOP& rec,
+                          std::string_view typed_base, FileSystem& fs) {
+    const FoundFile& zero = survey.chunks.front();
+    if (zero.header && zero.header->name() == rec.name()) {
+        // A whole chunk 00 of another size: the file is an earlier cut's.
+        return zero.size != zero.header->target_size ||
+               zero.header->target_size == survey.recovery_length;
+    }
+    return cut_stores_in_any_case(typed_base, rec.name()) || names_a_later_chunk(survey, rec, fs);
+}
+
+// The companion the trailer stands in for: its lines as a cut and a run of r
+// would have written them, the original's under the typed name where a cut
+// of it stores the header's.
+SetCompanion companion_from_trailer(const SetSurvey& survey, const Digest& whole,
+                                    std::string_view typed_base) {
+    const RecoveryTrailer& trailer = *survey.trailer;
+    const std::string_view stored = survey.recovery.header->name();
+    SetCompanion sums;
+    sums.path = survey.companion_path;
+    sums.recovery = whole;
+    sums.original = trailer.original;
+    const bool typed = typed_base.size() > stored.size() && cut_stores(typed_base, stored);
+    sums.original_name = std::string(typed ? typed_base : stored);
+    sums.vouched = trailer.chunks;
+    sums.from_recovery = true;
+    for (const Digest& digest : trailer.chunks) {
+        sums.chunks.emplace_back(digest);
+        sums.lines.push_back({digest, ""});
+    }
+    sums.lines.push_back({whole, ""});
+    sums.lines.push_back({sums.original, sums.original_name});
+    name_lines(sums, survey.name);
+    return sums;
+}
+
 // The set as its recovery file's trailer defines it, where no companion of
-// the set is there: a file that verifies itself and whose header names the
-// set chunk 00 (else the typed name) is of.
+// the set is there: a file that verifies itself and is of this set.
 bool define_by_recovery(SetSurvey& survey, std::string_view typed_base, FileSystem& fs) {
     if (!survey.trailer) {
         return false;
     }
     const HEADER_FOR_CHOP rec = as_cut(*survey.recovery.header);
-    const FoundFile& zero = survey.chunks.front();
-    if (zero.header && zero.header->name() == rec.name()) {
-        // A whole chunk 00 of another size: the file is an earlier cut's.
-        if (zero.size == zero.header->target_size &&
-            zero.header->target_size != survey.recovery_length) {
-            return false;
-        }
-    } else if (!cut_stores_in_any_case(typed_base, rec.name()) &&
-               !names_a_later_chunk(survey, rec, fs)) {
+    if (!recovery_is_the_sets(survey, rec, typed_base, fs)) {
         return false;
     }
-    const std::optional<Digest> digest = verified_recovery(survey, fs);
-    if (!digest) {
+    const std::optional<Digest> whole = verified_recovery(survey, fs);
+    if (!whole) {
         return false;
     }
-    const RecoveryTrailer& trailer = *survey.trailer;
-    SetCompanion sums;
-    sums.path = survey.companion_path;
-    sums.recovery = *digest;
-    sums.original = trailer.original;
-    const bool typed = typed_base.size() > rec.name().size() && cut_stores(typed_base, rec.name());
-    sums.original_name = std::string(typed ? typed_base : rec.name());
-    sums.vouched = trailer.chunks;
-    sums.from_recovery = true;
-    ChunkName name = survey.name;
-    for (std::size_t number = 0; number < trailer.chunks.size(); ++number) {
-        sums.chunks.emplace_back(trailer.chunks[number]);
-        name.MAKENAME(static_cast<int>(number));
-        sums.lines.push_back({trailer.chunks[number], std::string(name.base())});
-    }
-    sums.lines.push_back({*digest, recovery_name(survey.name.base())});
-    sums.lines.push_back({sums.original, sums.original_name});
-    look_at_chunks(survey, static_cast<std::int64_t>(trailer.chunks.size()), fs);
+    SetCompanion sums = companion_from_trailer(survey, *whole, typed_base);
+    look_at_chunks(survey, static_cast<std::int64_t>(sums.chunks.size()), fs);
     survey.first = rec;
-    survey.first.num_files = static_cast<std::int8_t>(trailer.chunks.size());
+    survey.first.num_files = static_cast<std::int8_t>(sums.chunks.size());
     survey.first.file_num = 0;
     survey.first.target_size = chunk_size(survey);
     survey.origfile = choose_rebuilt_name(survey.first.name(), sums);
     survey.sums = std::move(sums);
     survey.by = DefinedBy::recovery;
     return true;
+}
+
+// Whether the file system reaches a file of the set by its typed name and
+// by its own name alike: it ignores case. Nothing where no file is there.
+std::optional<bool> reached_alike(const SetSurvey& survey, ChunkName own, FileSystem& fs) {
+    const auto in = [](const ChunkName& name, const std::string& base) {
+        return std::string(name.directory()) + base;
+    };
+    std::vector<std::pair<std::string, std::string>> pairs = {
+        {survey.companion_path, in(own, companion_name(own.base()))},
+        {survey.recovery_path, in(own, recovery_name(own.base()))}};
+    ChunkName typed = survey.name;
+    for (int number = 0; number < survey.count() && number < MAX_CHUNKS; ++number) {
+        typed.MAKENAME(number);
+        own.MAKENAME(number);
+        pairs.emplace_back(typed.str(), own.str());
+    }
+    for (const auto& [as_typed, as_own] : pairs) {
+        if (const std::optional<FileId> reached = fs.identify(as_typed.c_str())) {
+            const std::optional<FileId> again = fs.identify(as_own.c_str());
+            return again && same_file(*reached, *again);
+        }
+    }
+    return std::nullopt;
 }
 
 // Where the file system ignores letter case, the set's files take the form
@@ -367,48 +416,52 @@ void take_the_sets_case(SetSurvey& survey, const ChunkForms& forms, FileSystem& 
         std::string(survey.name.directory()) + std::string(survey.first.name()), rule);
     own.MAKENAME(0);
     if (own.base() == survey.name.base() ||
-        !same_ignoring_ascii_case(own.base(), survey.name.base())) {
+        !same_ignoring_ascii_case(own.base(), survey.name.base()) ||
+        reached_alike(survey, own, fs) != true) {
         return;
     }
-    const auto in = [](const ChunkName& name, const std::string& base) {
-        return std::string(name.directory()) + base;
-    };
-    std::vector<std::pair<std::string, std::string>> pairs = {
-        {survey.companion_path, in(own, companion_name(own.base()))},
-        {survey.recovery_path, in(own, recovery_name(own.base()))}};
-    ChunkName typed = survey.name;
-    for (int number = 0; number < survey.count() && number < MAX_CHUNKS; ++number) {
-        typed.MAKENAME(number);
-        own.MAKENAME(number);
-        pairs.emplace_back(typed.str(), own.str());
+    survey.name = own;
+    survey.recovery_path = std::string(own.directory()) + recovery_name(own.base());
+    survey.companion_path = std::string(own.directory()) + companion_name(own.base());
+    if (survey.sums) {
+        survey.sums->path = survey.companion_path;
+        if (survey.sums->from_recovery) {
+            name_lines(*survey.sums, own);
+        }
     }
-    own.MAKENAME(0);
-    for (const auto& [as_typed, as_own] : pairs) {
-        const std::optional<FileId> reached = fs.identify(as_typed.c_str());
-        if (!reached) {
-            continue;
-        }
-        const std::optional<FileId> again = fs.identify(as_own.c_str());
-        if (!again || !same_file(*reached, *again)) {
-            return;
-        }
-        survey.name = own;
-        survey.recovery_path = in(own, recovery_name(own.base()));
-        survey.companion_path = in(own, companion_name(own.base()));
-        if (survey.sums) {
-            survey.sums->path = survey.companion_path;
-        }
-        if (survey.sums && survey.sums->from_recovery) {
-            std::vector<CompanionLine>& lines = survey.sums->lines;
-            for (std::size_t number = 0; number + 2 < lines.size(); ++number) {
-                own.MAKENAME(static_cast<int>(number));
-                lines[number].name = std::string(own.base());
-            }
-            own.MAKENAME(0);
-            lines[lines.size() - 2].name = recovery_name(own.base());
-        }
+}
+
+// Whether the companion read beside the set is the set's, once the chunks
+// it names are looked at.
+bool companion_agrees(const SetSurvey& survey, const SetCompanion& sums,
+                      std::string_view typed_base, bool& headers_agree, FileSystem& fs) {
+    const std::string_view original =
+        std::string_view(sums.original_name).substr(base_offset(sums.original_name));
+    const std::vector<const HEADER_FOR_CHOP*> headers = headers_of(survey);
+    headers_agree = std::any_of(headers.begin(), headers.end(), [&](const HEADER_FOR_CHOP* header) {
+        return cut_stores_in_any_case(original, header->name());
+    });
+    // A count that no header gives is the companion's own damage: the
+    // chunks all saying otherwise outvote it.
+    const bool count_given =
+        std::any_of(headers.begin(), headers.end(), [&](const HEADER_FOR_CHOP* header) {
+            return static_cast<std::size_t>(header->num_files) == sums.chunks.size();
+        });
+    return count_given && companion_is_the_sets(survey, sums, typed_base, headers_agree, fs);
+}
+
+// The set as chunk 00's header defines it, where nothing else can.
+void define_by_chunk_zero(SetSurvey& survey, std::string_view typed_base, FileSystem& fs) {
+    survey.chunks.resize(1);
+    const std::optional<HEADER_FOR_CHOP> zero = survey.chunks.front().header;
+    if (!zero) {
+        survey.by = DefinedBy::nothing;
         return;
     }
+    survey.by = DefinedBy::chunk_zero;
+    survey.first = *zero;
+    look_at_chunks(survey, survey.count(), fs);
+    survey.origfile = choose_rebuilt_name(typed_base, survey.first.name());
 }
 
 }  // namespace
@@ -431,27 +484,13 @@ Surveyed survey_set(std::string_view typed, ChunkForms& forms, RunFiles& files, 
     }
     if (companion.is == CompanionState::used) {
         look_at_chunks(survey, static_cast<std::int64_t>(companion.sums.chunks.size()), fs);
-        const std::string_view original = std::string_view(companion.sums.original_name)
-                                              .substr(base_offset(companion.sums.original_name));
-        const std::vector<const HEADER_FOR_CHOP*> headers = headers_of(survey);
-        const bool headers_agree =
-            std::any_of(headers.begin(), headers.end(), [&](const HEADER_FOR_CHOP* header) {
-                return cut_stores_in_any_case(original, header->name());
-            });
-        // A count that no header gives is the companion's own damage: the
-        // chunks all saying otherwise outvote it.
-        const bool count_given =
-            std::any_of(headers.begin(), headers.end(), [&](const HEADER_FOR_CHOP* header) {
-                return static_cast<std::size_t>(header->num_files) == companion.sums.chunks.size();
-            });
-        if (count_given &&
-            companion_is_the_sets(survey, companion.sums, typed_base, headers_agree, fs)) {
+        bool headers_agree = false;
+        if (companion_agrees(survey, companion.sums, typed_base, headers_agree, fs)) {
             define_by_companion(survey, std::move(companion.sums), headers_agree);
             take_the_sets_case(survey, forms, fs);
             return Surveyed::done;
         }
         survey.unusable = companion.sums.path;
-        survey.chunks.resize(1);
     } else {
         // A companion lost or damaged past reading: the recovery file
         // stands in for it.
@@ -463,16 +502,7 @@ Surveyed survey_set(std::string_view typed, ChunkForms& forms, RunFiles& files, 
             return Surveyed::done;
         }
     }
-    survey.chunks.resize(1);
-    const std::optional<HEADER_FOR_CHOP> zero = survey.chunks.front().header;
-    if (!zero) {
-        survey.by = DefinedBy::nothing;
-        return Surveyed::done;
-    }
-    survey.by = DefinedBy::chunk_zero;
-    survey.first = *zero;
-    look_at_chunks(survey, survey.count(), fs);
-    survey.origfile = choose_rebuilt_name(typed_base, survey.first.name());
+    define_by_chunk_zero(survey, typed_base, fs);
     return Surveyed::done;
 }
 
