@@ -10,22 +10,28 @@
 
 namespace zep {
 
+namespace {}  // namespace
+
+FoundFile look_at(const std::string& path, FileSystem& fs) {
+    const FilePtr file = fs.open_read(path.c_str(), Links::follow);
+    FoundFile found;
+    if (!file->is_open()) {
+        return found;
+    }
+    found.present = true;
+    found.size = file->size();
+    HEADER_FOR_CHOP header;
+    if (read_header(*file, header)) {
+        found.header = header;
+    }
+    return found;
+}
+
 namespace {
 
-// Whether the chunk 00 that `name` finds is there and belongs to the
-// original the user typed.
-struct FirstChunk {
-    bool present = false;
-    bool typed_set = false;
-};
-
-FirstChunk look_at(const ChunkName& name, std::string_view typed_base, FileSystem& fs) {
-    const FilePtr file = fs.open_read(name.c_str(), Links::follow);
-    HEADER_FOR_CHOP header;
-    if (!file->is_open()) {
-        return {};
-    }
-    return {true, read_header(*file, header) && cut_stores(typed_base, header.name())};
+// Whether chunk 00 under `name` is there, and belongs to the typed original.
+bool of_the_typed_set(const FoundFile& chunk, std::string_view typed_base) {
+    return chunk.header && cut_stores(typed_base, chunk.header->name());
 }
 
 }  // namespace
@@ -36,12 +42,14 @@ const ChunkName& first_form(ChunkForms& forms, std::string_view typed_base, File
     if (!forms.differ()) {
         return forms.current;
     }
-    const FirstChunk old = look_at(forms.bytes, typed_base, fs);
+    const FoundFile old = look_at(forms.bytes.str(), fs);
     if (!old.present) {
         return forms.current;
     }
-    const FirstChunk now = look_at(forms.current, typed_base, fs);
-    return !now.present || (old.typed_set && !now.typed_set) ? forms.bytes : forms.current;
+    const FoundFile now = look_at(forms.current.str(), fs);
+    return !now.present || (of_the_typed_set(old, typed_base) && !of_the_typed_set(now, typed_base))
+               ? forms.bytes
+               : forms.current;
 }
 
 bool output_is_a_chunk(RunFiles& files, ChunkForms forms) {
@@ -65,10 +73,8 @@ void keep_the_set(RunFiles& files, ChunkForms forms, const SetCompanion* sums, F
 std::optional<HEADER_FOR_CHOP> stand_in_for_chunk_zero(ChunkName name, FileSystem& fs) {
     for (int number = 1; number < MAX_CHUNKS; ++number) {
         name.MAKENAME(number);
-        const FilePtr chunk = fs.open_read(name.c_str(), Links::follow);
-        HEADER_FOR_CHOP header;
-        if (chunk->is_open() && read_header(*chunk, header)) {
-            return header;
+        if (const FoundFile chunk = look_at(name.str(), fs); chunk.header) {
+            return chunk.header;
         }
     }
     return std::nullopt;

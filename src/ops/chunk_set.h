@@ -52,6 +52,16 @@ struct ChunkForms {
     }
 };
 
+// A file's header and length as found by name; no header where it is
+// missing or too short for one. Every look at a set's file is this one.
+struct FoundFile {
+    bool present = false;
+    std::optional<HEADER_FOR_CHOP> header;
+    std::int64_t size = 0;
+};
+
+FoundFile look_at(const std::string& path, FileSystem& fs);
+
 // The form chunk 00 is read under: the old one only where it alone is
 // there, or where both are and only its header belongs to the typed
 // original. Everything else, a missing chunk included, takes the current.

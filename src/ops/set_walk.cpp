@@ -72,6 +72,27 @@ std::optional<Finding> judge_header(const HEADER_FOR_CHOP& first, const HEADER_F
     return std::nullopt;
 }
 
+std::optional<Finding> judge_chunk(const HEADER_FOR_CHOP& first, const FoundFile& found, int number,
+                                   bool checked) {
+    if (!found.present) {
+        return kMissing;
+    }
+    if (!found.header) {
+        return kNoHeader;
+    }
+    if (auto judged = judge_header(first, *found.header, number)) {
+        return judged;
+    }
+    // Its bytes only once it is known to be the chunk that goes here.
+    if (found.size < found.header->target_size) {
+        return kTruncated;
+    }
+    if (checked && found.size > found.header->target_size) {
+        return kTooLong;
+    }
+    return std::nullopt;
+}
+
 Inspected SetWalk::inspect(int number) {
     // The lines so far are out before this chunk is read, in a pipe too.
     run_.con.flush();
@@ -90,22 +111,14 @@ Inspected SetWalk::inspect(int number) {
         chunk.has_header = read_header(*file, chunk.header);
         chunk.size = file->size();
     }
-    if (!chunk.has_header) {
-        return {std::nullopt, kNoHeader, !matched};
-    }
-    Inspected found{chunk.header, judge(chunk.header, number), !matched};
-    if (found.finding) {
-        return found;
-    }
-    found.line_damaged = damaged_line;
-    // Its bytes only once it is known to be the chunk that goes here.
-    if (chunk.size < chunk.header.target_size) {
-        found.finding = kTruncated;
-    } else if (hashes_ != nullptr && chunk.size > chunk.header.target_size) {
-        found.finding = kTooLong;
-    } else if (!matched) {
+    const FoundFile as_found{true, chunk.has_header ? std::optional(chunk.header) : std::nullopt,
+                             chunk.size};
+    Inspected found{as_found.header, judge_chunk(first_, as_found, number, hashes_ != nullptr),
+                    !matched};
+    if (!found.finding && !matched) {
         found.finding = kMismatch;
     }
+    found.line_damaged = !found.finding && damaged_line;
     return found;
 }
 

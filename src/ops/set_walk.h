@@ -79,6 +79,13 @@ std::optional<Finding> judge_rebuilt_name(std::string_view name, const ChunkForm
 std::optional<Finding> judge_header(const HEADER_FOR_CHOP& first, const HEADER_FOR_CHOP& head,
                                     int number);
 
+// The verdict on chunk `number` as found, in the set chunk 00's header
+// `first` defines, by its header and its length; the only verdict there is
+// on a chunk's header and length. Only a companion says that what follows
+// the data does not belong (`checked`).
+std::optional<Finding> judge_chunk(const HEADER_FOR_CHOP& first, const FoundFile& found, int number,
+                                   bool checked);
+
 // How a missing chunk is met: asked about (the paste), or recorded as a
 // finding (the test).
 enum class WhenMissing { ask, record };

@@ -11,41 +11,6 @@
 
 namespace zep {
 
-FoundFile look_at(const std::string& path, FileSystem& fs) {
-    const FilePtr file = fs.open_read(path.c_str(), Links::follow);
-    FoundFile found;
-    if (!file->is_open()) {
-        return found;
-    }
-    found.present = true;
-    found.size = file->size();
-    HEADER_FOR_CHOP header;
-    if (read_header(*file, header)) {
-        found.header = header;
-    }
-    return found;
-}
-
-std::optional<Finding> judge_chunk(const HEADER_FOR_CHOP& first, const FoundFile& found, int number,
-                                   bool checked) {
-    if (!found.present) {
-        return kMissing;
-    }
-    if (!found.header) {
-        return kNoHeader;
-    }
-    if (auto judged = judge_header(first, *found.header, number)) {
-        return judged;
-    }
-    if (found.size < found.header->target_size) {
-        return kTruncated;
-    }
-    if (checked && found.size > found.header->target_size) {
-        return kTooLong;
-    }
-    return std::nullopt;
-}
-
 std::int64_t SetSurvey::count() const {
     return std::max<std::int64_t>(first.num_files, 1);
 }

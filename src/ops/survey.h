@@ -29,22 +29,6 @@
 
 namespace zep {
 
-// A file's header and length as found by name; no header where it is
-// missing or too short for one. Every look at a set's file is this one.
-struct FoundFile {
-    bool present = false;
-    std::optional<HEADER_FOR_CHOP> header;
-    std::int64_t size = 0;
-};
-
-FoundFile look_at(const std::string& path, FileSystem& fs);
-
-// The verdict on chunk `number` as found, in the set chunk 00's header
-// `first` defines, by its header and its length. Only a companion says
-// that what follows the data does not belong (`checked`).
-std::optional<Finding> judge_chunk(const HEADER_FOR_CHOP& first, const FoundFile& found, int number,
-                                   bool checked);
-
 // What defines the set.
 enum class DefinedBy {
     companion,   // the companion beside it, which is the set's
