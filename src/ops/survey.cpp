@@ -471,6 +471,33 @@ Surveyed survey_set(std::string_view typed, ChunkForms& forms, RunFiles& files, 
     return Surveyed::done;
 }
 
+RecoveryState recovery_state(const SetSurvey& survey, FileSystem& fs) {
+    if (!survey.sums || survey.sums->from_recovery) {
+        return RecoveryState::none;
+    }
+    const std::optional<Digest>& line = survey.sums->recovery;
+    if (!survey.recovery.present) {
+        return line ? RecoveryState::missing : RecoveryState::none;
+    }
+    if (!line) {
+        return RecoveryState::stale;
+    }
+    const std::optional<Digest> digest = digest_of(survey.recovery_path, fs);
+    if (!digest || *digest != *line) {
+        return RecoveryState::damaged;
+    }
+    const HEADER_FOR_CHOP& first = survey.first;
+    const bool fits = survey.recovery.header &&
+                      is_recovery_of(*survey.recovery.header, first.name(), first.num_files) &&
+                      survey.recovery_length == first.target_size;
+    std::vector<std::optional<Digest>> vouched;
+    if (survey.trailer) {
+        vouched.assign(survey.trailer->chunks.begin(), survey.trailer->chunks.end());
+    }
+    const bool current = !survey.trailer || vouched == survey.sums->chunks;
+    return fits && current ? RecoveryState::up_to_date : RecoveryState::stale;
+}
+
 void tell_headers_original(const SetSurvey& survey, Console& con) {
     if (survey.headers_original.empty()) {
         return;

@@ -75,6 +75,18 @@ enum class Surveyed {
 Surveyed survey_set(std::string_view typed, ChunkForms& forms, RunFiles& files, FileSystem& fs,
                     SetSurvey& survey);
 
+// What the set's recovery file is to the set, for the test to say: a file
+// that cannot help the set it travels with must not go unnoticed.
+enum class RecoveryState {
+    none,        // none is there, and none is named
+    up_to_date,  // it matches its line and fits the set
+    missing,     // the companion names one that is not there
+    damaged,     // it does not match its line
+    stale,       // no line names it, or it is of another cut of the set
+};
+
+RecoveryState recovery_state(const SetSurvey& survey, FileSystem& fs);
+
 // The reason line for a chunk 00 whose header names another original than
 // the companion the typed name confirms.
 void tell_headers_original(const SetSurvey& survey, Console& con);

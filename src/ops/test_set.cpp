@@ -78,7 +78,8 @@ class SetTest {
     // then the first finding on standard error, and `after` of it. Returns
     // the operation's result.
     int report(std::int64_t count, const std::function<bool()>& repairable = {},
-               std::string_view typed = {}, const std::function<void()>& after = {}) {
+               std::string_view typed = {}, const std::function<void()>& after = {},
+               const std::function<void(bool)>& recovery = {}) {
         con_.out("\nCHUNKS:\t");
         con_.out(count);
         con_.out("\tORIGINAL SIZE:\t");
@@ -88,11 +89,17 @@ class SetTest {
                  : hashes_ != nullptr && !first_finding_ ? "VERIFIED"
                                                          : "NOT VERIFIED");
         if (!first_finding_) {
+            if (recovery) {
+                recovery(true);
+            }
             return 0;
         }
         if (repairable && repairable()) {
             con_.out("\nREPAIRABLE:\tZEP r ");
             con_.out(shell_word(typed));
+        }
+        if (recovery) {
+            recovery(false);
         }
         con_.err(first_finding_->test_message);
         err_name(con_, finding_name_, finding_from_);
@@ -112,6 +119,24 @@ class SetTest {
     std::string finding_name_;
     NameFrom finding_from_ = NameFrom::command_line;
 };
+
+// A recovery file that cannot help its set gets a line, and where the set
+// is whole, what makes it new; the set's verdict stays as it is.
+void tell_recovery(const SetSurvey& survey, std::string_view typed, bool whole, const Run& run) {
+    static constexpr std::string_view kWords[] = {"", "", "\nRECOVERY MISSING:\t",
+                                                  "\nRECOVERY DAMAGED:\t", "\nRECOVERY STALE:\t"};
+    const std::string_view words = kWords[static_cast<std::size_t>(recovery_state(survey, run.fs))];
+    if (words.empty()) {
+        return;
+    }
+    run.con.out(words);
+    run.con.out(survey.recovery_path);
+    if (whole) {
+        run.con.out("\tZEP r ");
+        run.con.out(shell_word(typed));
+        run.con.out(" writes it anew");
+    }
+}
 
 // When chunk 00 cannot tell what the set is, the test can say only that:
 // its line, and a set of no chunks.
@@ -160,7 +185,8 @@ int TESTME(Arguments args, const Run& run) {
     test.check_set(start.origfile, forms, walk.count());
     return test.report(
         walk.count(), [&] { return survey.sums && repair_would_rebuild(path, run); }, path,
-        [&] { tell_headers_original(survey, con); });
+        [&] { tell_headers_original(survey, con); },
+        [&](bool whole) { tell_recovery(survey, path, whole, run); });
 }
 
 }  // namespace zep

@@ -559,6 +559,61 @@ TEST(Repair, TheTestAndThePastePointToIt) {
                   kPasteFailed);
 }
 
+// The test says what the recovery file is where it cannot help its set,
+// and the set's verdict does not change for it; the repair then does what
+// the test said, and the test has nothing more to say.
+struct RecoveryStateCase {
+    const char* name;
+    void (*change)(const TempDir& dir);
+    std::string line;  // after the summary; empty where all is well
+};
+
+class RecoveryState : public ::testing::TestWithParam<RecoveryStateCase> {};
+
+TEST_P(RecoveryState, IsToldByTheTestAndMendedByTheRepair) {
+    const RecoveryStateCase& c = GetParam();
+    TempDir dir;
+    made_set(dir);
+    c.change(dir);
+    const Result test = run_zep(dir.path(), {"t", "README.TXT"});
+    EXPECT_EQ(test.status, 0) << test.err;
+    const std::string summary = "\tCHECKSUMS:\tVERIFIED";
+    const std::size_t at = test.out.find(summary);
+    ASSERT_NE(at, std::string::npos) << test.out;
+    EXPECT_EQ(test.out.substr(at + summary.size()), c.line + success());
+    const Result r = repair(dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.ends_with((c.line.empty() ? "\nRECOVERY UP TO DATE:\tREADME.REC"
+                                              : "\nRECOVERY WRITTEN:\tREADME.REC") +
+                              success()),
+              true)
+        << r.out;
+    const Result again = run_zep(dir.path(), {"t", "README.TXT"});
+    EXPECT_EQ(again.out.substr(again.out.find(summary) + summary.size()), success());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecoveryState,
+    ::testing::Values(
+        RecoveryStateCase{"UpToDate", [](const TempDir&) {}, ""},
+        RecoveryStateCase{"Damaged", [](const TempDir& d) { flip(d, "README.REC", 300); },
+                          "\nRECOVERY DAMAGED:\tREADME.REC\tZEP r README.TXT writes it anew"},
+        RecoveryStateCase{"Missing", [](const TempDir& d) { remove_file(d, "README.REC"); },
+                          "\nRECOVERY MISSING:\tREADME.REC\tZEP r README.TXT writes it anew"},
+        // Cut again at another size with the same count: the new companion
+        // names no recovery file, and the old one is of the earlier cut.
+        RecoveryStateCase{"OfAnEarlierCut",
+                          [](const TempDir& d) {
+                              for (const char* name :
+                                   {"README00.ZEP", "README01.ZEP", "README02.ZEP", "README.SUM"}) {
+                                  remove_file(d, name);
+                              }
+                              cut_set(d.path(), "README.TXT", pattern(2000, 3), "1100",
+                                      Original::removed);
+                          },
+                          "\nRECOVERY STALE:\tREADME.REC\tZEP r README.TXT writes it anew"}),
+    RowName());
+
 // The paste's pointer wherever the repair would succeed: chunk 00 lost, a
 // chunk cut short (named), a damaged header; and the command quoted as the
 // shell needs it.
