@@ -345,6 +345,8 @@ class Repair {
     std::vector<CompanionLine> mended_lines(const PassResult& result) const;
     bool companion_to_mend(const PassResult& result) const;
     int mend_companion(const PassResult& result);
+    bool write_mended_companion(const PassResult& result);
+    void say_mended();
     bool companion_may_be_written();
     // Every chunk whose header is right but `without`, for the pass; by
     // number, none for the others.
@@ -736,6 +738,17 @@ int Repair::finish_chunk(int number, const PassResult& result) {
         print_limit(con_, path, "the companion or a second chunk is damaged");
         return -1;
     }
+    // The companion first: its mended lines hold whatever comes of the
+    // chunk, and a companion that cannot be written leaves the set as it
+    // was found.
+    PassResult mended = result;
+    if (!result.write_failed && (!line || *line != *result.made)) {
+        mended.lines_damaged.push_back(number);
+    }
+    const bool mends = !result.write_failed && companion_to_mend(mended);
+    if (mends && !write_mended_companion(mended)) {
+        return -1;
+    }
     const Replace replace =
         chunks_[static_cast<std::size_t>(number)].present ? Replace::existing : Replace::never;
     const int error = result.write_failed ? out_->file().error() : out_->place(path, replace);
@@ -747,28 +760,36 @@ int Repair::finish_chunk(int number, const PassResult& result) {
     }
     con_.out("\nCHUNK REBUILT:\t");
     con_.out(path);
-    PassResult mended = result;
-    if (!line || *line != *result.made) {
-        mended.lines_damaged.push_back(number);
+    if (mends) {
+        say_mended();
     }
-    return companion_to_mend(mended) ? mend_companion(mended) : 0;
+    return 0;
 }
 
 // The companion written again, its damaged lines mended from the recovery
-// file, or written back from it where it was lost.
-int Repair::mend_companion(const PassResult& result) {
+// file, or written back from it where it was lost; false, with the reason
+// printed, where it cannot be.
+bool Repair::write_mended_companion(const PassResult& result) {
     if (!companion_may_be_written()) {
         con_.err(NOT_WRITTEN);
         con_.err(sums_.path);
         print_limit(con_, sums_.path,
                     "the companion is written only as an ordinary file of one name");
-        return -1;
+        return false;
     }
-    if (!write_companion_line(*sums_.recovery, result)) {
-        return -1;
-    }
+    return write_companion_line(*sums_.recovery, result);
+}
+
+void Repair::say_mended() {
     con_.out(sums_.from_recovery ? "\nCHECKSUMS WRITTEN:\t" : "\nCHECKSUMS MENDED:\t");
     con_.out(sums_.path);
+}
+
+int Repair::mend_companion(const PassResult& result) {
+    if (!write_mended_companion(result)) {
+        return -1;
+    }
+    say_mended();
     return 0;
 }
 
