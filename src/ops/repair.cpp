@@ -438,8 +438,9 @@ bool Repair::recovery_fits() const {
 }
 
 bool Repair::trailer_current(const PassResult& result) const {
-    return trailer_ && trailer_->chunks == result.chunk_digests &&
-           trailer_->original == sums_.original;
+    // Its digest of the original is not weighed: without the original,
+    // nothing says whether it or the companion's line is the damaged one.
+    return trailer_ && trailer_->chunks == result.chunk_digests;
 }
 
 std::vector<CompanionLine> Repair::mended_lines(const PassResult& result) const {

@@ -137,16 +137,21 @@ TEST(Paste, ChunksFromAnotherDirectoryRebuildHere) {
     EXPECT_EQ(list_dir(dir / "SUB"), "README.SUM README00.ZEP README01.ZEP README02.ZEP");
 }
 
+// Retry in either case, as the question shows it, then abort in either.
 TEST(Paste, MissingChunkAbortedKeepsThePartialFile) {
-    TempDir dir;
-    const std::string source = pattern(2000);
-    cut(dir, "README.TXT", source, 1000);
-    ::unlink((dir / "README01.ZEP").c_str());
-    const Result r = run_zep(dir.path(), {"p", "README.TXT"}, with_input("r\nA\n"));
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, main_lines("README.TXT") + paste_line("README00.ZEP", 1000) + "r\bA\b");
-    EXPECT_EQ(r.err, missing("README01.ZEP") + missing("README01.ZEP") + kPasteFailed);
-    EXPECT_EQ(read_file(dir / "README.TXT"), source.substr(0, 981));
+    for (const std::string keys : {"rA", "Ra"}) {
+        TempDir dir;
+        const std::string source = pattern(2000);
+        cut(dir, "README.TXT", source, 1000);
+        ::unlink((dir / "README01.ZEP").c_str());
+        const std::string input = {keys[0], '\n', keys[1], '\n'};
+        const Result r = run_zep(dir.path(), {"p", "README.TXT"}, with_input(input));
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, main_lines("README.TXT") + paste_line("README00.ZEP", 1000) + keys[0] +
+                             "\b" + keys[1] + "\b");
+        EXPECT_EQ(r.err, missing("README01.ZEP") + missing("README01.ZEP") + kPasteFailed) << keys;
+        EXPECT_EQ(read_file(dir / "README.TXT"), source.substr(0, 981));
+    }
 }
 
 TEST(Paste, MissingChunkRetriedOnATerminalAfterItIsPutBack) {

@@ -404,8 +404,91 @@ INSTANTIATE_TEST_SUITE_P(
                                       {"README00.ZEP", "README01.ZEP", "README02.ZEP"},
                                       "README.TXT"));
                     },
-                    kOpening, "\nRECOVERY NOT WRITTEN:\tREADME.REC"}),
+                    kOpening, "\nRECOVERY NOT WRITTEN:\tREADME.REC"},
+        // The same with a header that is not a recovery file's.
+        RefusalCase{"ARecoveryNameThatIsAChunkOfAnotherSet",
+                    [](const TempDir& d) {
+                        write_file(d / "README.REC",
+                                   header("NOTES.TXT", 2, 0, 500) + std::string(481, 'n'));
+                        write_file(
+                            d / "README.SUM",
+                            sum_lines([&](const std::string& name) { return read_file(d / name); },
+                                      {"README00.ZEP", "README01.ZEP", "README02.ZEP"},
+                                      "README.TXT"));
+                    },
+                    kOpening, "\nRECOVERY NOT WRITTEN:\tREADME.REC"},
+        // A chunk 00 too short for a header is there, and said to be.
+        RefusalCase{"ChunkZeroWithoutAHeaderAndNoCompanion",
+                    [](const TempDir& d) {
+                        for (const char* name :
+                             {"README.SUM", "README.REC", "README01.ZEP", "README02.ZEP"}) {
+                            remove_file(d, name);
+                        }
+                        write_file(d / "README00.ZEP", "short");
+                    },
+                    "", "\nCHUNK WITHOUT HEADER:\tREADME00.ZEP"}),
     RowName());
+
+// A lost chunk's name held by a link that leads nowhere: the rebuilt chunk
+// is never renamed over it.
+TEST(Repair, NeverRenamesOverALinkAtTheLostChunksName) {
+    ZEP_POSIX_BUILD_ONLY();
+    TempDir dir;
+    made_set(dir);
+    remove_file(dir, "README01.ZEP");
+    ASSERT_EQ(::symlink("nowhere", (dir / "README01.ZEP").c_str()), 0);
+    const auto before = snapshot(dir.path());
+    const Result r = repair(dir);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err,
+              "\nCHUNK NOT REBUILT:\tREADME01.ZEP\nZEP: README01.ZEP: File exists" + kRepairFailed);
+    EXPECT_TRUE(snapshot(dir.path()) == before);
+    char target[16] = {};
+    EXPECT_EQ(::readlink((dir / "README01.ZEP").c_str(), target, sizeof target - 1), 7);
+}
+
+// A file ZEP r would replace is never one with another name: a recovery
+// file or a companion with a second link stays, and an up-to-date set
+// needs no write, whatever links its companion has.
+TEST(Repair, FilesWithASecondLinkAreNotReplaced) {
+    TempDir dir;
+    made_set(dir);
+    ASSERT_EQ(::link((dir / "README.SUM").c_str(), (dir / "sums-copy").c_str()), 0);
+    const Result up_to_date = repair(dir);
+    EXPECT_EQ(up_to_date.status, 0) << up_to_date.err;
+    EXPECT_TRUE(up_to_date.out.ends_with("\nRECOVERY UP TO DATE:\tREADME.REC" + success()));
+    flip(dir, "README.REC", 200);
+    auto before = snapshot(dir.path());
+    const Result companion = repair(dir);
+    EXPECT_EQ(companion.status, 255);
+    EXPECT_NE(companion.err.find("\nRECOVERY NOT WRITTEN:\tREADME.REC"), std::string::npos)
+        << companion.err;
+    EXPECT_TRUE(snapshot(dir.path()) == before);
+    remove_file(dir, "sums-copy");
+    ASSERT_EQ(::link((dir / "README.REC").c_str(), (dir / "rec-copy").c_str()), 0);
+    before = snapshot(dir.path());
+    const Result recovery = repair(dir);
+    EXPECT_EQ(recovery.status, 255);
+    EXPECT_EQ(recovery.err, "\nRECOVERY NOT WRITTEN:\tREADME.REC" + kRepairFailed);
+    EXPECT_TRUE(snapshot(dir.path()) == before);
+}
+
+// Chunks larger than one stripe of the pass (512 KiB), the last shorter
+// than one: every stripe of every file counts, and none carries over.
+TEST(Repair, ChunksOfManyStripesAreRebuiltWhole) {
+    TempDir dir;
+    const Set set = cut_readme(dir, pattern(1500000, 21), 600000);
+    ASSERT_EQ(set.chunks.size(), 3U);
+    ASSERT_EQ(repair(dir).status, 0);
+    EXPECT_TRUE(read_file(dir / "README.REC") == expected_recovery(dir, set));
+    const auto whole = snapshot(dir.path());
+    for (const std::string& chunk : set.chunks) {
+        remove_file(dir, chunk);
+        const Result r = repair(dir);
+        EXPECT_EQ(r.status, 0) << chunk << r.err;
+        EXPECT_TRUE(snapshot(dir.path()) == whole) << chunk;
+    }
+}
 
 TEST(Repair, AStaleRecoveryFileAfterANewCutIsReplacedAndThenRepairs) {
     TempDir dir;
@@ -498,13 +581,17 @@ TEST(Repair, NeverWritesTheRecoveryFileUnderTheOriginalsName) {
     TempDir dir;
     cut_set(dir.path(), "README.REC", pattern(2000, 8), "1000");
     const auto before = snapshot(dir.path());
-    const Result r = run_zep(dir.path(), {"r", "README.REC"});
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err,
-              "\nRECOVERY NOT WRITTEN:\tREADME.REC\nZEP: README.REC: the original has this "
-              "name" +
-                  kRepairFailed);
-    EXPECT_TRUE(snapshot(dir.path()) == before);
+    // By its own name, and by another that finds the same set.
+    for (const char* typed : {"README.REC", "README.XYZ"}) {
+        const Result r = run_zep(dir.path(), {"r", typed});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err,
+                  "\nRECOVERY NOT WRITTEN:\tREADME.REC\nZEP: README.REC: the original has this "
+                  "name" +
+                      kRepairFailed)
+            << typed;
+        EXPECT_TRUE(snapshot(dir.path()) == before);
+    }
 }
 
 TEST(Repair, AnOldFormSetIsRepairedUnderItsOwnNames) {
@@ -589,7 +676,11 @@ TEST_P(RecoveryState, IsToldByTheTestAndMendedByTheRepair) {
               true)
         << r.out;
     const Result again = run_zep(dir.path(), {"t", "README.TXT"});
-    EXPECT_EQ(again.out.substr(again.out.find(summary) + summary.size()), success());
+    const std::size_t verified = again.out.find(summary);
+    ASSERT_NE(verified, std::string::npos) << again.out;
+    EXPECT_EQ(again.out.substr(verified + summary.size()), success());
+    const std::string sums = read_file(dir / "README.SUM");
+    EXPECT_EQ(sums.find("README.REC"), sums.rfind("README.REC")) << sums;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -50,6 +50,8 @@ struct Damage {
     bool by_headers = true;
     // A damage to the companion, which a set without one does not have.
     bool of_companion = false;
+    // What ZEP r mends, where there is a recovery file.
+    bool mendable = true;
 };
 
 const Damage kDamages[] = {
@@ -88,6 +90,16 @@ const Damage kDamages[] = {
          write_file(d / "backup.SUM", sums);
      },
      false, true},
+    // The original's own line: the chunks pass, the rebuilt file does not,
+    // and an old file stays; the repair does not weigh that line.
+    {"TheOriginalsLine",
+     [](const TempDir& d) {
+         std::string sums = read_file(d / "backup.SUM");
+         const std::size_t line = sums.rfind('\n', sums.size() - 2) + 1;
+         sums[line] = sums[line] == '0' ? '1' : '0';
+         write_file(d / "backup.SUM", sums);
+     },
+     false, true, false},
 };
 
 struct Case {
@@ -129,7 +141,7 @@ TEST_P(SurveyedSet, GetsOneVerdictFromThePasteTheTestAndTheRepair) {
     const Result test = run_zep(dir.path(), {"t", "backup.tar"});
     EXPECT_EQ(test.status, status) << "test\n" << test.out << test.err;
     const bool repairable = test.out.find("\nREPAIRABLE:\tZEP r backup.tar") != std::string::npos;
-    EXPECT_EQ(repairable, fails() && c.recovery) << test.out;
+    EXPECT_EQ(repairable, fails() && c.recovery && c.damage.mendable) << test.out;
 
     // Into an empty directory: what a failed paste leaves is a prefix of
     // the original, and where the set is checked, a chunk 00 whose header
@@ -175,10 +187,12 @@ TEST_P(SurveyedSet, GetsOneVerdictFromThePasteTheTestAndTheRepair) {
 
     // The repair puts back exactly what the test called repairable, and
     // changes nothing where it fails.
-    const Result r = run_zep(dir.path(), {"r", "backup.tar"});
-    if (!fails()) {
+    // The original's own line is not the repair's to weigh: it reads the
+    // set as whole.
+    if (!fails() || !c.damage.mendable) {
         return;
     }
+    const Result r = run_zep(dir.path(), {"r", "backup.tar"});
     EXPECT_EQ(r.status == 0, repairable) << "repair\n" << r.out << r.err;
     if (r.status != 0) {
         EXPECT_TRUE(snapshot(dir.path()) == damaged);
