@@ -8,11 +8,12 @@
 //   next byte's low bits); up to four damages, each a kind, a chunk number
 //   and a 16-bit little-endian offset; then the source's bytes.
 // Checked: the run ends with 0 or -1 and leaves no name the set did not
-// have (but a passing file whose removal failed, which it names); a run that succeeds leaves every
-// chunk and the recovery file as the whole set had them; one that fails leaves every chunk as it
-// found it, and the recovery file as it found it or whole; a companion it writes is the whole set's;
-// and with no fault, the companion and the
-// recovery file intact and at most one chunk changed, the run succeeds, failing with two or more.
+// have (but a passing file whose removal failed, which it names); a run
+// that succeeds leaves every chunk and the recovery file as the whole set
+// had them; one that fails leaves every chunk as it found it, and the
+// recovery file as it found it or whole; a companion it writes is the whole
+// set's; and with no fault, the companion and the recovery file intact and
+// at most one chunk changed, the run succeeds, failing with two or more.
 #include <cstdint>
 #include <map>
 #include <set>

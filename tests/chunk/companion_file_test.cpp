@@ -22,18 +22,21 @@ Digest digest_of(unsigned char fill) {
 TEST(ChecksumFile, NamesWithControlCharactersOrBackslashesAreEscapedAndComeBack) {
     const std::vector<CompanionLine> lines = {{digest_of(0xaa), "R00000.ZEP"},
                                               {digest_of(0x01), "a\nb\\c\rd"},
+                                              {digest_of(0x02), "cr\ralone"},
                                               {digest_of(0xff), "plain name.txt"}};
     const std::string text = format_sum_lines(lines);
     std::string ones;
+    std::string twos;
     for (int k = 0; k < 32; ++k) {
         ones += "01";
+        twos += "02";
     }
-    EXPECT_EQ(text, kHex + "  R00000.ZEP\n\\" + ones + "  a\\nb\\\\c\\rd\n" + std::string(64, 'f') +
-                        "  plain name.txt\n");
+    EXPECT_EQ(text, kHex + "  R00000.ZEP\n\\" + ones + "  a\\nb\\\\c\\rd\n\\" + twos +
+                        "  cr\\ralone\n" + std::string(64, 'f') + "  plain name.txt\n");
     const auto parsed = parse_sum_lines(text);
     ASSERT_TRUE(parsed);
-    ASSERT_EQ(parsed->size(), 3u);
-    for (std::size_t k = 0; k < 3; ++k) {
+    ASSERT_EQ(parsed->size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
         EXPECT_EQ((*parsed)[k].name, lines[k].name);
         EXPECT_EQ((*parsed)[k].digest, lines[k].digest);
     }

@@ -148,6 +148,10 @@ TEST_P(UnusedCompanion, IsNamedAndTheSetIsPastedUnchecked) {
         const std::size_t second = sums.find('\n', sums.find('\n') + 1) + 1;
         companion = sums.substr(0, second) + sums.substr(sums.rfind('\n', sums.size() - 2) + 1);
     }
+    if (companion == "chunk 00 named twice") {
+        companion = read_file(dir / "backup.SUM");
+        companion.replace(companion.find("backup01.ZEP"), 12, "backup00.ZEP");
+    }
     write_file(dir / "backup.SUM", companion);
     ASSERT_EQ(::unlink((dir / "backup.tar").c_str()), 0);
     const Result test = run_zep(dir.path(), {"t", "backup.tar"});
@@ -168,11 +172,27 @@ INSTANTIATE_TEST_SUITE_P(
     Table, UnusedCompanion,
     ::testing::Values(UnusedCase{"NotTheFormat", "my notes\n"}, UnusedCase{"Empty", ""},
                       UnusedCase{"ALineShort", "two chunks only"},
+                      UnusedCase{"AChunkNamedTwice", "chunk 00 named twice"},
                       UnusedCase{"AnotherOriginal", std::string(64, 'a') + "  backup00.ZEP\n" +
                                                         std::string(64, 'b') + "  backup01.ZEP\n" +
                                                         std::string(64, 'c') + "  backup02.ZEP\n" +
                                                         std::string(64, 'd') + "  other.tar\n"}),
     zep::test::RowName());
+
+// A set of one chunk has a companion of two lines, which a new cut of it
+// replaces as any companion a cut wrote.
+TEST(ExistingCompanion, OfTwoLinesIsReplacedByANewCut) {
+    TempDir dir;
+    write_file(dir / "NOTE.TXT", pattern(500, 1));
+    ASSERT_EQ(run_zep(dir.path(), {"c", "NOTE.TXT", "1000"}).status, 0);
+    write_file(dir / "NOTE.TXT", pattern(600, 2));
+    const Result r = run_zep(dir.path(), {"c", "NOTE.TXT", "1000"}, with_input("y\n"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("CHECKSUMS NOT WRITTEN"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(dir / "NOTE00.SUM"),
+              sum_lines([&](const std::string& name) { return read_file(dir / name); },
+                        {"NOTE0000.ZEP"}, "NOTE.TXT"));
+}
 
 // A cut's own companion that is standard error is left alone, as any file
 // the run's messages go to. (The companion's other replace rules are

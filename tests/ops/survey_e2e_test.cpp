@@ -59,6 +59,10 @@ const Damage kDamages[] = {
     // chunk: only a digest tells.
     {"ZeroCount", [](const TempDir& d) { set_header(d, 0, header("backup.tar", 1, 0, 100000)); },
      false},
+    {"ZeroCountNone",
+     [](const TempDir& d) { set_header(d, 0, header("backup.tar", 0, 0, 100000)); }, false},
+    {"ZeroCountNegative",
+     [](const TempDir& d) { set_header(d, 0, header("backup.tar", -1, 0, 100000)); }, false},
     {"ZeroName", [](const TempDir& d) { set_header(d, 0, header("backupX.tar", 3, 0, 100000)); }},
     {"ZeroNumber", [](const TempDir& d) { set_header(d, 0, header("backup.tar", 3, 1, 100000)); }},
     {"ZeroSizeLarger",
