@@ -692,14 +692,15 @@ INSTANTIATE_TEST_SUITE_P(
         RecoveryStateCase{"Missing", [](const TempDir& d) { remove_file(d, "README.REC"); },
                           "\nRECOVERY MISSING:\tREADME.REC\tZEP r README.TXT writes it anew"},
         // Cut again at another size with the same count: the new companion
-        // names no recovery file, and the old one is of the earlier cut.
+        // names no recovery file, and the old one is of the earlier cut
+        // (and no witness of chunk 00's size).
         RecoveryStateCase{"OfAnEarlierCut",
                           [](const TempDir& d) {
                               for (const char* name :
                                    {"README00.ZEP", "README01.ZEP", "README02.ZEP", "README.SUM"}) {
                                   remove_file(d, name);
                               }
-                              cut_set(d.path(), "README.TXT", pattern(2000, 3), "1100",
+                              cut_set(d.path(), "README.TXT", pattern(2000, 3), "1010",
                                       Original::removed);
                           },
                           "\nRECOVERY STALE:\tREADME.REC\tZEP r README.TXT writes it anew"}),

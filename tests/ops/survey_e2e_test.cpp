@@ -211,6 +211,38 @@ TEST_P(SurveyedSet, GetsOneVerdictFromThePasteTheTestAndTheRepair) {
     EXPECT_TRUE(read_file(dir / "backup.tar") == source);
 }
 
+// A chunk 00 that counts no chunks or minus one: with its companion, chunk
+// 00 is of another set for the test and the paste alike; without, it is a
+// set of one chunk for both, and the test still checks that chunk.
+TEST(SurveyedSet, ACountOfNoneIsOneChunkOrAnotherSet) {
+    for (const int count : {0, -1}) {
+        for (const bool companion : {false, true}) {
+            TempDir dir;
+            const std::string source = pattern(kSize, 12);
+            cut_set(dir.path(), "backup.tar", source, "100000", Original::removed);
+            if (!companion) {
+                ASSERT_EQ(::unlink((dir / "backup.SUM").c_str()), 0);
+            }
+            set_header(dir, 0, header("backup.tar", count, 0, 100000));
+            const Result test = run_zep(dir.path(), {"t", "backup.tar"});
+            const Result paste = run_zep(dir.path(), {"p", "backup.tar"});
+            const std::string zero = companion ? "\tANOTHER SET" : "\tOK";
+            EXPECT_NE(test.out.find("\nCHECKED:\tbackup00.ZEP\tTARGETSIZE:\t100000" + zero),
+                      std::string::npos)
+                << count << test.out;
+            EXPECT_EQ(test.status, companion ? 255 : 0) << count;
+            EXPECT_EQ(paste.status, test.status) << count << paste.err;
+            if (companion) {
+                EXPECT_EQ(paste.err,
+                          "\nCHUNK OF ANOTHER SET:\tbackup00.ZEP\nTerminal Error in PASTE!!!! "
+                          "PROCESS TERMINATED...");
+            } else {
+                EXPECT_TRUE(read_file(dir / "backup.tar") == source.substr(0, 99981));
+            }
+        }
+    }
+}
+
 std::vector<Case> cases() {
     std::vector<Case> all;
     for (const Damage& damage : kDamages) {
