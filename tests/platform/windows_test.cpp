@@ -8,6 +8,8 @@
 #include "chunk/chunk_name.h"
 #include "platform/binary_file.h"
 #include "platform/names.h"
+#include "platform/terminal.h"
+#include "platform/windows/console_event.h"
 #include "platform/windows/console_mode.h"
 #include "platform/windows/crash.h"
 #include "platform/windows/file_rules.h"
@@ -187,6 +189,34 @@ TEST(WindowsConsole, ACrashStillRestoresTheConsole) {
     ::CloseHandle(file);
     ::DeleteFileW(path.c_str());
     EXPECT_STREQ(text, "restored");
+}
+
+// A console event during ZEP r takes the passing file away before the
+// event ends the process, and only while the file is passing.
+TEST(WindowsConsole, AnEventTakesThePassingFileAway) {
+    wchar_t dir[MAX_PATH];
+    ASSERT_NE(::GetTempPathW(MAX_PATH, dir), 0u);
+    const std::wstring wide = std::wstring(dir) + L"zep-passing.TMP";
+    const std::string path = narrow(wide);
+    const auto make = [&] {
+        const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        ::CloseHandle(file);
+    };
+    const auto there = [&] {
+        return ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    make();
+    {
+        const RemoveOnSignal guard(path.c_str());
+        EXPECT_FALSE(on_console_event(CTRL_BREAK_EVENT)) << "the event must still end the process";
+        EXPECT_FALSE(there()) << "the passing file stayed";
+    }
+    make();
+    EXPECT_FALSE(on_console_event(CTRL_CLOSE_EVENT));
+    EXPECT_TRUE(there()) << "a file no longer passing was taken away";
+    ::DeleteFileW(wide.c_str());
 }
 
 TEST(WindowsText, Utf8RoundTripsAndDosNamesAreCodePage437) {

@@ -12,6 +12,7 @@
 
 #include "platform/cleanup_bytes.h"
 #include "platform/io.h"
+#include "platform/windows/console_event.h"
 #include "platform/windows/console_mode.h"
 #include "platform/windows/crash.h"
 #include "platform/windows/io.h"
@@ -120,23 +121,6 @@ CleanupBytes g_cleanup;
 wchar_t g_remove_path[32768];
 std::atomic<bool> g_remove_set{false};
 
-// Ctrl-Break and closing the window end the program on another thread:
-// the console's mode and the screen are put back first.
-BOOL WINAPI restore_console(DWORD) {
-    int fd = -1;
-    if (const std::string_view erase = g_cleanup.take(fd); !erase.empty()) {
-        DWORD n = 0;
-        ::WriteFile(handle_of(fd), erase.data(), static_cast<DWORD>(erase.size()), &n, nullptr);
-    }
-    if (g_raw_input != INVALID_HANDLE_VALUE) {
-        ::SetConsoleMode(g_raw_input, g_saved_mode);
-    }
-    if (g_remove_set.exchange(false)) {
-        ::DeleteFileW(g_remove_path);
-    }
-    return FALSE;  // and then the default: the process ends
-}
-
 HANDLE g_vt_output = INVALID_HANDLE_VALUE;
 DWORD g_vt_mode = 0;
 void (*g_crash_hook)() = nullptr;
@@ -156,6 +140,23 @@ LONG WINAPI restore_on_crash(EXCEPTION_POINTERS*) {
 
 }  // namespace
 
+// Ctrl-Break and closing the window end the program on another thread:
+// the console's mode and the screen are put back first.
+BOOL WINAPI on_console_event(DWORD) {
+    int fd = -1;
+    if (const std::string_view erase = g_cleanup.take(fd); !erase.empty()) {
+        DWORD n = 0;
+        ::WriteFile(handle_of(fd), erase.data(), static_cast<DWORD>(erase.size()), &n, nullptr);
+    }
+    if (g_raw_input != INVALID_HANDLE_VALUE) {
+        ::SetConsoleMode(g_raw_input, g_saved_mode);
+    }
+    if (g_remove_set.exchange(false)) {
+        ::DeleteFileW(g_remove_path);
+    }
+    return FALSE;  // and then the default: the process ends
+}
+
 void remember_output_mode(HANDLE output, DWORD mode) {
     g_vt_output = output;
     g_vt_mode = mode;
@@ -170,12 +171,12 @@ void set_crash_hook(void (*hook)()) {
 }
 
 SignalCleanup::SignalCleanup(int fd) : fd_(fd) {
-    ::SetConsoleCtrlHandler(restore_console, TRUE);
+    ::SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
 SignalCleanup::~SignalCleanup() {
     g_cleanup.clear();
-    ::SetConsoleCtrlHandler(restore_console, FALSE);
+    ::SetConsoleCtrlHandler(on_console_event, FALSE);
 }
 
 void SignalCleanup::set(std::string_view bytes) {
@@ -207,7 +208,7 @@ RawKeyMode::RawKeyMode(int fd) {
     }
     g_saved_mode = mode;
     g_raw_input = input;
-    ::SetConsoleCtrlHandler(restore_console, TRUE);
+    ::SetConsoleCtrlHandler(on_console_event, TRUE);
     ::SetConsoleMode(input, raw_input_mode(mode));
     fd_ = fd;
 }
@@ -218,7 +219,7 @@ RawKeyMode::~RawKeyMode() {
     }
     ::SetConsoleMode(g_raw_input, g_saved_mode);
     g_raw_input = INVALID_HANDLE_VALUE;
-    ::SetConsoleCtrlHandler(restore_console, FALSE);
+    ::SetConsoleCtrlHandler(on_console_event, FALSE);
 }
 
 RemoveOnSignal::RemoveOnSignal(const char* path) {
@@ -228,12 +229,12 @@ RemoveOnSignal::RemoveOnSignal(const char* path) {
         g_remove_path[wide.size()] = L'\0';
         g_remove_set.store(true);
     }
-    ::SetConsoleCtrlHandler(restore_console, TRUE);
+    ::SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
 RemoveOnSignal::~RemoveOnSignal() {
     g_remove_set.store(false);
-    ::SetConsoleCtrlHandler(restore_console, FALSE);
+    ::SetConsoleCtrlHandler(on_console_event, FALSE);
 }
 
 }  // namespace zep
