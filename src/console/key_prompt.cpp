@@ -18,7 +18,14 @@ bool is_accepted(int key, std::string_view accepted) {
            accepted.find(static_cast<char>(key)) != std::string_view::npos;
 }
 
+// A key is echoed and then backspaced over, so that the cursor stays on
+// the answer's cell. A control byte or one outside ASCII takes no cell on a
+// terminal, where the backspace would walk left over the question: it still
+// counts as a key for the answer, and is echoed as nothing.
 void echo(Console& con, int key) {
+    if (key < 0x20 || key > 0x7E) {
+        return;
+    }
     const char shown[] = {static_cast<char>(key), kBackspace};
     con.out(std::string_view(shown, sizeof shown));
 }

@@ -42,7 +42,7 @@ TEST_F(Question, KeysAreRawWhileItWaits) {
     EXPECT_EQ(session_->finish(), 255);
     expect_same_mode(session_->mode(), session_->initial_mode());
     EXPECT_EQ(read_file(dir_ / "README00.ZEP"), "old chunk");
-    const std::string tail = on_terminal(std::string("\x03\b\x1c\bq\b") + kCutFailed);
+    const std::string tail = on_terminal(std::string("q\b") + kCutFailed);
     EXPECT_TRUE(session_->output().ends_with(tail)) << session_->output();
 }
 

@@ -9,6 +9,7 @@
 #include "support/expected.h"
 #include "support/row_name.h"
 #include "support/run_zep.h"
+#include "support/screen.h"
 #include "support/temp_dir.h"
 
 namespace zep::test {
@@ -446,9 +447,28 @@ TEST(Cut, ReplaceQuestionOnATerminal) {
     EXPECT_EQ(session.finish(), 0);
     EXPECT_EQ(session.output(),
               on_terminal(main_lines("README.TXT") + cut_line("README00.ZEP", 1000, false) +
-                          kAskChunk + "x\b\x03\by\b" + cut_line("README01.ZEP", 1000, false) +
-                          kAskChunk + "a\b" + cut_line("README02.ZEP", 57) + success(true)));
+                          kAskChunk + "x\by\b" + cut_line("README01.ZEP", 1000, false) + kAskChunk +
+                          "a\b" + cut_line("README02.ZEP", 57) + success(true)));
     EXPECT_EQ(read_file(dir / "README01.ZEP").size(), 1000u);
+}
+
+// Control keys, Backspace (as DEL and as ^H) and an escape sequence at the
+// question count as keys but take no cell: the echo of the answer stands
+// after the question, which stays as it was on the screen.
+TEST(Cut, ControlKeysNeverMoveTheEchoOverTheQuestion) {
+    ZEP_POSIX_BUILD_ONLY();
+    TempDir dir;
+    write_file(dir / "README.TXT", pattern(2000));
+    write_file(dir / "README00.ZEP", "old");
+    PtySession session(dir.path(), {"c", "README.TXT", "1000"});
+    ASSERT_TRUE(session.wait_for_question("[Y/A/Q] :"));
+    session.send("\x03\x03\x03\x03\x03\x7f\b\x1b[A");
+    session.send("y\r");
+    EXPECT_EQ(session.finish(), 0);
+    Screen screen(24, 80);
+    screen.feed(session.output());
+    EXPECT_NE(screen.text().find(" File already exists. Replace? [Y/A/Q] :y\n"), std::string::npos)
+        << screen.text();
 }
 
 }  // namespace
