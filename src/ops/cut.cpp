@@ -90,7 +90,7 @@ std::optional<Source> open_source(FilePtr& srcptr, const std::string& path, cons
     const std::optional<FileId> id = srcptr->id();
     if (size < 0 || !id) {
         run.con.err("\nERROR OPENNING SOURCE FILE!!!");
-        print_reason(run.con, path, *srcptr, NameFrom::command_line);
+        print_why_unreadable(run.con, path, *srcptr, run.fs);
         return std::nullopt;
     }
     return Source{size, *id};

@@ -56,6 +56,38 @@ void print_error(Console& con, std::string_view name, int code, NameFrom from) {
     con.err(error_text(code));
 }
 
+void print_why_unreadable(Console& con, std::string_view name, const File& file, FileSystem& fs) {
+    const int code = file.error();
+    if (code != 0 && !is_missing(code)) {
+        print_error(con, name, code, NameFrom::command_line);
+        return;
+    }
+    const std::string path(name);
+    std::string_view kind;
+    switch (fs.kind_of(path.c_str())) {
+        case FileKind::missing:
+            if (code != 0) {
+                print_limit(con, name, error_text(code));
+            }
+            return;
+        case FileKind::directory:
+            kind = "a directory, not a file";
+            break;
+        case FileKind::fifo:
+            kind = "a FIFO, not a file";
+            break;
+        case FileKind::socket:
+            kind = "a socket, not a file";
+            break;
+        case FileKind::device:
+            kind = "a device, not a file";
+            break;
+        default:
+            return;
+    }
+    print_limit(con, name, kind);
+}
+
 void print_limit(Console& con, std::string_view name, std::string_view text) {
     con.err("\nZEP: ");
     con.err(name);

@@ -34,6 +34,12 @@ void err_name(Console& con, std::string_view name, NameFrom from);
 void print_reason(Console& con, std::string_view name, const File& file, NameFrom from);
 // The same for a system error `code` that no file keeps.
 void print_error(Console& con, std::string_view name, int code, NameFrom from);
+// Why the file the user named to read (`name`, whose open of `file`
+// failed) cannot be read, where the system says nothing of a missing file
+// or of a kind the program refuses: the system's words for a missing file,
+// or the program's own for a directory, a FIFO, a socket or a device
+// ("ZEP: x: a directory, not a file").
+void print_why_unreadable(Console& con, std::string_view name, const File& file, FileSystem& fs);
 // A limit the run met, and what would work, in the same form: "\nZEP: ",
 // the name (as typed), ": " and `text`, on standard error.
 void print_limit(Console& con, std::string_view name, std::string_view text);

@@ -18,7 +18,7 @@ int VIEW(Arguments args, const Run& run) {
     const FilePtr file = run.fs.open_read(path.c_str(), Links::follow);
     if (!file->is_open()) {
         con.err("\n\t Could not open file....");
-        print_reason(con, path, *file, NameFrom::command_line);
+        print_why_unreadable(con, path, *file, run.fs);
         return -1;
     }
     HEADER_FOR_CHOP curhead;

@@ -34,6 +34,8 @@ std::optional<FileId> identify_stream(int fd);
 // Whether `path` itself is a symbolic link (or, on Windows, any reparse
 // point), whatever it leads to.
 bool is_link(const char* path);
+// What `path` reaches now, following links (FileSystem::kind_of).
+FileKind kind_of(const char* path);
 // Gives the file at `from` the name `to` (FileSystem::rename_file). 0, or
 // the system's error.
 int rename_file(const char* from, const char* to, Replace replace);

@@ -34,6 +34,9 @@ enum class Replace { never, existing };
 // Whether an open may go through a symbolic link at the name.
 enum class Links { follow, refuse };
 
+// What a name reaches, as far as a refusal of it needs to say.
+enum class FileKind { missing, file, directory, fifo, socket, device, other };
+
 // How a reopen of an existing name ended.
 enum class Reopen {
     opened,
@@ -97,6 +100,8 @@ class FileSystem {
     // Whether `path` itself is a symbolic link (or, on Windows, any reparse
     // point), whatever it leads to.
     virtual bool is_link(const char* path) = 0;
+    // What `path` reaches now, following links.
+    virtual FileKind kind_of(const char* path) = 0;
     // Gives the file at `from` the name `to`: with Replace::existing in
     // place of whatever has that name (the name itself, never what a link
     // there leads to); with Replace::never failing as a create-new open

@@ -32,6 +32,7 @@ class SystemFiles final : public FileSystem {
     std::optional<FileId> identify(const char* path) override { return zep::identify(path); }
 
     bool is_link(const char* path) override { return zep::is_link(path); }
+    FileKind kind_of(const char* path) override { return zep::kind_of(path); }
 
     int rename_file(const char* from, const char* to, Replace replace) override {
         return zep::rename_file(from, to, replace);

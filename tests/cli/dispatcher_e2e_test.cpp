@@ -127,7 +127,8 @@ TEST(Dispatcher, SharedOutputKeepsTheOrderOfBothStreams) {
     both.combined = true;
     const Result r = run_zep(dir.path(), {"v", "missing.ZEP"}, both);
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "\n\t Could not open file...." + kViewFailed);
+    EXPECT_EQ(r.out,
+              "\n\t Could not open file....\nZEP: missing.ZEP: " + no_such_file() + kViewFailed);
 
     write_file(dir / "A.B", pattern(8200));
     const Result cut = run_zep(dir.path(), {"c", "A.B", "100"}, both);

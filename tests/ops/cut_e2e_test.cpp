@@ -262,11 +262,16 @@ TEST(Cut, LargestTargetIsAccepted) {
 TEST(Cut, UnreadableSourcesAreRefused) {
     TempDir dir;
     ::mkdir((dir / "DIR.X").c_str(), 0755);
-    for (const char* source : {"MISSING.TXT", "DIR.X"}) {
+    // Each with its reason: the system's for a missing file, the
+    // program's own for a directory.
+    for (const auto& [source, why] :
+         {std::pair<std::string, std::string>{"MISSING.TXT", no_such_file()},
+          {"DIR.X", "a directory, not a file"}}) {
         const Result r = run_zep(dir.path(), {"c", source, "1000"});
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "\nERROR OPENNING SOURCE FILE!!!" + kCutFailed);
+        EXPECT_EQ(r.err,
+                  "\nERROR OPENNING SOURCE FILE!!!\nZEP: " + source + ": " + why + kCutFailed);
         EXPECT_EQ(list_dir(dir.path()), "DIR.X");
     }
 }

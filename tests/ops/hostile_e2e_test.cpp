@@ -217,7 +217,24 @@ struct Role {
     std::string input;
     std::string out;
     std::string err;
+    // The name the user typed to read: its refusal says what it is.
+    bool says_what_it_is = false;
 };
+
+// The program's words for a kind it refuses to read.
+std::string refused_kind(Kind kind) {
+    switch (kind) {
+        case Kind::fifo:
+        case Kind::fifo_with_reader:
+            return "a FIFO, not a file";
+        case Kind::socket:
+            return "a socket, not a file";
+        case Kind::directory:
+            return "a directory, not a file";
+        default:
+            return "a device, not a file";
+    }
+}
 
 const Role kInputRoles[] = {
     {"CutSource",
@@ -226,14 +243,16 @@ const Role kInputRoles[] = {
      {"c", "SRC", "1000"},
      "",
      "",
-     "\nERROR OPENNING SOURCE FILE!!!" + kCutFailed},
+     "\nERROR OPENNING SOURCE FILE!!!" + kCutFailed,
+     true},
     {"View",
      "C.ZEP",
      [](const TempDir&) {},
      {"v", "C.ZEP"},
      "",
      "",
-     "\n\t Could not open file...." + kViewFailed},
+     "\n\t Could not open file...." + kViewFailed,
+     true},
     {"PasteChunk",
      "R0000000.ZEP",
      [](const TempDir&) {},
@@ -278,7 +297,12 @@ TEST_P(FileKinds, AreRefusedWithoutWaiting) {
         run_zep(dir.path(), role.args, {.input = role.input, .deadline = std::chrono::seconds(10)});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, role.out);
-    EXPECT_EQ(r.err, role.err);
+    std::string err = role.err;
+    if (role.says_what_it_is) {
+        err.insert(err.find("\nTerminal Error"),
+                   "\nZEP: " + std::string(role.special) + ": " + refused_kind(kind));
+    }
+    EXPECT_EQ(r.err, err);
     if (kind == Kind::fifo_with_reader) {
         EXPECT_EQ(file.received(), "");
     }

@@ -79,7 +79,8 @@ TEST_P(ViewFails, SaysWhyAndFails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ViewFails,
-    ::testing::Values(FailCase{"Missing", std::nullopt, "\n\t Could not open file...."},
+    ::testing::Values(FailCase{"Missing", std::nullopt,
+                               "\n\t Could not open file....\nZEP: CHUNK.ZEP: " + no_such_file()},
                       FailCase{"Empty", "", "\n\tError in READING"},
                       FailCase{"EighteenBytes", header("A", 1, 0, 19).substr(0, 18),
                                "\n\tError in READING"}),

@@ -202,6 +202,23 @@ std::optional<FileId> FakeFileSystem::identify(const char* path) {
     return FileId{kFakeVolume, node->serial, 0};
 }
 
+FileKind FakeFileSystem::kind_of(const char* path) {
+    const std::shared_ptr<FakeNode> node = resolve(path);
+    if (!node) {
+        return FileKind::missing;
+    }
+    switch (node->kind) {
+        case FakeKind::regular:
+            return FileKind::file;
+        case FakeKind::directory:
+            return FileKind::directory;
+        case FakeKind::fifo:
+            return FileKind::fifo;
+        default:
+            return FileKind::device;
+    }
+}
+
 bool FakeFileSystem::is_link(const char* path) {
     const auto found = names_.find(path);
     return found != names_.end() && !found->second.node;

@@ -60,6 +60,7 @@ class FakeFileSystem final : public FileSystem {
     Reopened open_existing(const char* path, Links links) override;
     std::optional<FileId> identify(const char* path) override;
     bool is_link(const char* path) override;
+    FileKind kind_of(const char* path) override;
     int rename_file(const char* from, const char* to, Replace replace) override;
     int remove_file(const char* path) override;
     void remove_on_signal(const char* path) override;

@@ -95,6 +95,26 @@ bool is_link(const char* path) {
     return ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+FileKind kind_of(const char* path) {
+    struct stat st {};
+    if (::stat(path, &st) != 0) {
+        return FileKind::missing;
+    }
+    if (S_ISREG(st.st_mode)) {
+        return FileKind::file;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return FileKind::directory;
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        return FileKind::fifo;
+    }
+    if (S_ISSOCK(st.st_mode)) {
+        return FileKind::socket;
+    }
+    return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? FileKind::device : FileKind::other;
+}
+
 int rename_file(const char* from, const char* to, Replace replace) {
     if (replace == Replace::existing) {
         return ::rename(from, to) == 0 ? 0 : errno;

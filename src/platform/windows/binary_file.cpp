@@ -8,9 +8,11 @@
 #include <string>
 
 #include "platform/copy_rules.h"
+#include "platform/names.h"
 #include "platform/windows/file_rules.h"
 #include "platform/windows/io.h"
 #include "platform/windows/text.h"
+#include "text/device_names.h"
 
 namespace zep {
 
@@ -87,6 +89,20 @@ std::optional<FileId> identify_stream(int fd) {
 
 bool is_link(const char* path) {
     return is_reparse_point(attributes_of(path));
+}
+
+FileKind kind_of(const char* path) {
+    const std::string_view name(path);
+    const std::size_t separator = name.find_last_of(path_separators());
+    if (is_windows_device_name(
+            name.substr(separator == std::string_view::npos ? 0 : separator + 1))) {
+        return FileKind::device;
+    }
+    const DWORD attributes = attributes_of(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return FileKind::missing;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::directory : FileKind::file;
 }
 
 std::string error_text(int code) {
