@@ -164,13 +164,37 @@ bool fill_sums(SetCompanion& sums, const std::vector<CompanionLine>& lines,
 
 }  // namespace
 
+namespace {
+
+// The companion at `path` as the set named like `chunk_base` would have it;
+// nothing where it cannot be read or is not in the form.
+std::optional<SetCompanion> companion_at(const std::string& path, std::string_view chunk_base,
+                                         FileSystem& fs) {
+    const FilePtr file = fs.open_read(path.c_str(), Links::follow);
+    if (!file->is_open()) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> text = read_small(*file);
+    const auto lines = text ? parse_sum_lines(*text) : std::nullopt;
+    SetCompanion sums;
+    sums.path = path;
+    if (!lines || !fill_sums(sums, *lines, chunk_base)) {
+        return std::nullopt;
+    }
+    return sums;
+}
+
+std::string companion_path(const std::string& chunk_path, std::string_view chunk_base) {
+    return chunk_path.substr(0, chunk_path.size() - chunk_base.size()) + companion_name(chunk_base);
+}
+
+}  // namespace
+
 FoundCompanion read_companion(const std::string& chunk_path, std::string_view chunk_base,
                               RunFiles& files, FileSystem& fs) {
     FoundCompanion found;
-    found.sums.path =
-        chunk_path.substr(0, chunk_path.size() - chunk_base.size()) + companion_name(chunk_base);
-    const std::string& path = found.sums.path;
-    const std::optional<FileId> id = fs.identify(path.c_str());
+    found.sums.path = companion_path(chunk_path, chunk_base);
+    const std::optional<FileId> id = fs.identify(found.sums.path.c_str());
     if (!id) {
         return found;
     }
@@ -180,16 +204,16 @@ FoundCompanion read_companion(const std::string& chunk_path, std::string_view ch
         return found;
     }
     found.is = CompanionState::unusable;
-    const FilePtr file = fs.open_read(path.c_str(), Links::follow);
-    if (!file->is_open()) {
-        return found;
-    }
-    const std::optional<std::string> text = read_small(*file);
-    const auto lines = text ? parse_sum_lines(*text) : std::nullopt;
-    if (lines && fill_sums(found.sums, *lines, chunk_base)) {
+    if (std::optional<SetCompanion> sums = companion_at(found.sums.path, chunk_base, fs)) {
+        found.sums = std::move(*sums);
         found.is = CompanionState::used;
     }
     return found;
+}
+
+std::optional<SetCompanion> peek_companion(const std::string& chunk_path,
+                                           std::string_view chunk_base, FileSystem& fs) {
+    return companion_at(companion_path(chunk_path, chunk_base), chunk_base, fs);
 }
 
 }  // namespace zep

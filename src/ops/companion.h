@@ -81,5 +81,9 @@ struct FoundCompanion {
 // the survey of the set decides (ops/survey.h).
 FoundCompanion read_companion(const std::string& chunk_path, std::string_view chunk_base,
                               RunFiles& files, FileSystem& fs);
+// The same for a look that only names the set, whatever the run's streams
+// reach: nothing where there is no companion in the form.
+std::optional<SetCompanion> peek_companion(const std::string& chunk_path,
+                                           std::string_view chunk_base, FileSystem& fs);
 
 }  // namespace zep

@@ -220,6 +220,30 @@ struct CutCompanion {
     }
 };
 
+// The original an existing chunk at `chunk` belongs to, where that is not
+// the one this cut stores as `stored` (`base` in full): by the companion's
+// full name where it names that set, else by the chunk's header. Nothing
+// where it is this original's, or no chunk at all. Six bytes of prefix
+// are soon shared (report-2025.pdf, report-2026.pdf).
+std::optional<std::string> other_original(const ChunkName& chunk, int number,
+                                          std::string_view stored, std::string_view base,
+                                          FileSystem& fs) {
+    const FoundFile found = look_at(chunk.str(), fs);
+    // Only a file with a chunk's header of this number is anyone's chunk.
+    if (!found.header || found.header->name().empty() || found.header->file_num != number ||
+        found.header->num_files <= number || found.header->num_files > MAX_CHUNKS) {
+        return std::nullopt;
+    }
+    const std::optional<SetCompanion> companion = peek_companion(chunk.str(), chunk.base(), fs);
+    const bool named =
+        companion && cut_stores_in_any_case(companion->original_name, found.header->name());
+    if (same_ignoring_ascii_case(found.header->name(), stored) &&
+        (!named || same_ignoring_ascii_case(companion->original_name, base))) {
+        return std::nullopt;
+    }
+    return named ? companion->original_name : std::string(found.header->name());
+}
+
 // What every chunk of one cut shares.
 struct Cut {
     std::string_view path;
@@ -230,23 +254,56 @@ struct Cut {
     const Run& run;
     Console& con;
     std::unique_ptr<CutCompanion> sums;  // where checksums are made
+    std::string stored;                  // the name the headers store
+    // Another original whose chunk a yes replaced, and the header name its
+    // chunks hold.
+    std::optional<std::string> replaced;
+    std::string replaced_stored;
 
-    bool ask() {
+    bool ask(const ChunkName& chunk, int number) {
         if (all) {
             return true;
+        }
+        const std::optional<std::string> other =
+            other_original(chunk, number, stored, path.substr(base_offset(path)), run.fs);
+        if (other) {
+            print_limit(con, chunk.str(), "a chunk of " + *other);
         }
         con.out("\n File already exists. Replace? [Y/A/Q] :");
         const int key = ASKKEY(con, "yYaAqQ");
         all = key == 'a' || key == 'A';
-        return all || key == 'y' || key == 'Y';
+        const bool yes = all || key == 'y' || key == 'Y';
+        if (yes && other && !replaced) {
+            replaced = other;
+            if (const FoundFile found = look_at(chunk.str(), run.fs); found.header) {
+                replaced_stored = std::string(found.header->name());
+            }
+        }
+        return yes;
+    }
+
+    // After a cut that replaced another original's chunks: what is left of
+    // that set past this one's last chunk, one line a file.
+    void tell_what_is_left(std::int64_t num_files) {
+        if (!replaced) {
+            return;
+        }
+        ChunkName chunk = ChunkName::bare(path);
+        for (std::int64_t k = num_files; k < MAX_CHUNKS; ++k) {
+            chunk.MAKENAME(static_cast<int>(k));
+            const FoundFile found = look_at(chunk.str(), run.fs);
+            if (found.header && found.header->name() == replaced_stored) {
+                print_limit(con, chunk.str(), "left from the replaced set of " + *replaced);
+            }
+        }
     }
 
     // Opens a chunk file, asking before an existing one is replaced. False
     // when the cut stops here.
-    bool open_chunk(FilePtr& outptr, const ChunkName& outfilename) {
+    bool open_chunk(FilePtr& outptr, const ChunkName& outfilename, int number) {
         const Opened opened = open_for_writing(
             outptr, outfilename.c_str(), [&]() -> const RunFiles& { return protect; },
-            [&] { return ask(); }, run);
+            [&] { return ask(outfilename, number); }, run);
         if (opened == Opened::stopped) {
             return false;
         }
@@ -289,7 +346,7 @@ struct Cut {
                      std::int64_t data) {
         print_chunk_line(con, outfilename.str(), curhead.target_size);
         FilePtr outptr;
-        if (!open_chunk(outptr, outfilename)) {
+        if (!open_chunk(outptr, outfilename, curhead.file_num)) {
             return false;
         }
         write_header(*outptr, curhead);
@@ -377,7 +434,7 @@ int CUTME(Arguments args, const Run& run) {
     warn_if_names_cannot_travel(con, path, outfilename, curhead.name(), plan.num_files);
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
     files.keep(source->id, RunFile::source);
-    Cut cut{path, *srcptr, files, false, *array, run, con, {}};
+    Cut cut{path, *srcptr, files, false, *array, run, con, {}, std::string(curhead.name()), {}, {}};
     cut.sums = CHECKSUMS && plan.num_files > 0 ? std::make_unique<CutCompanion>() : nullptr;
     con.progress().set_run(source->size);
     if (!cut.write_chunks(plan, curhead, outfilename)) {
@@ -386,6 +443,7 @@ int CUTME(Arguments args, const Run& run) {
     if (cut.sums) {
         cut.sums->write(base, outfilename, cut.protect, run);
     }
+    cut.tell_what_is_left(plan.num_files);
     return 0;
 }
 

@@ -457,6 +457,55 @@ TEST(Cut, ReplaceQuestionOnATerminal) {
     EXPECT_EQ(read_file(dir / "README01.ZEP").size(), 1000u);
 }
 
+// Six bytes of prefix are soon shared: before the question about another
+// original's chunk, a line says whose it is (the companion's full name,
+// else the header's), and after a cut that replaced such chunks, a line for
+// each of that set's chunks left past the new set. A chunk of this same
+// original gets no line. Long names that store alike are told apart by the
+// companion.
+struct WhoseCase {
+    const char* name;
+    std::string first;   // the original cut first
+    std::string second;  // the original cut over it
+    std::string named;   // as the lines name the first
+    std::string prefix;  // of the chunk names
+    bool companion = true;
+};
+
+class WhoseChunk : public ::testing::TestWithParam<WhoseCase> {};
+
+TEST_P(WhoseChunk, IsSaidBeforeTheQuestionAndWhatIsLeftAfter) {
+    const WhoseCase& c = GetParam();
+    TempDir dir;
+    write_file(dir / c.first, pattern(350000, 1));
+    ASSERT_EQ(run_zep(dir.path(), {"c", c.first, "100000"}).status, 0);
+    if (!c.companion) {
+        ASSERT_EQ(::unlink((dir / (c.prefix + ".SUM")).c_str()), 0);
+    }
+    write_file(dir / c.second, pattern(250000, 2));
+    const Result r = run_zep(dir.path(), {"c", c.second, "100000"}, with_input("y\nA\n"));
+    EXPECT_EQ(r.status, 0);
+    const std::string& prefix = c.prefix;
+    EXPECT_EQ(r.err, "\nZEP: " + prefix + "00.ZEP: a chunk of " + c.named + "\nZEP: " + prefix +
+                         "01.ZEP: a chunk of " + c.named + "\nZEP: " + prefix +
+                         "03.ZEP: left from the replaced set of " + c.named);
+    EXPECT_TRUE(r.out.ends_with(cut_line(prefix + "02.ZEP", 50057, false) + success())) << r.out;
+    // Cut again from the same original: its own chunks, no line.
+    const Result again = run_zep(dir.path(), {"c", c.second, "100000"}, with_input("A\n"));
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WhoseChunk,
+    ::testing::Values(WhoseCase{"ByTheCompanion", "report-2025.pdf", "report-2026.pdf",
+                                "report-2025.pdf", "report"},
+                      WhoseCase{"StoredAlike", "holiday-video-1.mp4", "holiday-video-2.mp4",
+                                "holiday-video-1.mp4", "holida"},
+                      WhoseCase{"ByTheHeaderWithoutACompanion", "report-2025.pdf",
+                                "report-2026.pdf", "report-2025.", "report", false}),
+    zep::test::RowName());
+
 // Control keys, Backspace (as DEL and as ^H) and an escape sequence at the
 // question count as keys but take no cell: the echo of the answer stands
 // after the question, which stays as it was on the screen.
