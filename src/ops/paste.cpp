@@ -51,6 +51,7 @@ std::optional<ChunkName> open_first_chunk(FilePtr& srcptr, ChunkForms& forms,
             return srcfile;
         }
         const auto offer = [&] {
+            point_to_the_chunks_here(typed, "p", srcfile, run);
             if (!repairable) {
                 repairable = repair_would_rebuild(typed, run);
             }

@@ -411,6 +411,9 @@ bool Repair::take_survey() {
         if (!zero.header && !survey.recovery.present && !stand_in_for_chunk_zero(*name_, run_.fs)) {
             con_.err(zero.present ? kNoHeader.test_message : kMissing.test_message);
             con_.err(name_->str());
+            if (!zero.present) {
+                point_to_the_chunks_here(typed_, "r", *name_, run_);
+            }
             return false;
         }
         con_.err(NO_CHECKSUMS);

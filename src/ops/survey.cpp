@@ -6,6 +6,7 @@
 #include "chunk/companion_file.h"
 #include "chunk/recovery.h"
 #include "ops/messages.h"
+#include "platform/names.h"
 #include "platform/sha256.h"
 #include "text/ascii.h"
 
@@ -496,6 +497,24 @@ RecoveryState recovery_state(const SetSurvey& survey, FileSystem& fs) {
     }
     const bool current = !survey.trailer || vouched == survey.sums->chunks;
     return fits && current ? RecoveryState::up_to_date : RecoveryState::stale;
+}
+
+void point_to_the_chunks_here(std::string_view typed, std::string_view command,
+                              const ChunkName& missing, const Run& run) {
+    const std::size_t base_at = base_offset(typed);
+    if (base_at == 0 || run.fs.identify(missing.c_str())) {
+        return;
+    }
+    const std::string_view base = typed.substr(base_at);
+    ChunkForms here(base);
+    here.current.MAKENAME(0);
+    here.bytes.MAKENAME(0);
+    if (!run.fs.identify(here.current.c_str()) && !run.fs.identify(here.bytes.c_str())) {
+        return;
+    }
+    print_limit(run.con, missing.str(),
+                "the chunks are in the current directory: ZEP " + std::string(command) + " " +
+                    shell_word(base));
 }
 
 void tell_headers_original(const SetSurvey& survey, Console& con) {

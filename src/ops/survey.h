@@ -87,6 +87,13 @@ enum class RecoveryState {
 
 RecoveryState recovery_state(const SetSurvey& survey, FileSystem& fs);
 
+// Where `typed` names a directory that holds no chunk 00 (`missing`) and the
+// current directory holds one, a reason line with the command that finds
+// them there: a cut writes its chunks into the current directory, and
+// `ZEP t ../src/x.iso` after `ZEP c ../src/x.iso` looks in ../src.
+void point_to_the_chunks_here(std::string_view typed, std::string_view command,
+                              const ChunkName& missing, const Run& run);
+
 // The reason line for a chunk 00 whose header names another original than
 // the companion the typed name confirms.
 void tell_headers_original(const SetSurvey& survey, Console& con);

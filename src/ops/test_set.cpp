@@ -141,11 +141,12 @@ void tell_recovery(const SetSurvey& survey, std::string_view typed, bool whole, 
 // When chunk 00 cannot tell what the set is, the test can say only that:
 // its line, and a set of no chunks.
 int first_chunk_unreadable(const ChunkName& name, std::string_view typed_base,
-                           const Finding& finding, Console& con) {
+                           const Finding& finding, Console& con,
+                           const std::function<void()>& after = {}) {
     print_main_lines(con, typed_base, NameFrom::command_line);
     SetTest test(nullptr, con);
     test.record(name, {std::nullopt, finding});
-    return test.report(0);
+    return test.report(0, {}, {}, after);
 }
 
 }  // namespace
@@ -164,8 +165,13 @@ int TESTME(Arguments args, const Run& run) {
         return -1;
     }
     if (survey.by == DefinedBy::nothing) {
-        return first_chunk_unreadable(survey.name, typed_base,
-                                      survey.chunks.front().present ? kNoHeader : kMissing, con);
+        const bool missing = !survey.chunks.front().present;
+        return first_chunk_unreadable(survey.name, typed_base, missing ? kMissing : kNoHeader, con,
+                                      [&] {
+                                          if (missing) {
+                                              point_to_the_chunks_here(path, "t", survey.name, run);
+                                          }
+                                      });
     }
     SetStart start;
     start.origfile = survey.origfile;

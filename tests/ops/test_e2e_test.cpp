@@ -1,6 +1,8 @@
 // ZEP t FILE: the set the paste would read, checked and reported chunk by
 // chunk, with nothing written and nothing asked. Runs against ZEP.EXE under
 // wine too.
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 
@@ -272,6 +274,31 @@ TEST(SetTest, TheLetterIsTakenInEitherCaseWithExactlyOneName) {
     const Result extra = run_zep(dir.path(), {"t", "README.TXT", "1000"});
     EXPECT_EQ(extra.status, 255);
     EXPECT_EQ(extra.out, kUsage);
+}
+
+// A cut writes its chunks into the current directory; the test, the
+// paste and the repair of the same path look in the path's. Where only the
+// current directory holds chunk 00, each says so with the command that
+// finds it.
+TEST(WhereTheChunksAre, EachCommandPointsToTheCurrentDirectory) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "src").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "work").c_str(), 0755), 0);
+    write_file(dir / "src/x.iso", pattern(3000, 4));
+    const std::string work = dir / "work";
+    ASSERT_EQ(run_zep(work, {"c", "../src/x.iso", "1000"}).status, 0);
+    const std::string missing_zero = "../src/x0000000.ZEP";
+    const std::string pointer =
+        "\nZEP: " + missing_zero + ": the chunks are in the current directory: ZEP ";
+    const Result test = run_zep(work, {"t", "../src/x.iso"});
+    EXPECT_EQ(test.err, "\nCHUNK MISSING:\t" + missing_zero + pointer + "t x.iso" + kTestFailed);
+    const Result paste = run_zep(work, {"p", "../src/x.iso"}, with_input("a\n"));
+    EXPECT_EQ(paste.err, pointer + "p x.iso" + missing(missing_zero) + kPasteFailed);
+    const Result repair = run_zep(work, {"r", "../src/x.iso"});
+    EXPECT_EQ(repair.err, "\nCHUNK MISSING:\t" + missing_zero + pointer + "r x.iso" +
+                              "\nTerminal Error in REPAIR!!!! PROCESS TERMINATED...");
+    // Found where they are, nothing is added.
+    EXPECT_EQ(run_zep(work, {"t", "x.iso"}).err, "");
 }
 
 }  // namespace
