@@ -163,16 +163,29 @@ std::string listed(const Refused& found) {
 // cannot be copied onto a FAT stick or pasted on Windows. The names are the
 // set's and stay; the user hears it once, before the first chunk, while the
 // original can still be renamed and cut again.
+//
+// The full name counts as well as the stored one: the companion carries it,
+// and the paste on Windows rebuilds under it. So do the names Windows keeps
+// for its devices (CON.txt, aux.c), which it refuses to rebuild under.
 void warn_if_names_cannot_travel(Console& con, std::string_view path, const ChunkName& chunk,
                                  std::string_view stored, std::int64_t num_files) {
-    const Refused found = refused_in({chunk.prefix(), stored});
-    if (num_files == 0 || (found.printable.empty() && !found.control)) {
+    if (num_files == 0) {
         return;
     }
-    print_limit(con, path,
-                "the set's names hold " + listed(found) +
-                    ", which Windows and FAT sticks refuse (: * ? \" < > | and control "
-                    "characters): rename the file and cut again before the set travels");
+    const std::string_view base = path.substr(base_offset(path));
+    const Refused found = refused_in({chunk.prefix(), stored, base});
+    if (!found.printable.empty() || found.control) {
+        print_limit(con, path,
+                    "the set's names hold " + listed(found) +
+                        ", which Windows and FAT sticks refuse (: * ? \" < > | and control "
+                        "characters): rename the file and cut again before the set travels");
+    }
+    if (is_windows_device_name(base) || is_windows_device_name(stored)) {
+        print_limit(con, path,
+                    "Windows keeps this name for a device (CON, PRN, AUX, NUL, COM0-9, LPT0-9, "
+                    "CONIN$, CONOUT$, with any extension) and will not paste the set: rename the "
+                    "file and cut again before the set travels");
+    }
 }
 
 // Whether standard output or error is one of the chunk files the cut will

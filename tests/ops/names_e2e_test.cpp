@@ -160,8 +160,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TravelCase{"ColonAndQuestionMark", "Q&A: live?.mp4", "\":\" and \"?\""},
                       TravelCase{"OnlyInTheStoredName", "report<1>.txt", "\"<\" and \">\""},
                       TravelCase{"ControlCharacter", "tab\there", "control characters"},
-                      TravelCase{"Several", "a|b*c\"d.txt", "\"|\", \"*\" and \"\"\""}),
+                      TravelCase{"Several", "a|b*c\"d.txt", "\"|\", \"*\" and \"\"\""},
+                      // The companion carries the full name, and Windows
+                      // rebuilds under it.
+                      TravelCase{"OnlyPastTheStoredBytes", "Quarterly Report?.pdf", "\"?\""}),
     RowName());
+
+// A name Windows keeps for a device is told the same way.
+TEST(NamesThatCannotTravel, DeviceNamesAreToldOnce) {
+    ZEP_POSIX_BUILD_ONLY();  // Windows makes no such names
+    for (const std::string name : {"CON.txt", "aux.c", "nul", "COM1.log", "lpt9 .txt"}) {
+        TempDir dir;
+        write_file(dir / name, pattern(300));
+        const Result r = run_zep(dir.path(), {"c", name, "200"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "\nZEP: " + name +
+                             ": Windows keeps this name for a device (CON, PRN, AUX, NUL, COM0-9, "
+                             "LPT0-9, CONIN$, CONOUT$, with any extension) and will not paste the "
+                             "set: rename the file and cut again before the set travels")
+            << name;
+    }
+    TempDir dir;
+    write_file(dir / "console.txt", pattern(300));
+    EXPECT_EQ(run_zep(dir.path(), {"c", "console.txt", "200"}).err, "");
+}
 
 TEST(NamesThatCannotTravel, AnOrdinaryNameHearsNothing) {
     TempDir dir;

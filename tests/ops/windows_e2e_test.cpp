@@ -110,6 +110,31 @@ TEST(Windows, ARepairByANameInAnotherCaseWritesTheSetsOwnNames) {
     EXPECT_TRUE(read_file(dir / "REPORT.PDF") == source);
 }
 
+// What the cut on Linux warns of is what the paste here refuses, name by
+// name: the two builds' rules for a name Windows will not take agree.
+TEST(Windows, TheCutsWarningsAreTheRefusalsHere) {
+    for (const std::string name : {"CON.txt", "aux.c", "COM1.log", "Quarterly Report?.pdf",
+                                   "plain.txt", "console.txt", "Ann Müller.txt", "LPT10.txt"}) {
+        TempDir dir;
+        write_file(dir / name, pattern(300, 3));
+        const std::string warnings = dir / "warnings";
+        ASSERT_EQ(std::system(("cd '" + dir.path() + "' && '" ZEP_NATIVE_BINARY "' c '" + name +
+                               "' 200 >/dev/null 2>'" + warnings + "' </dev/null")
+                                  .c_str()),
+                  0)
+            << name;
+        const bool warned = !read_file(warnings).empty();
+        ASSERT_EQ(::unlink((dir / name).c_str()), 0);
+        ASSERT_EQ(::unlink(warnings.c_str()), 0);
+        const Result paste = run_zep(dir.path(), {"p", name}, kUtf8);
+        EXPECT_EQ(paste.status != 0, warned) << name << paste.err;
+        if (warned) {
+            EXPECT_NE(paste.err.find("UNSAFE FILE NAME IN HEADER!!!"), std::string::npos)
+                << name << paste.err;
+        }
+    }
+}
+
 // The companion travels with the set: either build catches a chunk that
 // was damaged on the way from the other.
 TEST(Windows, ADamagedChunkIsCaughtOnBothSystems) {

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "support/run_zep.h"
-
 namespace zep::test {
 
 std::string header(const std::string& name, int num_files, int file_num, long target_size) {
@@ -36,10 +34,6 @@ std::string cut_line(const std::string& chunk, long size, bool fresh) {
 std::string paste_line(const std::string& chunk, long size) {
     return "\nOUTFILENAME:\t" + chunk + "\tTARGETSIZE:\t" + std::to_string(size) +
            "\tGood Openning...";
-}
-
-std::string no_such_file() {
-    return under_runner() ? "File not found" : "No such file or directory";
 }
 
 std::string missing(const std::string& path) {

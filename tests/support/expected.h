@@ -85,9 +85,6 @@ std::string cut_line(const std::string& chunk, long size, bool fresh = true);
 std::string paste_line(const std::string& chunk, long size);
 // The missing-chunk question.
 std::string missing(const std::string& path);
-// The system's words for a file that is not there: strerror's, or what
-// wine's FormatMessage says for ERROR_FILE_NOT_FOUND.
-std::string no_such_file();
 // The copy's position diagnostic and its write error.
 std::string diagnostic(const char* label, long reported, long expected);
 // The header view's four lines.

@@ -87,6 +87,10 @@ void cut_set(const std::string& dir, const std::string& original, const std::str
     }
 }
 
+std::string no_such_file() {
+    return under_runner() ? "File not found" : "No such file or directory";
+}
+
 bool under_runner() {
 #ifdef ZEP_RUNNER
     return true;

@@ -63,6 +63,10 @@ void cut_set(const std::string& dir, const std::string& original, const std::str
 // what needs a pseudo-terminal, rlimits, POSIX signals or POSIX file kinds
 // is then the POSIX build's test only.
 bool under_runner();
+// The system's words for a file that is not there, as the program under
+// test says them: strerror's, or what wine's FormatMessage says for
+// ERROR_FILE_NOT_FOUND.
+std::string no_such_file();
 
 #define ZEP_POSIX_BUILD_ONLY()                                                  \
     do {                                                                        \
