@@ -80,7 +80,8 @@ _zep_originals() {
     _zep_is_chunk_zero $name ${chunk:t} || continue
     originals+=("$dir$name")
   done
-  compadd -Q -f -- $originals
+  # Quoted as the command line needs them: "Ann Müller" is one word.
+  compadd -f -- $originals
 }
 
 _ZEP() {

@@ -6,8 +6,13 @@ emulate -R zsh
 completion=$1
 zep=$2
 typeset -a offered
+# A name offered with -Q goes onto the command line unquoted, so that a
+# name with a space becomes two words: recorded as such.
 compadd() {
-  while [[ $# -gt 0 && $1 != -- ]]; do shift; done
+  while [[ $# -gt 0 && $1 != -- ]]; do
+    [[ $1 == -Q ]] && offered+=("<unquoted>")
+    shift
+  done
   shift
   offered+=("$@")
 }
