@@ -348,6 +348,7 @@ class Repair {
     bool write_mended_companion(const PassResult& result);
     void say_mended();
     bool companion_may_be_written();
+    bool output_holds();
     // Every chunk whose header is right but `without`, for the pass; by
     // number, none for the others.
     std::vector<Source*> add_chunks(StripePass& stripes, int without, PassResult& result);
@@ -575,7 +576,10 @@ void Repair::print_lines(const std::vector<int>& bad, RecoveryIs recovery) {
                            chunk.header ? chunk.header->target_size : -1, word);
     }
     // Its header's size is the last chunk's, not its own: not shown.
-    print_checked_line(con_, recovery_path_, -1, words_for(recovery).word);
+    // None made yet, and none named: the first run of r on a set, not a loss.
+    const bool none_yet = recovery == RecoveryIs::missing && !sums_.recovery;
+    print_checked_line(con_, recovery_path_, -1,
+                       none_yet ? std::string_view("NOT MADE YET") : words_for(recovery).word);
 }
 
 std::vector<int> Repair::bad_after(const PassResult& result) const {
@@ -668,6 +672,12 @@ bool Repair::open_out(const Target& target) {
         con_.err(refusal);
         con_.err(final_path);
         print_reason(con_, out_->path(), out_->file(), NameFrom::command_line);
+        if (is_name_taken(out_->file().error())) {
+            // Never replaced: it may be a user's. A run ended by SIGKILL or a
+            // power cut leaves one.
+            print_limit(con_, out_->path(),
+                        "a run of ZEP r that was killed left it: remove it and run ZEP r again");
+        }
         out_.reset();
         return false;
     }
@@ -709,7 +719,19 @@ bool Repair::write_companion_line(const Digest& digest, const PassResult& result
     return true;
 }
 
+// Whether what the run printed so far reached standard output: checked
+// before the first rename, so that an output that already fails ends the
+// run with nothing changed (a failure on the last lines still fails it,
+// with the files in place).
+bool Repair::output_holds() {
+    con_.flush();
+    return con_.out_error() == 0;
+}
+
 int Repair::finish_recovery(const PassResult& result) {
+    if (!output_holds()) {
+        return -1;
+    }
     const Replace replace =
         run_.fs.identify(recovery_path_.c_str()) ? Replace::existing : Replace::never;
     const int error =
@@ -750,7 +772,7 @@ int Repair::finish_chunk(int number, const PassResult& result) {
         mended.lines_damaged.push_back(number);
     }
     const bool mends = !result.write_failed && companion_to_mend(mended);
-    if (mends && !write_mended_companion(mended)) {
+    if (!output_holds() || (mends && !write_mended_companion(mended))) {
         return -1;
     }
     const Replace replace =
@@ -790,7 +812,7 @@ void Repair::say_mended() {
 }
 
 int Repair::mend_companion(const PassResult& result) {
-    if (!write_mended_companion(result)) {
+    if (!output_holds() || !write_mended_companion(result)) {
         return -1;
     }
     say_mended();

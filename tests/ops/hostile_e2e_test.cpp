@@ -383,6 +383,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "y\n",
                  "",
                  [](const TempDir& dir) { EXPECT_EQ(read_file(dir / "R.TXT"), pattern(2000, 7)); }},
+        // The repair finds its output failing before it renames a file, and
+        // changes nothing.
+        FullCase{"RepairChangesNothing",
+                 [](const TempDir& dir) {
+                     cut_set(dir.path(), "R.TXT", pattern(2000, 7), "1000", Original::removed);
+                 },
+                 {"r", "R.TXT"},
+                 "",
+                 "\nTerminal Error in REPAIR!!!! PROCESS TERMINATED...",
+                 [](const TempDir& dir) {
+                     EXPECT_EQ(list_dir(dir.path()),
+                               "R00000.SUM R0000000.ZEP R0000001.ZEP R0000002.ZEP");
+                 }},
         FullCase{"FailedPaste",
                  [](const TempDir&) {},
                  {"p", "R.TXT"},

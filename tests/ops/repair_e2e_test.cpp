@@ -131,7 +131,7 @@ TEST(Repair, MakesTheRecoveryFileAndItsLineThenHasNothingToDo) {
     const Set set = cut_readme(dir, pattern(2000, 3), 1000);
     const Result made = repair(dir);
     EXPECT_EQ(made.status, 0) << made.err;
-    EXPECT_EQ(made.out, main_lines("README.TXT") + lines_for(set) + recovery_line("MISSING") +
+    EXPECT_EQ(made.out, main_lines("README.TXT") + lines_for(set) + recovery_line("NOT MADE YET") +
                             "\nRECOVERY WRITTEN:\tREADME.REC" + success());
     EXPECT_EQ(made.err, "");
     EXPECT_TRUE(read_file(dir / "README.REC") == expected_recovery(dir, set));
@@ -447,6 +447,27 @@ TEST(Repair, NeverRenamesOverALinkAtTheLostChunksName) {
     EXPECT_EQ(::readlink((dir / "README01.ZEP").c_str(), target, sizeof target - 1), 7);
 }
 
+// A passing file a killed run left is never replaced; the run says what to
+// do about it.
+TEST(Repair, APassingFileLeftByAKilledRunIsNamedWithTheWayOut) {
+    TempDir dir;
+    made_set(dir);
+    flip(dir, "README.REC", 300);
+    write_file(dir / "README.REC.TMP", "what a killed run left");
+    const auto before = snapshot(dir.path());
+    const Result r = repair(dir);
+    EXPECT_EQ(r.status, 255);
+    // The system's words for a taken name between the two.
+    EXPECT_TRUE(r.err.starts_with("\nRECOVERY NOT WRITTEN:\tREADME.REC\nZEP: README.REC.TMP: "))
+        << r.err;
+    EXPECT_TRUE(
+        r.err.ends_with("\nZEP: README.REC.TMP: a run of ZEP r that was killed left it: "
+                        "remove it and run ZEP r again" +
+                        kRepairFailed))
+        << r.err;
+    EXPECT_TRUE(snapshot(dir.path()) == before);
+}
+
 // A file ZEP r would replace is never one with another name: a recovery
 // file or a companion with a second link stays, and an up-to-date set
 // needs no write, whatever links its companion has.
@@ -518,7 +539,7 @@ TEST(Repair, ASetOfOneChunkGetsASecondCopyOfItsData) {
     const Set set = cut_readme(dir, pattern(500, 5), 1000);
     const Result r = repair(dir);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, main_lines("README.TXT") + lines_for(set) + recovery_line("MISSING") +
+    EXPECT_EQ(r.out, main_lines("README.TXT") + lines_for(set) + recovery_line("NOT MADE YET") +
                          "\nRECOVERY WRITTEN:\tREADME.REC\tA SECOND COPY OF THE ONE CHUNK" +
                          success());
     EXPECT_TRUE(read_file(dir / "README.REC") ==

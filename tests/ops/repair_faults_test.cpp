@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"r", "R.TXT"},
                   "",
                   255,
-                  lines("MISSING"),
+                  lines("NOT MADE YET"),
                   "\nRECOVERY NOT WRITTEN:\tR00000.REC" +
                       reason("R00000.REC.TMP", codes::kNoSpace) + kRepairFailed,
                   kSet,
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"r", "R.TXT"},
                   "",
                   255,
-                  lines("MISSING"),
+                  lines("NOT MADE YET"),
                   "\nRECOVERY NOT WRITTEN:\tR00000.REC" + reason("R00000.REC", codes::kDenied) +
                       kRepairFailed,
                   kSet,
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"r", "R.TXT"},
                   "",
                   255,
-                  lines("MISSING"),
+                  lines("NOT MADE YET"),
                   "\nCHECKSUMS NOT WRITTEN:\tR00000.SUM" + reason("R00000.SUM", codes::kIo) +
                       kRepairFailed,
                   "R00000.REC " + kSet,
