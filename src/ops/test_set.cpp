@@ -11,6 +11,7 @@
 
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
+#include "chunk/recovery.h"
 #include "ops/chunk_set.h"
 #include "ops/companion.h"
 #include "ops/messages.h"
@@ -45,6 +46,14 @@ class SetTest {
         if (found.line_damaged) {
             note(kLineDamaged, name.str(), NameFrom::command_line);
         }
+    }
+
+    // The original's size as the set tells it: every chunk but the last of
+    // chunk 00's size, and the last one's; nothing where what is present
+    // does not tell the last one's.
+    void set_original_size(std::optional<std::int64_t> size) {
+        sized_ = true;
+        original_size_ = size;
     }
 
     // The first finding, with the name it is about.
@@ -83,7 +92,13 @@ class SetTest {
         con_.out("\nCHUNKS:\t");
         con_.out(count);
         con_.out("\tORIGINAL SIZE:\t");
-        con_.out(data_);
+        if (original_size_) {
+            con_.out(*original_size_);
+        } else if (sized_) {
+            con_.out("UNKNOWN");
+        } else {
+            con_.out(data_);
+        }
         con_.out("\tCHECKSUMS:\t");
         con_.out(hash_failed_                            ? "FAILED"
                  : hashes_ != nullptr && !first_finding_ ? "VERIFIED"
@@ -113,6 +128,8 @@ class SetTest {
     CompanionCheck* hashes_;
     Console& con_;
     std::int64_t data_ = 0;
+    bool sized_ = false;
+    std::optional<std::int64_t> original_size_;
     int bad_chunks_ = 0;
     bool hash_failed_ = false;
     std::optional<Finding> first_finding_;
@@ -136,6 +153,22 @@ void tell_recovery(const SetSurvey& survey, std::string_view typed, bool whole, 
         run.con.out(shell_word(typed));
         run.con.out(" writes it anew");
     }
+}
+
+// The original's size where the set tells it: chunk 00's size for every
+// chunk but the last, and the last one's from its header (`last_size`,
+// where that is of the set) or else from the recovery file's.
+std::optional<std::int64_t> original_size(const SetSurvey& survey, std::int64_t count,
+                                          std::optional<std::int32_t> last_size) {
+    const HEADER_FOR_CHOP& first = survey.first;
+    const std::optional<HEADER_FOR_CHOP>& recovery = survey.recovery.header;
+    if (!last_size && recovery && is_recovery_of(*recovery, first.name(), first.num_files)) {
+        last_size = recovery->target_size;
+    }
+    if (!last_size || first.target_size < HEADER_SIZE) {
+        return std::nullopt;
+    }
+    return (count - 1) * (first.target_size - HEADER_SIZE) + (*last_size - HEADER_SIZE);
 }
 
 // When chunk 00 cannot tell what the set is, the test can say only that:
@@ -184,9 +217,17 @@ int TESTME(Arguments args, const Run& run) {
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
     SetWalk walk(survey.name, survey.first, hashes, WhenMissing::record, *array, run);
     SetTest test(hashes, con);
+    std::optional<std::int32_t> last_size;
     for (int number = 0; number < std::min<std::int64_t>(walk.count(), MAX_CHUNKS); ++number) {
         const Inspected found = walk.inspect(number);
         test.record(walk.name(number), found);
+        if (number == walk.count() - 1 && found.header &&
+            !judge_header(survey.first, *found.header, number)) {
+            last_size = found.header->target_size;
+        }
+    }
+    if (walk.count() <= MAX_CHUNKS) {
+        test.set_original_size(original_size(survey, walk.count(), last_size));
     }
     test.check_set(start.origfile, forms, walk.count());
     return test.report(

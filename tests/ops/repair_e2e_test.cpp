@@ -649,7 +649,7 @@ TEST(Repair, TheTestAndThePastePointToIt) {
     EXPECT_EQ(test.status, 255);
     EXPECT_EQ(test.out, main_lines("README.TXT") + row(0, 1000) +
                             "\nCHECKED:\tREADME01.ZEP\tMISSING" + row(2, 57) +
-                            "\nCHUNKS:\t3\tORIGINAL SIZE:\t1019\tCHECKSUMS:\tNOT VERIFIED"
+                            "\nCHUNKS:\t3\tORIGINAL SIZE:\t2000\tCHECKSUMS:\tNOT VERIFIED"
                             "\nREPAIRABLE:\tZEP r README.TXT");
     const Result paste = run_zep(dir.path(), {"p", "README.TXT"}, with_input("a\n"));
     EXPECT_EQ(paste.status, 255);
@@ -786,7 +786,7 @@ TEST(Repair, TheTestReadsTheSetByTheRecoveryFileWhereChunkZeroCannot) {
     const Result lost = run_zep(one.path(), {"t", "README.TXT"});
     EXPECT_EQ(lost.status, 255);
     EXPECT_EQ(lost.out, main_lines("README.TXT") + "\nCHECKED:\tREADME00.ZEP\tMISSING" +
-                            "\nCHUNKS:\t1\tORIGINAL SIZE:\t0\tCHECKSUMS:\tNOT VERIFIED"
+                            "\nCHUNKS:\t1\tORIGINAL SIZE:\t500\tCHECKSUMS:\tNOT VERIFIED"
                             "\nREPAIRABLE:\tZEP r README.TXT");
 }
 

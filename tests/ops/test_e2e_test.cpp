@@ -26,9 +26,13 @@ std::string checked(const std::string& chunk, long size, const std::string& word
     return "\nCHECKED:\t" + chunk + "\tTARGETSIZE:\t" + std::to_string(size) + "\t" + word;
 }
 
+std::string summary(int chunks, const std::string& size, const std::string& checksums) {
+    return "\nCHUNKS:\t" + std::to_string(chunks) + "\tORIGINAL SIZE:\t" + size + "\tCHECKSUMS:\t" +
+           checksums;
+}
+
 std::string summary(int chunks, long size, const std::string& checksums) {
-    return "\nCHUNKS:\t" + std::to_string(chunks) + "\tORIGINAL SIZE:\t" + std::to_string(size) +
-           "\tCHECKSUMS:\t" + checksums;
+    return summary(chunks, std::to_string(size), checksums);
 }
 
 // README.TXT, 2,000 bytes, cut by the program at 1,000: chunks of 1,000,
@@ -108,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SetTest,
                                              checked("README00.ZEP", 1000) +
                                                  "\nCHECKED:\tREADME01.ZEP\tMISSING" +
                                                  checked("README02.ZEP", 57) +
-                                                 summary(3, 1019, "NOT VERIFIED"),
+                                                 summary(3, 2000, "NOT VERIFIED"),
                                              "\nCHUNK MISSING:\tREADME01.ZEP"},
                                     TestCase{
                                         "HeadersDisagreeOnTheCount",
@@ -138,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SetTest,
                                         checked("README00.ZEP", 1000) +
                                             checked("README01.ZEP", 1000) +
                                             checked("README02.ZEP", 57, "OUT OF SEQUENCE") +
-                                            summary(3, 2000, "NOT VERIFIED"),
+                                            summary(3, "UNKNOWN", "NOT VERIFIED"),
                                         "\nCHUNK OUT OF SEQUENCE:\tREADME02.ZEP"},
                                     TestCase{"ChunkOfTheWrongSize",
                                              [](const TempDir& dir) {
@@ -152,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SetTest,
                                              checked("README00.ZEP", 1000) +
                                                  checked("README01.ZEP", 990, "WRONG SIZE") +
                                                  checked("README02.ZEP", 57) +
-                                                 summary(3, 1990, "NOT VERIFIED"),
+                                                 summary(3, 2000, "NOT VERIFIED"),
                                              "\nCHUNK OF WRONG SIZE:\tREADME01.ZEP"},
                                     // The paste ignores bytes after a chunk's data: a finding only
                                     // where the companion says the chunk ended there.
@@ -191,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SetTest,
                                              "\nCHECKED:\tREADME00.ZEP\tMISSING" +
                                                  checked("README01.ZEP", 1000) +
                                                  checked("README02.ZEP", 57) +
-                                                 summary(3, 1019, "NOT VERIFIED"),
+                                                 summary(3, 2000, "NOT VERIFIED"),
                                              "\nCHUNK MISSING:\tREADME00.ZEP"},
                                     TestCase{"ChunkZeroMissingAndAnotherDamaged",
                                              [](const TempDir& dir) {
@@ -205,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SetTest,
                                              "\nCHECKED:\tREADME00.ZEP\tMISSING" +
                                                  checked("README01.ZEP", 1000) +
                                                  checked("README02.ZEP", 57, "CHECKSUM MISMATCH") +
-                                                 summary(3, 1019, "FAILED"),
+                                                 summary(3, 2000, "FAILED"),
                                              "\nCHUNK MISSING:\tREADME00.ZEP"},
                                     TestCase{"ChunkZeroMissingWithoutACompanion",
                                              [](const TempDir& dir) {
