@@ -400,18 +400,34 @@ HEADER_FOR_CHOP first_header(std::string_view base, const CutPlan& plan) {
     return header;
 }
 
+// The size as typed, for its reason line: a long one shortened (a size of a
+// hundred thousand digits made a line of that length), never inside a
+// UTF-8 character.
+std::string as_typed(std::string_view typed) {
+    constexpr std::size_t kShown = 32;
+    if (typed.size() <= kShown + 8) {
+        return std::string(typed);
+    }
+    std::size_t keep = kShown;
+    while (keep > 0 && (static_cast<unsigned char>(typed[keep]) & 0xC0) == 0x80) {
+        --keep;
+    }
+    return std::string(typed.substr(0, keep)) + "... (" + std::to_string(typed.size()) +
+           " characters)";
+}
+
 // The target size as typed, or nothing (with the message) when it is out of
 // range.
 std::optional<std::int64_t> target_size(std::string_view typed, Console& con) {
     const std::int64_t targsize = read_target_size(std::string(typed).c_str());
     if (targsize < kMinTargetSize) {
         con.out("\nGET REAL!! Target size is super low!!!");
-        print_limit(con, typed, size_range(targsize));
+        print_limit(con, as_typed(typed), size_range(targsize));
         return std::nullopt;
     }
     if (targsize > kMaxTargetSize) {
         con.out("\nGET REAL!! Target size is super high!!!");
-        print_limit(con, typed, size_range(targsize));
+        print_limit(con, as_typed(typed), size_range(targsize));
         return std::nullopt;
     }
     return targsize;

@@ -203,6 +203,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  "9223372036854775807 bytes"}),
     zep::test::RowName());
 
+// A size of twenty thousand digits is shown shortened in its reason
+// line, with its length.
+TEST(CutTargets, AVeryLongSizeIsShownShortened) {
+    TempDir dir;
+    write_file(dir / "A.B", pattern(82));
+    const Result r = run_zep(dir.path(), {"c", "A.B", std::string(20000, '9')});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, kHigh);
+    EXPECT_EQ(r.err, "\nZEP: " + std::string(32, '9') +
+                         "... (20000 characters): read as 9223372036854775807 bytes; a size "
+                         "runs from 100 to 2147483647 bytes (2047M)" +
+                         kCutFailed);
+}
+
 struct SuffixCase {
     const char* name;
     const char* target;
