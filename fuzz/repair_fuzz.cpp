@@ -12,8 +12,9 @@
 // that succeeds leaves every chunk and the recovery file as the whole set
 // had them; one that fails leaves every chunk as it found it, and the
 // recovery file as it found it or whole; a companion it writes is the whole
-// set's; and with no fault, the companion and the recovery file intact and
-// at most one chunk changed, the run succeeds, failing with two or more.
+// set's; with no fault, the companion and the recovery file intact and at
+// most one chunk changed, the run succeeds, failing with two or more; and
+// the test calls the set repairable exactly where the run mends it.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -176,5 +177,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CHECK((run.status == 0) == (chunks_changed <= 1));
     }
     CHECK(!repairable || fs.faulted() || run.status == 0);
+    // And the other way: what r mended, the test called repairable.
+    const bool mended =
+        run.status == 0 && (run.out.find("\nCHUNK REBUILT:\t") != std::string::npos ||
+                            run.out.find("\nCHECKSUMS MENDED:\t") != std::string::npos);
+    CHECK(!mended || fs.faulted() || repairable);
     return 0;
 }
