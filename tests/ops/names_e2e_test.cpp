@@ -238,6 +238,26 @@ TEST(OldRuleSets, WhileChunkZeroIsMissingTheQuestionNamesTheCurrentFormAndRetryT
     EXPECT_EQ(read_file(dir / "Ann Müller"), pattern(100));
 }
 
+// With chunk 00 lost under both forms, the set is read under the form whose
+// companion is there; a companion of the other form beside it is not the
+// set's.
+TEST(OldRuleSets, ALostChunkZeroIsRebuiltUnderTheFormItsCompanionHas) {
+    ZEP_POSIX_BUILD_ONLY();  // the old form's name as Linux keeps it
+    TempDir dir;
+    write_file(dir / "Ann Müller", pattern(300, 5));
+    ASSERT_EQ(run_zep(dir.path(), {"c", "Ann Müller", "200"}).status, 0);
+    ASSERT_EQ(::unlink((dir / "Ann Müller").c_str()), 0);
+    ASSERT_EQ(run_zep(dir.path(), {"r", "Ann Müller"}).status, 0);
+    const std::string chunk = read_file(dir / "Ann M000.ZEP");
+    ASSERT_EQ(::unlink((dir / "Ann M000.ZEP").c_str()), 0);
+    write_file(dir / (kOldPrefix + ".SUM"), std::string(64, 'a') + "  " + kOldPrefix + "00.ZEP\n" +
+                                                std::string(64, 'b') + "  Other\n");
+    const Result r = run_zep(dir.path(), {"r", "Ann Müller"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nCHUNK REBUILT:\tAnn M000.ZEP"), std::string::npos) << r.out;
+    EXPECT_TRUE(read_file(dir / "Ann M000.ZEP") == chunk);
+}
+
 // Both forms there: the one whose header belongs to the typed name wins,
 // and the current form when that does not decide.
 struct BothFormsCase {
