@@ -84,9 +84,11 @@ def bench_set(root, zep, size, chunks, runs):
         order = order[i % 3:] + order[:i % 3]
         got = {op: ops[op]() for op in order}
         if i == 0:
+            parity = expected_recovery(set_dir, names)
             with open(recovery, "rb") as f:
                 f.seek(HEADER)
-                if f.read() != expected_recovery(set_dir, names):
+                # The trailer (the set's digests) follows the parity.
+                if f.read(len(parity)) != parity:
                     sys.exit("the recovery file is not the XOR of the chunks")
             if not same_file(lost, keep + ".ZEP"):
                 sys.exit("the rebuilt chunk is not the one that was lost")
