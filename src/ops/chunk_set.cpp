@@ -117,8 +117,11 @@ void CompanionCheck::finish_chunk(File& file, TransferBuffer& array) {
     hash_from(file, -1, array);
 }
 
-HashedChunk CompanionCheck::hash_chunk(File& file, TransferBuffer& array) {
+HashedChunk CompanionCheck::hash_chunk(OpenFile& file, TransferBuffer& array, Progress* progress) {
     HashedChunk found;
+    if (progress != nullptr) {
+        progress->copy_started(std::max<std::int64_t>(file.size(), 0));
+    }
     worker.into(&chunk_hash);
     HeaderBytes raw{};
     const std::size_t got = file.read(raw.data(), raw.size());
@@ -128,10 +131,14 @@ HashedChunk CompanionCheck::hash_chunk(File& file, TransferBuffer& array) {
     if (found.has_header) {
         found.header = HEADER_FOR_CHOP::decode(raw);
         worker.into(&chunk_hash, &original_hash);
-        found.size += hash_from(
-            file, std::max<std::int64_t>(found.header.target_size - HEADER_SIZE, 0), array);
+        found.size +=
+            hash_from(file, std::max<std::int64_t>(found.header.target_size - HEADER_SIZE, 0),
+                      array, progress, found.size);
         worker.into(&chunk_hash);
-        found.size += hash_from(file, -1, array);
+        found.size += hash_from(file, -1, array, progress, found.size);
+    }
+    if (progress != nullptr) {
+        progress->copy_finished();
     }
     return found;
 }
@@ -153,7 +160,8 @@ bool CompanionCheck::original_matches() {
     return original_hash.finish() == sums.original;
 }
 
-std::int64_t CompanionCheck::hash_from(File& file, std::int64_t count, TransferBuffer& array) {
+std::int64_t CompanionCheck::hash_from(File& file, std::int64_t count, TransferBuffer& array,
+                                       Progress* progress, std::int64_t before) {
     std::int64_t total = 0;
     while (count < 0 || total < count) {
         const std::size_t ask =
@@ -163,6 +171,9 @@ std::int64_t CompanionCheck::hash_from(File& file, std::int64_t count, TransferB
         const std::size_t got = file.read(array.data(), ask);
         worker.take({array.data(), got});
         total += static_cast<std::int64_t>(got);
+        if (progress != nullptr) {
+            progress->copy_advanced(before + total);
+        }
         if (got < ask) {
             break;
         }

@@ -12,6 +12,7 @@
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
 #include "console/console.h"
+#include "console/progress.h"
 #include "ops/companion.h"
 #include "ops/messages.h"
 #include "platform/sha256.h"
@@ -131,8 +132,9 @@ struct CompanionCheck {
     // The rest of the chunk file after the copy, which the paste ignores.
     void finish_chunk(File& file, TransferBuffer& array);
     // A whole chunk file read from its start: its header, its data part
-    // (into the original's hash too) and anything after it.
-    HashedChunk hash_chunk(File& file, TransferBuffer& array);
+    // (into the original's hash too) and anything after it; reported to
+    // `progress` as one copy where one is given.
+    HashedChunk hash_chunk(OpenFile& file, TransferBuffer& array, Progress* progress = nullptr);
     // Whether the chunk file named with `number`, hashed to its end, is
     // the one the companion names, or the one the recovery file vouches
     // for against a damaged line (`line_damaged` then says so).
@@ -143,7 +145,8 @@ struct CompanionCheck {
   private:
     // Hashes the next `count` bytes of `file` (all that is left when
     // negative), and says how many it found.
-    std::int64_t hash_from(File& file, std::int64_t count, TransferBuffer& array);
+    std::int64_t hash_from(File& file, std::int64_t count, TransferBuffer& array,
+                           Progress* progress = nullptr, std::int64_t before = 0);
 };
 
 // How a set begins, once it is surveyed: what its companion says, and the

@@ -23,6 +23,7 @@
 #include "chunk/companion_file.h"
 #include "chunk/header.h"
 #include "chunk/recovery.h"
+#include "console/progress.h"
 #include "ops/chunk_set.h"
 #include "ops/companion.h"
 #include "ops/messages.h"
@@ -175,11 +176,16 @@ class StripePass {
     }
 
     // Reads `data_size` bytes of data from every file, then the rest of
-    // each.
-    void run(std::int64_t data_size) {
+    // each, reported to `progress` as one copy of every byte read: the
+    // stripes end together, so no file's share means much alone.
+    void run(std::int64_t data_size, Progress& progress) {
+        progress_ = &progress;
+        std::int64_t total = 0;
         for (std::size_t k = 0; k < sources_.size(); ++k) {
             take_header(sources_[k]->header, sources_[k]->digest, k);
+            total += std::max<std::int64_t>(sources_[k]->file->size() - HEADER_SIZE, 0);
         }
+        progress.copy_started(total);
         if (making_) {
             take_header(out_header_, out_digest_, sources_.size());
         }
@@ -200,6 +206,8 @@ class StripePass {
             hash_the_rest(*sources_[k], k);
         }
         worker_.wait();
+        progress.copy_finished();
+        progress_ = nullptr;
     }
 
     // After the run: `tail` after the XOR, and where the file carries its
@@ -254,6 +262,7 @@ class StripePass {
         const auto want = static_cast<std::size_t>(std::min(std::ssize(into), source.data - at));
         char* buffer = worker_.lend(want, kSlots);
         const std::size_t got = source.file->read(buffer, want);
+        advance(got);
         xor_into(into, {buffer, got});
         hash_into(&source.digest, which);
         worker_.hand(got);
@@ -280,6 +289,7 @@ class StripePass {
         while (!source.failed) {
             char* buffer = worker_.lend(kWhole, kSlots);
             const std::size_t got = source.file->read(buffer, kWhole);
+            advance(got);
             hash_into(&source.digest, which);
             worker_.hand(got);
             if (got < kWhole) {
@@ -288,7 +298,14 @@ class StripePass {
         }
     }
 
+    void advance(std::size_t bytes) {
+        read_ += static_cast<std::int64_t>(bytes);
+        progress_->copy_advanced(read_);
+    }
+
     std::vector<std::unique_ptr<Source>> sources_;
+    Progress* progress_ = nullptr;
+    std::int64_t read_ = 0;
     bool making_ = false;
     bool self_ = false;
     std::int64_t tail_ = 0;
@@ -548,7 +565,8 @@ void Repair::pass(bool with_recovery, int without, const Target* target, PassRes
                          target->recovery ? data_size : header.target_size - HEADER_SIZE,
                          target->recovery);
     }
-    stripes.run(data_size);
+    NoProgress quiet;
+    stripes.run(data_size, judging_ ? static_cast<Progress&>(quiet) : con_.progress());
     judge_digests(by_number, recovery, result);
     if (target != nullptr) {
         std::string tail;

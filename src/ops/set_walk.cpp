@@ -104,7 +104,12 @@ Inspected SetWalk::inspect(int number) {
     bool matched = true;
     bool damaged_line = false;
     if (hashes_ != nullptr) {
-        chunk = hashes_->hash_chunk(*file, array_);
+        Progress* progress = nullptr;
+        if (progress_) {
+            progress = &run_.con.progress();
+            progress->set_chunk(number + 1, count());
+        }
+        chunk = hashes_->hash_chunk(*file, array_, progress);
         matched = hashes_->chunk_matches(number);
         damaged_line = hashes_->line_damaged;
     } else {

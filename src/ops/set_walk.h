@@ -137,6 +137,10 @@ class SetWalk {
     // Chunk `number` opened and read whole: its header, its length, and
     // its line of the companion.
     Inspected inspect(int number);
+    // From now on each chunk read whole is shown as a copy on the run's
+    // progress line, "chunk k of n" (the test, a long run with nothing else
+    // to show).
+    void show_progress() { progress_ = true; }
 
     // The paste's message for `finding` about chunk `number`, on standard
     // error.
@@ -158,6 +162,7 @@ class SetWalk {
     Run run_;
     std::string repair_as_;
     std::optional<bool> repairable_;  // once the recovery file is checked
+    bool progress_ = false;
 };
 
 }  // namespace zep

@@ -216,6 +216,12 @@ int TESTME(Arguments args, const Run& run) {
     CompanionCheck* hashes = start.hashes ? &*start.hashes : nullptr;
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
     SetWalk walk(survey.name, survey.first, hashes, WhenMissing::record, *array, run);
+    walk.show_progress();
+    std::int64_t bytes = 0;
+    for (const FoundFile& chunk : survey.chunks) {
+        bytes += chunk.present ? chunk.size : 0;
+    }
+    con.progress().set_run(bytes);
     SetTest test(hashes, con);
     std::optional<std::int32_t> last_size;
     for (int number = 0; number < std::min<std::int64_t>(walk.count(), MAX_CHUNKS); ++number) {

@@ -113,6 +113,46 @@ INSTANTIATE_TEST_SUITE_P(Table, Progress,
                                            ProgressCase{"NarrowWrapsTheChunkLine", 50, 23}),
                          RowName());
 
+// The test and the repair read a whole set with nothing else to show: both
+// draw the progress line while they read, the test chunk by chunk, the
+// repair for its one pass over every chunk at once, and leave the screen as
+// the same run without progress leaves it.
+TEST(Progress, TheTestAndTheRepairShowItWhileTheyRead) {
+    for (const char* letter : {"t", "r"}) {
+        TempDir dir;
+        make_source(dir);
+        ASSERT_EQ(run_zep(dir.path(), kCut).status, 0);
+        ASSERT_EQ(::unlink((dir / "BIG.IMG").c_str()), 0);
+        const std::vector<std::string> args = {letter, "BIG.IMG"};
+        // Slow until the line is drawn, then at full speed to the end.
+        write_file(dir / "slow", "");
+        PtySession session(dir.path(), args,
+                           {.env = {"LD_PRELOAD=" ZEP_IO_SHIM, "ZEP_TEST_SLOW_READS=25",
+                                    "ZEP_TEST_SLOW_WHILE=" + dir / "slow",
+                                    "ASAN_OPTIONS=verify_asan_link_order=0"}});
+        EXPECT_TRUE(session.wait_for("MiB/s")) << letter;
+        ::unlink((dir / "slow").c_str());
+        ASSERT_EQ(session.finish(), 0) << letter << session.output();
+        const std::string& drawn = session.output();
+        EXPECT_NE(drawn.find("MiB/s"), std::string::npos) << letter << drawn;
+        EXPECT_EQ(drawn.find("chunk 1 of 2") != std::string::npos, std::string(letter) == "t")
+            << letter << drawn;
+        if (std::string(letter) == "r") {
+            ASSERT_EQ(::unlink((dir / "BIG000.REC").c_str()), 0);
+            const std::string sums = read_file(dir / "BIG000.SUM");
+            const std::size_t line = sums.find("BIG000.REC");
+            write_file(dir / "BIG000.SUM", sums.substr(0, sums.rfind('\n', line) + 1) +
+                                               sums.substr(sums.find('\n', line) + 1));
+        }
+        const Result plain = run_zep(dir.path(), args);
+        ASSERT_EQ(plain.status, 0) << letter << plain.err;
+        Screen with_progress(24, 80, 23), without(24, 80, 23);
+        with_progress.feed(drawn);
+        without.feed(as_on_terminal(plain.out));
+        EXPECT_EQ(with_progress.text(), without.text()) << letter;
+    }
+}
+
 // A signal that ends ZEP during a copy takes the progress line away first.
 TEST(Progress, ErasedWhenASignalEndsTheCopy) {
     TempDir dir;
