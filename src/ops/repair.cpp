@@ -373,7 +373,8 @@ class Repair {
     void judge_digest(int number, Source& source, PassResult& result) const;
     // Whether each file read matches its line, after the pass.
     void judge_digests(const std::vector<Source*>& by_number, Source* recovery, PassResult& result);
-    void print_lines(const std::vector<int>& bad, RecoveryIs recovery);
+    void print_header_lines();
+    void print_digest_lines(const std::vector<int>& bad, RecoveryIs recovery);
     RecoveryIs judge_recovery(const PassResult& result) const;
     void print_opening();
     Target foretell(bool with_recovery) const;
@@ -581,17 +582,30 @@ void Repair::pass(bool with_recovery, int without, const Target* target, PassRes
     result.write_failed = target != nullptr && !stripes.written();
 }
 
-void Repair::print_lines(const std::vector<int>& bad, RecoveryIs recovery) {
+// Before the pass, what the headers say of every chunk: the pass reads a
+// stripe of each in turn, so its digests end together, and a long run
+// would otherwise show nothing until then.
+void Repair::print_header_lines() {
+    run_.con.flush();
     for (std::size_t number = 0; number < chunks_.size(); ++number) {
         const FoundFile& chunk = chunks_[number];
-        const bool is_bad =
-            std::find(bad.begin(), bad.end(), static_cast<int>(number)) != bad.end();
-        std::string_view word = "OK";
-        if (is_bad) {
-            word = findings_[number] ? findings_[number]->word : kMismatch.word;
-        }
         print_checked_line(con_, chunk_path(static_cast<int>(number)),
-                           chunk.header ? chunk.header->target_size : -1, word);
+                           chunk.header ? chunk.header->target_size : -1,
+                           findings_[number] ? findings_[number]->word : "OK");
+    }
+    run_.con.flush();
+}
+
+// After it, the chunks whose digests contradict their headers, a line
+// again each, and the recovery file's line.
+void Repair::print_digest_lines(const std::vector<int>& bad, RecoveryIs recovery) {
+    for (const int number : bad) {
+        const auto at = static_cast<std::size_t>(number);
+        if (!findings_[at]) {
+            print_checked_line(con_, chunk_path(number),
+                               chunks_[at].header ? chunks_[at].header->target_size : -1,
+                               kMismatch.word);
+        }
     }
     // Its header's size is the last chunk's, not its own: not shown.
     // None made yet, and none named: the first run of r on a set, not a loss.
@@ -963,12 +977,12 @@ int Repair::run() {
     if (writes && !open_out(foretold)) {
         return -1;
     }
+    print_header_lines();
     PassResult result;
     pass(with_recovery, foretold.chunk, writes ? &foretold : nullptr, result);
     const std::vector<int> bad = bad_after(result);
     const RecoveryIs recovery = judge_recovery(result);
-    run_.con.flush();
-    print_lines(bad, recovery);
+    print_digest_lines(bad, recovery);
     if (const std::optional<int> ended = end_without_writing(bad, recovery, result)) {
         return *ended;
     }

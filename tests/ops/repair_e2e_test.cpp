@@ -176,10 +176,16 @@ TEST_P(Rebuild, PutsBackTheChunkAsItWasAndChangesNothingElse) {
     c.damage(dir);
     const Result r = repair(dir);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, main_lines("README.TXT") +
-                         lines_for(set, {{c.chunk, c.word}}, {{c.chunk, c.size_shown}}) +
-                         recovery_line() + "\nCHUNK REBUILT:\t" +
-                         set.chunks[static_cast<std::size_t>(c.chunk)] + success());
+    // What the headers say comes before the pass; a digest that contradicts
+    // them, after it, as a line of its own.
+    const bool by_digest = c.word == "CHECKSUM MISMATCH";
+    const std::string& name = set.chunks[static_cast<std::size_t>(c.chunk)];
+    const std::string lines = by_digest
+                                  ? lines_for(set, {}, {{c.chunk, c.size_shown}}) +
+                                        checked(name, c.size_shown, "CHECKSUM MISMATCH")
+                                  : lines_for(set, {{c.chunk, c.word}}, {{c.chunk, c.size_shown}});
+    EXPECT_EQ(r.out, main_lines("README.TXT") + lines + recovery_line() + "\nCHUNK REBUILT:\t" +
+                         name + success());
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(snapshot(dir.path()) == whole);
 }
@@ -351,8 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
                         remove_file(d, "README00.ZEP");
                         flip(d, "README01.ZEP", 30);
                     },
-                    kOpening + row(0, -1, "MISSING") + row(1, 1000, "CHECKSUM MISMATCH") +
-                        row(2, 57) + recovery_line(),
+                    kOpening + row(0, -1, "MISSING") + row(1, 1000) + row(2, 57) +
+                        row(1, 1000, "CHECKSUM MISMATCH") + recovery_line(),
                     "\nMORE THAN ONE CHUNK LOST OR DAMAGED:\tREADME00.ZEP\tREADME01.ZEP"},
         RefusalCase{"ADamagedRecoveryFile",
                     [](const TempDir& d) {

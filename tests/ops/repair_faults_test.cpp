@@ -142,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                   255,
                   main_lines("R.TXT") + "\nCHECKED:\tR0000000.ZEP\tTARGETSIZE:\t1000\tOK" +
                       "\nCHECKED:\tR0000001.ZEP\tMISSING" +
+                      "\nCHECKED:\tR0000002.ZEP\tTARGETSIZE:\t57\tOK" +
                       "\nCHECKED:\tR0000002.ZEP\tTARGETSIZE:\t57\tCHECKSUM MISMATCH" +
                       "\nCHECKED:\tR00000.REC\tOK",
                   reason("R0000002.ZEP", codes::kIo) +
