@@ -287,6 +287,13 @@ TEST_P(Mend, PutsTheCompanionBackFromTheRecoveryFile) {
     }
 }
 
+// The companion as the cut wrote it, with no line for a recovery file.
+void write_companion_without_recovery(const TempDir& d) {
+    write_file(d / "README.SUM",
+               sum_lines([&](const std::string& name) { return read_file(d / name); },
+                         {"README00.ZEP", "README01.ZEP", "README02.ZEP"}, "README.TXT"));
+}
+
 const std::string kOpening = main_lines("README.TXT");
 std::string row(int k, long size, const std::string& word = "OK") {
     return checked("README" + two(k) + ".ZEP", size, word);
@@ -404,11 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ARecoveryNameThatIsAnotherFile",
                     [](const TempDir& d) {
                         write_file(d / "README.REC", "my notes\n");
-                        write_file(
-                            d / "README.SUM",
-                            sum_lines([&](const std::string& name) { return read_file(d / name); },
-                                      {"README00.ZEP", "README01.ZEP", "README02.ZEP"},
-                                      "README.TXT"));
+                        write_companion_without_recovery(d);
                     },
                     kOpening, "\nRECOVERY NOT WRITTEN:\tREADME.REC"},
         // The same with a header that is not a recovery file's.
@@ -416,11 +419,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempDir& d) {
                         write_file(d / "README.REC",
                                    header("NOTES.TXT", 2, 0, 500) + std::string(481, 'n'));
-                        write_file(
-                            d / "README.SUM",
-                            sum_lines([&](const std::string& name) { return read_file(d / name); },
-                                      {"README00.ZEP", "README01.ZEP", "README02.ZEP"},
-                                      "README.TXT"));
+                        write_companion_without_recovery(d);
                     },
                     kOpening, "\nRECOVERY NOT WRITTEN:\tREADME.REC"},
         // A chunk 00 too short for a header is there, and said to be.
