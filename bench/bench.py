@@ -41,6 +41,24 @@ def run(argv, cwd, stdout=subprocess.DEVNULL):
     return wall, float(user) + float(system), int(rss)
 
 
+def load():
+    """The one-minute load average: every table gives it beside its figures,
+    since on a shared machine it decides how far they can be trusted."""
+    with open("/proc/loadavg") as f:
+        return float(f.read().split()[0])
+
+
+def spread(values):
+    """Median (min-max) of a list of load averages."""
+    return f"{statistics.median(values):.1f} ({min(values):.1f}-{max(values):.1f})"
+
+
+def provenance(loads):
+    """The caption's last sentence: when, and at what load, it was measured."""
+    return (f"Measured on {time.strftime('%Y-%m-%d')}; "
+            f"load average after each round: {spread(loads)}.")
+
+
 def same_file(a, b, skip_a=0):
     return subprocess.run(["cmp", "-s", "-i", f"{skip_a}:0", a, b]).returncode == 0
 
@@ -76,6 +94,7 @@ class Case:
     def __init__(self, label, size, chunks):
         self.label, self.size, self.chunks = label, size, chunks
         self.samples = {"zep": [], "peer": [], "floor": []}
+        self.loads = []
 
     def add(self, tool, sample):
         self.samples[tool].append(sample)
@@ -139,6 +158,9 @@ def bench_size(root, zep, floor, size, runs, cases):
                 if keep:
                     paste.add(tool, s)
                 shutil.rmtree(out)
+            if keep:
+                cut.loads.append(load())
+                paste.loads.append(cut.loads[-1])
         cases += [cut, paste]
     shutil.rmtree(src_dir)
 
@@ -166,11 +188,12 @@ def report(cases, label, fs, docs):
         f"Machine: {os.cpu_count()} cores, {platform.machine()}; filesystem under test: {fs}.",
         "Median of the measured runs; wall and CPU in seconds, peak RSS in KiB; the ratios are"
         " medians of the round-by-round ratios. The floor is the old copy rule in C: one read,"
-        " one write and one position query per 32,767-byte block.",
+        " one write and one position query per 32,767-byte block. "
+        + provenance([x for c in cases for x in c.loads]),
         "",
         "| size | operation | ZEP wall | peer wall | ZEP/peer | floor wall | ZEP/floor |"
-        " ZEP CPU | peer CPU | ZEP RSS | peer RSS |",
-        "|---|---|---|---|---|---|---|---|---|---|---|",
+        " ZEP CPU | peer CPU | ZEP RSS | peer RSS | load |",
+        "|---|---|---|---|---|---|---|---|---|---|---|---|",
     ]
     for c in cases:
         zw, pw, fw = (c.median(t, 0) for t in ("zep", "peer", "floor"))
@@ -178,7 +201,7 @@ def report(cases, label, fs, docs):
         lines.append(
             f"| {c.size // MiB} MiB | {c.label} (vs {peer}) | {zw:.3f} | {pw:.3f} |"
             f" {c.ratio('zep', 'peer'):.2f} | {fw:.3f} | {c.ratio('zep', 'floor'):.2f} | {c.median('zep', 1):.3f} | {c.median('peer', 1):.3f} |"
-            f" {int(c.median('zep', 2))} | {int(c.median('peer', 2))} |")
+            f" {int(c.median('zep', 2))} | {int(c.median('peer', 2))} | {spread(c.loads)} |")
     sizes = sorted({c.size for c in cases})
     lines.append("")
     for op in sorted({c.label for c in cases}):

@@ -22,7 +22,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench import HEADER, MiB, check_pieces, filesystem_of, fresh, make_source, run, same_file, warm  # noqa: E402
+from bench import (HEADER, MiB, check_pieces, filesystem_of, fresh, load, make_source,  # noqa: E402
+                   provenance, run, same_file, warm)
 
 TOOLS = ("zep", "plain", "pipe")
 
@@ -52,6 +53,7 @@ def paste(tool, binary, pieces, out):
 def measure(root, source, binaries, chunks, runs):
     per = -(-os.path.getsize(source) // chunks)
     samples = {op: {t: [] for t in TOOLS} for op in ("cut", "paste")}
+    samples["loads"] = []
     for i in range(runs + 1):
         order = TOOLS[i % 3:] + TOOLS[:i % 3]
         for tool in order:
@@ -68,6 +70,8 @@ def measure(root, source, binaries, chunks, runs):
                 samples["cut"][tool].append(s)
                 samples["paste"][tool].append(c)
             shutil.rmtree(out)
+        if i > 0:
+            samples["loads"].append(load())
     return samples
 
 
@@ -93,7 +97,8 @@ def main():
     fs = filesystem_of(root)
     print(f"{args.size} MiB in {args.chunks} chunks on {fs}, {os.cpu_count()} cores; "
           f"{args.runs} rounds after a warm-up; wall in seconds (median), peak RSS in KiB; "
-          "ratios: median of the round-by-round wall-time ratios.\n")
+          "ratios: median of the round-by-round wall-time ratios. "
+          f"{provenance(samples['loads'])}\n")
     print("| operation | ZEP wall | plain wall | pipeline wall | ZEP / plain | ZEP / pipeline |"
           " ZEP RSS | plain RSS |")
     print("|---|---|---|---|---|---|---|---|")

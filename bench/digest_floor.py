@@ -28,9 +28,11 @@ import shutil
 import statistics
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench import HEADER, MiB, check_pieces, filesystem_of, fresh, make_source, run, same_file, warm  # noqa: E402
+from bench import (HEADER, MiB, check_pieces, filesystem_of, fresh, load, make_source,  # noqa: E402
+                   run, same_file, warm)
 
 
 def sha256_rate():
@@ -42,11 +44,6 @@ def sha256_rate():
     if match is None:
         sys.exit(f"openssl speed said nothing usable:\n{out}")
     return float(match.group(1)) * 1000
-
-
-def load():
-    with open("/proc/loadavg") as f:
-        return float(f.read().split()[0])
 
 
 def one_round(root, source, zep, per, chunks, check):
@@ -102,7 +99,8 @@ def main():
     print(f"On {fs}, {os.cpu_count()} cores; {args.runs} alternating rounds after a warm-up; "
           "ratio: ZEP over max(ZEP without checksums, one SHA-256 stream), median (min-max) of "
           "the rounds; wall in seconds (median); peak RSS in KiB (most of any round); load: "
-          "the one-minute load average after each round, median (min-max).\n")
+          "the one-minute load average after each round, median (min-max). "
+          f"Measured on {time.strftime('%Y-%m-%d')}.\n")
     print("| size | operation | ratio | ZEP | without | SHA-256 stream | ZEP RSS | load |")
     print("|---|---|---|---|---|---|---|---|")
     try:

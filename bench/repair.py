@@ -25,7 +25,8 @@ import statistics
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench import HEADER, MiB, filesystem_of, fresh, make_source, run, same_file, warm  # noqa: E402
+from bench import (HEADER, MiB, filesystem_of, fresh, load, make_source, provenance,  # noqa: E402
+                   run, same_file, warm)
 
 
 def expected_recovery(set_dir, names):
@@ -79,6 +80,7 @@ def bench_set(root, zep, size, chunks, runs):
 
     ops = {"paste": paste, "make": make, "repair": repair}
     samples = {op: [] for op in ops}
+    loads = []
     for i in range(runs + 1):
         order = list(ops)
         order = order[i % 3:] + order[:i % 3]
@@ -95,6 +97,7 @@ def bench_set(root, zep, size, chunks, runs):
             continue
         for op in ops:
             samples[op].append(got[op])
+        loads.append(load())
     shutil.rmtree(set_dir)
 
     def median(op, k):
@@ -108,7 +111,8 @@ def bench_set(root, zep, size, chunks, runs):
           f"({ratio('make'):.2f} x paste); repair {median('repair', 0):.3f} s "
           f"({ratio('repair'):.2f} x paste); peak RSS KiB: paste "
           f"{max(s[2] for s in samples['paste'])}, make {max(s[2] for s in samples['make'])}, "
-          f"repair {max(s[2] for s in samples['repair'])}", flush=True)
+          f"repair {max(s[2] for s in samples['repair'])}; "
+          f"{provenance(loads)}", flush=True)
 
 
 def main():

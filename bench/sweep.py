@@ -18,7 +18,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench import HEADER, MiB, check_pieces, filesystem_of, fresh, make_source, run, same_file, warm  # noqa: E402
+from bench import (HEADER, MiB, check_pieces, filesystem_of, fresh, load, make_source,  # noqa: E402
+                   provenance, run, same_file, spread, warm)
 
 
 def measure(root, source, zep, chunks, runs):
@@ -29,7 +30,7 @@ def measure(root, source, zep, chunks, runs):
     subprocess.run(["split", "-b", str(per), "-d", "-a", "2", source, "piece"], cwd=pieces_dir,
                    check=True)
     pieces = [os.path.join(pieces_dir, f"piece{k:02d}") for k in range(chunks)]
-    results = {}
+    results = {"loads": []}
     for op in ("cut", "paste"):
         pairs = []
         for i in range(runs + 1):
@@ -61,6 +62,7 @@ def measure(root, source, zep, chunks, runs):
                 shutil.rmtree(out)
             if i > 0:
                 pairs.append(sample)
+                results["loads"].append(load())
         results[op] = {
             "ratio": statistics.median(p["zep"][0] / p["peer"][0] for p in pairs),
             "low": min(p["zep"][0] / p["peer"][0] for p in pairs),
@@ -99,18 +101,20 @@ def main():
     lines = [
         f"{args.size} MiB in {args.chunks} chunks on {fs}, {os.cpu_count()} cores; "
         f"{args.runs} alternating pairs after a warm-up pair; ratio: median (min-max) of the "
-        "pair-by-pair wall-time ratios; wall in seconds; peak RSS in KiB.",
+        "pair-by-pair wall-time ratios; wall in seconds; peak RSS in KiB. "
+        + provenance([x for _, r in rows for x in r["loads"]]),
         "",
         "| request | cut / split | cut wall | split wall | paste / cat | paste wall | cat wall |"
-        " cut RSS | paste RSS |",
-        "|---|---|---|---|---|---|---|---|---|",
+        " cut RSS | paste RSS | load |",
+        "|---|---|---|---|---|---|---|---|---|---|",
     ]
     for label, r in rows:
         c, p = r["cut"], r["paste"]
         lines.append(
             f"| {label} | {c['ratio']:.3f} ({c['low']:.2f}-{c['high']:.2f}) | {c['wall']:.3f} |"
             f" {c['peer']:.3f} | {p['ratio']:.3f} ({p['low']:.2f}-{p['high']:.2f}) |"
-            f" {p['wall']:.3f} | {p['peer']:.3f} | {int(c['rss'])} | {int(p['rss'])} |")
+            f" {p['wall']:.3f} | {p['peer']:.3f} | {int(c['rss'])} | {int(p['rss'])} |"
+            f" {spread(r['loads'])} |")
     text = "\n".join(lines)
     print(text)
     docs = os.path.join(here, "..", "docs")
