@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::copy_n(data, bytes.size(), bytes.begin());
         const zep::HEADER_FOR_CHOP h = zep::HEADER_FOR_CHOP::decode(bytes);
         CHECK(h.encode() == bytes);
-        CHECK(h.name().size() <= zep::FILENAME_SIZE);
+        CHECK(h.name().size() <= zep::kFilenameSize);
     }
 
     char path[] = "/tmp/zep-fuzz-view-XXXXXX";

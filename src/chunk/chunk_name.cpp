@@ -10,8 +10,8 @@ namespace zep {
 
 namespace {
 
-constexpr std::size_t kPrefixSize = CHUNK_PREFIX_SIZE;
-constexpr std::size_t kDigitsAt = CHUNK_PREFIX_SIZE;
+constexpr std::size_t kPrefixSize = kChunkPrefixSize;
+constexpr std::size_t kDigitsAt = kChunkPrefixSize;
 
 // How many of the stem's bytes fit in the prefix: six, or fewer when a
 // well-formed UTF-8 character would cross the sixth.

@@ -16,9 +16,9 @@
 
 namespace zep {
 
-inline constexpr int MAX_CHUNKS = 100;
+inline constexpr int kMaxChunks = 100;
 // Bytes of the base name every chunk of a set begins with.
-inline constexpr std::size_t CHUNK_PREFIX_SIZE = 6;
+inline constexpr std::size_t kChunkPrefixSize = 6;
 
 // The number in `name` when it is a chunk name of the set whose names start
 // with the six bytes `prefix` (PREFIX, two digits, ".ZEP"), ASCII case
@@ -53,7 +53,7 @@ class ChunkName {
     // The 12-byte name without the directory.
     std::string_view base() const { return std::string_view(text_).substr(name_at_); }
     // The six bytes of the base name that every chunk of the set shares.
-    std::string_view prefix() const { return base().substr(0, CHUNK_PREFIX_SIZE); }
+    std::string_view prefix() const { return base().substr(0, kChunkPrefixSize); }
 
   private:
     ChunkName(std::string text, std::size_t name_at) : text_(std::move(text)), name_at_(name_at) {}

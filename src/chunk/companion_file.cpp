@@ -81,7 +81,7 @@ std::optional<CompanionLine> parse_line(std::string_view line) {
 }  // namespace
 
 std::string companion_name(std::string_view chunk_base) {
-    return std::string(chunk_base.substr(0, CHUNK_PREFIX_SIZE)) + ".SUM";
+    return std::string(chunk_base.substr(0, kChunkPrefixSize)) + ".SUM";
 }
 
 std::string hex(const Digest& digest) {
@@ -119,14 +119,14 @@ std::string format_sum_lines(std::span<const CompanionLine> lines) {
 }
 
 std::optional<std::vector<CompanionLine>> parse_sum_lines(std::string_view text) {
-    if (text.size() > SUM_MAX_BYTES || (!text.empty() && text.back() != '\n')) {
+    if (text.size() > kSumMaxBytes || (!text.empty() && text.back() != '\n')) {
         return std::nullopt;
     }
     std::vector<CompanionLine> lines;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::optional<CompanionLine> line = parse_line(text.substr(0, end));
-        if (!line || lines.size() == SUM_MAX_LINES) {
+        if (!line || lines.size() == kSumMaxLines) {
             return std::nullopt;
         }
         lines.push_back(std::move(*line));

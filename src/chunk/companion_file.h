@@ -24,8 +24,8 @@ namespace zep {
 // At most one line per chunk, one for the recovery file and one for the
 // original, and no more than this many bytes: a larger file is not a
 // companion.
-inline constexpr std::size_t SUM_MAX_LINES = 102;
-inline constexpr std::size_t SUM_MAX_BYTES = std::size_t{64} << 10;
+inline constexpr std::size_t kSumMaxLines = 102;
+inline constexpr std::size_t kSumMaxBytes = std::size_t{64} << 10;
 
 struct CompanionLine {
     Digest digest;

@@ -14,7 +14,7 @@ std::string_view HEADER_FOR_CHOP::name() const {
 }
 
 void HEADER_FOR_CHOP::set_name(std::string_view base) {
-    const std::size_t keep = utf8_fit(base, FILENAME_SIZE - 1);
+    const std::size_t keep = utf8_fit(base, kFilenameSize - 1);
     filename.fill('\0');
     std::copy_n(base.begin(), keep, filename.begin());
 }
@@ -22,19 +22,19 @@ void HEADER_FOR_CHOP::set_name(std::string_view base) {
 bool cut_stores(std::string_view base, std::string_view stored) {
     HEADER_FOR_CHOP cut;
     cut.set_name(base);
-    return cut.name() == stored || base.substr(0, FILENAME_SIZE - 1) == stored;
+    return cut.name() == stored || base.substr(0, kFilenameSize - 1) == stored;
 }
 
 bool cut_stores_in_any_case(std::string_view base, std::string_view stored) {
     HEADER_FOR_CHOP cut;
     cut.set_name(base);
     return same_ignoring_ascii_case(cut.name(), stored) ||
-           same_ignoring_ascii_case(base.substr(0, FILENAME_SIZE - 1), stored);
+           same_ignoring_ascii_case(base.substr(0, kFilenameSize - 1), stored);
 }
 
 HeaderBytes HEADER_FOR_CHOP::encode() const {
     HeaderBytes bytes{};
-    std::memcpy(bytes.data(), filename.data(), FILENAME_SIZE);
+    std::memcpy(bytes.data(), filename.data(), kFilenameSize);
     bytes[kNumFilesAt] = static_cast<unsigned char>(num_files);
     bytes[kFileNumAt] = static_cast<unsigned char>(file_num);
     const auto size = static_cast<std::uint32_t>(target_size);
@@ -46,7 +46,7 @@ HeaderBytes HEADER_FOR_CHOP::encode() const {
 
 HEADER_FOR_CHOP HEADER_FOR_CHOP::decode(const HeaderBytes& bytes) {
     HEADER_FOR_CHOP header;
-    std::memcpy(header.filename.data(), bytes.data(), FILENAME_SIZE);
+    std::memcpy(header.filename.data(), bytes.data(), kFilenameSize);
     header.num_files = static_cast<std::int8_t>(bytes[kNumFilesAt]);
     header.file_num = static_cast<std::int8_t>(bytes[kFileNumAt]);
     std::uint32_t size = 0;

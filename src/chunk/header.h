@@ -21,18 +21,18 @@ namespace zep {
 
 // Signed, since it takes part in sizes and positions.
 inline constexpr std::int64_t HEADER_SIZE = 19;
-inline constexpr std::size_t FILENAME_SIZE = 13;
+inline constexpr std::size_t kFilenameSize = 13;
 
 inline constexpr std::size_t kNumFilesAt = 13;
 inline constexpr std::size_t kFileNumAt = 14;
 inline constexpr std::size_t kTargetSizeAt = 15;
-static_assert(kNumFilesAt == FILENAME_SIZE, "num_files follows the name field");
+static_assert(kNumFilesAt == kFilenameSize, "num_files follows the name field");
 static_assert(kTargetSizeAt + 4 == HEADER_SIZE, "target_size ends the record");
 
 using HeaderBytes = std::array<unsigned char, static_cast<std::size_t>(HEADER_SIZE)>;
 
 struct HEADER_FOR_CHOP {
-    std::array<char, FILENAME_SIZE> filename{};
+    std::array<char, kFilenameSize> filename{};
     std::int8_t num_files = 0;
     std::int8_t file_num = 0;
     std::int32_t target_size = 0;

@@ -9,7 +9,7 @@
 namespace zep {
 
 std::string recovery_name(std::string_view chunk_base) {
-    return std::string(chunk_base.substr(0, CHUNK_PREFIX_SIZE)) + ".REC";
+    return std::string(chunk_base.substr(0, kChunkPrefixSize)) + ".REC";
 }
 
 bool is_recovery_name(std::string_view name, std::string_view prefix) {
@@ -24,14 +24,14 @@ HEADER_FOR_CHOP as_cut(HEADER_FOR_CHOP header) {
 
 HEADER_FOR_CHOP recovery_header(const HEADER_FOR_CHOP& first, std::int32_t last_target_size) {
     HEADER_FOR_CHOP header = as_cut(first);
-    header.file_num = RECOVERY_NUMBER;
+    header.file_num = kRecoveryNumber;
     header.target_size = last_target_size;
     return header;
 }
 
 std::optional<HEADER_FOR_CHOP> chunk_zero_by_recovery(const HEADER_FOR_CHOP& header,
                                                       std::int64_t size) {
-    if (header.file_num != RECOVERY_NUMBER || size < HEADER_SIZE || size > INT32_MAX) {
+    if (header.file_num != kRecoveryNumber || size < HEADER_SIZE || size > INT32_MAX) {
         return std::nullopt;
     }
     HEADER_FOR_CHOP first = as_cut(header);
@@ -45,7 +45,7 @@ std::int64_t trailer_size(std::int64_t chunks) {
 }
 
 std::string encode_trailer_body(const RecoveryTrailer& trailer) {
-    std::string bytes(RECOVERY_TAG);
+    std::string bytes(kRecoveryTag);
     bytes += static_cast<char>(trailer.chunks.size());
     bytes += static_cast<char>(trailer.index);
     bytes += static_cast<char>(trailer.count);
@@ -58,9 +58,9 @@ std::string encode_trailer_body(const RecoveryTrailer& trailer) {
 }
 
 std::optional<RecoveryTrailer> decode_trailer(std::string_view bytes, std::int64_t chunks) {
-    if (chunks < 1 || chunks > MAX_CHUNKS ||
+    if (chunks < 1 || chunks > kMaxChunks ||
         static_cast<std::int64_t>(bytes.size()) != trailer_size(chunks) ||
-        !bytes.starts_with(RECOVERY_TAG)) {
+        !bytes.starts_with(kRecoveryTag)) {
         return std::nullopt;
     }
     const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
@@ -84,7 +84,7 @@ std::optional<RecoveryTrailer> decode_trailer(std::string_view bytes, std::int64
 }
 
 bool is_recovery_of(const HEADER_FOR_CHOP& header, std::string_view name, std::int8_t num_files) {
-    return header.file_num == RECOVERY_NUMBER && header.name() == name &&
+    return header.file_num == kRecoveryNumber && header.name() == name &&
            header.num_files == num_files && header.target_size >= HEADER_SIZE;
 }
 

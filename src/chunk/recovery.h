@@ -3,12 +3,12 @@
 //
 //   offset  size  part
 //        0    19  a header in the chunk format: the set's name and count,
-//                 RECOVERY_NUMBER as its chunk number, and the last chunk's
+//                 kRecoveryNumber as its chunk number, and the last chunk's
 //                 target_size (which a lost last chunk needs)
 //       19     D  the XOR of every chunk's data, each padded with zeros to
 //                 D bytes, the size of chunk 00's data
 //   19 + D     T  the trailer, T = 76 + 32 n for a set of n chunks:
-//                   0   8  RECOVERY_TAG
+//                   0   8  kRecoveryTag
 //                   8   1  n, the set's number of chunks
 //                   9   1  this file's index among the recovery files (0)
 //                  10   1  the number of recovery files (1)
@@ -37,9 +37,9 @@
 namespace zep {
 
 // A chunk number no set uses: the recovery file is never read as a chunk.
-inline constexpr int RECOVERY_NUMBER = MAX_CHUNKS;
+inline constexpr int kRecoveryNumber = kMaxChunks;
 
-inline constexpr std::string_view RECOVERY_TAG = "ZEP-REC1";
+inline constexpr std::string_view kRecoveryTag = "ZEP-REC1";
 
 // The trailer's length for a set of `chunks` chunks.
 std::int64_t trailer_size(std::int64_t chunks);

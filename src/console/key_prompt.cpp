@@ -117,7 +117,7 @@ int read_keys(int fd, Console& con, std::string_view accepted) {
         con.flush();
         ans1 = keys.next();
         if (ans1 < 0) {
-            return NO_ANSWER;
+            return kNoAnswer;
         }
         if (ans1 != kCarriageReturn && ans1 != kSequenceKey) {
             echo(con, ans1);
@@ -133,7 +133,7 @@ int read_lines(int fd, Console& con, std::string_view accepted) {
         con.flush();
         const int key = read_byte(fd);
         if (key < 0) {
-            return NO_ANSWER;
+            return kNoAnswer;
         }
         if (key == kCarriageReturn || key == kLineFeed) {
             // An empty line, or the line feed of a CR LF: nothing to answer.
@@ -141,7 +141,7 @@ int read_lines(int fd, Console& con, std::string_view accepted) {
                 continue;
             }
             // Re-reading after a refused line would never end on `yes n |`.
-            return is_accepted(last, accepted) ? last : NO_ANSWER;
+            return is_accepted(last, accepted) ? last : kNoAnswer;
         }
         echo(con, key);
         last = key;

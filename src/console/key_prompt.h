@@ -10,7 +10,7 @@ namespace zep {
 // What ASKKEY returns when its input ends or fails before an answer, or when
 // a line from a pipe or file ends on a key that is not accepted: callers
 // treat it as their refusing key, so such input never replaces anything.
-inline constexpr int NO_ANSWER = -1;
+inline constexpr int kNoAnswer = -1;
 
 // How keys become an answer.
 enum class AnswerRule {
@@ -26,7 +26,7 @@ enum class AnswerRule {
 
 // Reads keys from the console's input, echoing every key that is not a line
 // end followed by a backspace, until an answer is given. Returns the accepted
-// key in the case typed, or NO_ANSWER. On a terminal the keys are read raw
+// key in the case typed, or kNoAnswer. On a terminal the keys are read raw
 // for the time of the question only; elsewhere the lines rule applies.
 int ASKKEY(Console& con, std::string_view accepted);
 

@@ -71,7 +71,7 @@ void keep_the_set(RunFiles& files, ChunkForms forms, const SetCompanion* sums, F
 }
 
 std::optional<HEADER_FOR_CHOP> stand_in_for_chunk_zero(ChunkName name, FileSystem& fs) {
-    for (int number = 1; number < MAX_CHUNKS; ++number) {
+    for (int number = 1; number < kMaxChunks; ++number) {
         name.MAKENAME(number);
         if (const FoundFile chunk = look_at(name.str(), fs); chunk.header) {
             return chunk.header;
@@ -167,7 +167,7 @@ std::int64_t CompanionCheck::hash_from(File& file, std::int64_t count, TransferB
         const std::size_t ask =
             count < 0
                 ? array.size()
-                : static_cast<std::size_t>(std::min<std::int64_t>(count - total, LARGEST_REQUEST));
+                : static_cast<std::size_t>(std::min<std::int64_t>(count - total, kLargestRequest));
         const std::size_t got = file.read(array.data(), ask);
         worker.take({array.data(), got});
         total += static_cast<std::int64_t>(got);
@@ -184,17 +184,17 @@ std::int64_t CompanionCheck::hash_from(File& file, std::int64_t count, TransferB
 void print_set_opening(const SetStart& start, const HEADER_FOR_CHOP& first, Console& con) {
     print_main_lines(con, start.origfile.name, start.origfile.from);
     if (start.origfile.long_name) {
-        con.out(LONG_NAME_STORED);
+        con.out(kLongNameStoredText);
         con.out_name(first.name());
     }
     if (!start.unusable.empty()) {
-        con.out(NOT_CHECKED);
+        con.out(kNotCheckedText);
         con.out(start.unusable);
     }
 }
 
 void print_mismatch(Console& con, std::string_view name, NameFrom from) {
-    con.err(MISMATCH);
+    con.err(kMismatchText);
     err_name(con, name, from);
 }
 

@@ -42,7 +42,7 @@ struct ChunkForms {
             if (form == &bytes && !differ()) {
                 break;
             }
-            for (int k = 0; k < MAX_CHUNKS; ++k) {
+            for (int k = 0; k < kMaxChunks; ++k) {
                 form->MAKENAME(k);
                 if (found(*form)) {
                     return true;

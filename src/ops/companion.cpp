@@ -15,9 +15,9 @@ namespace {
 // The whole of a small file, or nothing when it holds more than a
 // companion may.
 std::optional<std::string> read_small(File& file) {
-    std::string text(SUM_MAX_BYTES + 1, '\0');
+    std::string text(kSumMaxBytes + 1, '\0');
     const std::size_t got = file.read(text.data(), text.size());
-    if (got > SUM_MAX_BYTES || file.error() != 0) {
+    if (got > kSumMaxBytes || file.error() != 0) {
         return std::nullopt;
     }
     text.resize(got);
@@ -67,7 +67,7 @@ std::optional<FileId> replaceable(const std::string& name, std::string_view pref
 // The line that says the companion was left alone or could not be written,
 // and why where a system call on `file` said.
 void not_written(const std::string& name, Console& con, const File* file = nullptr) {
-    con.out(NOT_WRITTEN);
+    con.out(kNotWrittenText);
     con.out(name);
     if (file != nullptr) {
         print_reason(con, name, *file, NameFrom::command_line);
@@ -133,11 +133,11 @@ namespace {
 // original, each once; n is theirs to say.
 bool fill_sums(SetCompanion& sums, const std::vector<CompanionLine>& lines,
                std::string_view chunk_base) {
-    const std::string_view prefix = chunk_base.substr(0, CHUNK_PREFIX_SIZE);
+    const std::string_view prefix = chunk_base.substr(0, kChunkPrefixSize);
     const bool recovery =
         lines.size() > 2 && is_recovery_name(lines[lines.size() - 2].name, prefix);
     const std::size_t chunks = lines.size() - 1 - (recovery ? 1 : 0);
-    if (lines.size() < 2 || chunks > static_cast<std::size_t>(MAX_CHUNKS)) {
+    if (lines.size() < 2 || chunks > static_cast<std::size_t>(kMaxChunks)) {
         return false;
     }
     sums.chunks.assign(chunks, std::nullopt);

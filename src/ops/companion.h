@@ -20,11 +20,11 @@
 namespace zep {
 
 // Off only in the bench build that measures the copy without hashing.
-inline constexpr bool CHECKSUMS = ZEP_CHECKSUMS != 0;
+inline constexpr bool kChecksums = ZEP_CHECKSUMS != 0;
 
-inline constexpr std::string_view NOT_WRITTEN = "\nCHECKSUMS NOT WRITTEN:\t";
-inline constexpr std::string_view NOT_CHECKED = "\nCHECKSUMS NOT CHECKED:\t";
-inline constexpr std::string_view MISMATCH = "\nCHECKSUM MISMATCH:\t";
+inline constexpr std::string_view kNotWrittenText = "\nCHECKSUMS NOT WRITTEN:\t";
+inline constexpr std::string_view kNotCheckedText = "\nCHECKSUMS NOT CHECKED:\t";
+inline constexpr std::string_view kMismatchText = "\nCHECKSUM MISMATCH:\t";
 
 // Writes `lines` into the companion `name` in the current directory: a new
 // file, or one that a cut wrote for the set whose chunk names start with

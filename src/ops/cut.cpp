@@ -101,7 +101,7 @@ std::optional<Source> open_source(FilePtr& srcptr, const std::string& path, cons
 void print_opening_lines(Console& con, std::string_view base, const HEADER_FOR_CHOP& curhead) {
     print_main_lines(con, base, NameFrom::command_line);
     if (curhead.name().size() < base.size()) {
-        con.out(LONG_NAME_STORED);
+        con.out(kLongNameStoredText);
         con.out(curhead.name());
     }
 }
@@ -109,13 +109,13 @@ void print_opening_lines(Console& con, std::string_view base, const HEADER_FOR_C
 // What a cut that needs more chunks than a set holds would need instead.
 std::string too_many_chunks(const CutPlan& plan) {
     const std::int64_t srcsize = (plan.num_files - 1) * plan.siz_of_src_per_file + plan.ldatasize;
-    const std::int64_t smallest = (srcsize + MAX_CHUNKS - 1) / MAX_CHUNKS + HEADER_SIZE;
+    const std::int64_t smallest = (srcsize + kMaxChunks - 1) / kMaxChunks + HEADER_SIZE;
     std::string text = std::to_string(srcsize) + " bytes need " + std::to_string(plan.num_files) +
                        " chunks of " + std::to_string(plan.siz_of_src_per_file + HEADER_SIZE);
     if (smallest > kMaxTargetSize) {
-        return text + "; no size fits them in " + std::to_string(MAX_CHUNKS) + " chunks";
+        return text + "; no size fits them in " + std::to_string(kMaxChunks) + " chunks";
     }
-    return text + "; the smallest size for " + std::to_string(MAX_CHUNKS) + " chunks is " +
+    return text + "; the smallest size for " + std::to_string(kMaxChunks) + " chunks is " +
            std::to_string(smallest);
 }
 
@@ -192,7 +192,7 @@ void warn_if_names_cannot_travel(Console& con, std::string_view path, const Chun
 // write, under whatever name reaches it.
 bool output_is_a_chunk(RunFiles& files, std::string_view path, std::int64_t num_files) {
     ChunkName name = ChunkName::bare(path);
-    for (std::int64_t k = 0; k < std::min<std::int64_t>(num_files, MAX_CHUNKS); ++k) {
+    for (std::int64_t k = 0; k < std::min<std::int64_t>(num_files, kMaxChunks); ++k) {
         name.MAKENAME(static_cast<int>(k));
         if (files.refuse_as_stream(name.str(), RunFile::chunk)) {
             return true;
@@ -244,7 +244,7 @@ std::optional<std::string> other_original(const ChunkName& chunk, int number,
     const FoundFile found = look_at(chunk.str(), fs);
     // Only a file with a chunk's header of this number is anyone's chunk.
     if (!found.header || found.header->name().empty() || found.header->file_num != number ||
-        found.header->num_files <= number || found.header->num_files > MAX_CHUNKS) {
+        found.header->num_files <= number || found.header->num_files > kMaxChunks) {
         return std::nullopt;
     }
     const std::optional<SetCompanion> companion = peek_companion(chunk.str(), chunk.base(), fs);
@@ -302,7 +302,7 @@ struct Cut {
             return;
         }
         ChunkName chunk = ChunkName::bare(path);
-        for (std::int64_t k = num_files; k < MAX_CHUNKS; ++k) {
+        for (std::int64_t k = num_files; k < kMaxChunks; ++k) {
             chunk.MAKENAME(static_cast<int>(k));
             const FoundFile found = look_at(chunk.str(), run.fs);
             if (found.header && found.header->name() == replaced_stored) {
@@ -336,8 +336,8 @@ struct Cut {
     // filled for each. False when the cut stops.
     bool write_chunks(const CutPlan& plan, HEADER_FOR_CHOP& curhead, ChunkName& outfilename) {
         for (std::int64_t file_num = 0; file_num < plan.num_files; ++file_num) {
-            if (file_num >= MAX_CHUNKS) {
-                con.err(TOO_MANY_CHUNKS);
+            if (file_num >= kMaxChunks) {
+                con.err(kTooManyChunksText);
                 print_limit(con, path, too_many_chunks(plan));
                 return false;
             }
@@ -373,7 +373,7 @@ struct Cut {
             return false;
         }
         if (!outptr->close()) {
-            con.err(WRITE_ERROR);
+            con.err(kWriteErrorText);
             print_reason(con, outfilename.str(), *outptr, NameFrom::command_line);
             return false;
         }
@@ -464,7 +464,7 @@ int CUTME(Arguments args, const Run& run) {
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
     files.keep(source->id, RunFile::source);
     Cut cut{path, *srcptr, files, false, *array, run, con, {}, std::string(curhead.name()), {}, {}};
-    cut.sums = CHECKSUMS && plan.num_files > 0 ? std::make_unique<CutCompanion>() : nullptr;
+    cut.sums = kChecksums && plan.num_files > 0 ? std::make_unique<CutCompanion>() : nullptr;
     con.progress().set_run(source->size);
     if (!cut.write_chunks(plan, curhead, outfilename)) {
         return -1;

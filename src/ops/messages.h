@@ -14,7 +14,7 @@ namespace zep {
 // typed; a name read from a header is printed in its terminal-safe form.
 enum class NameFrom { command_line, header };
 
-inline constexpr std::string_view LONG_NAME_STORED = "\nLong name stored as:\t";
+inline constexpr std::string_view kLongNameStoredText = "\nLong name stored as:\t";
 
 // "\nMain file:\t" and the name, then "\nSizeof HEADER:\t19".
 void print_main_lines(Console& con, std::string_view name, NameFrom from);

@@ -79,8 +79,8 @@ bool is_rebuilt_file(const File& srcptr, const File& origptr) {
 // missing-chunk question and what the set fails with.
 bool check_before_replacing(SetWalk& walk, SetStart& start, Console& con) {
     for (int number = 0; number < walk.count(); ++number) {
-        if (number >= MAX_CHUNKS) {
-            con.err(TOO_MANY_CHUNKS);
+        if (number >= kMaxChunks) {
+            con.err(kTooManyChunksText);
             return false;
         }
         const Inspected found = walk.inspect(number);
@@ -135,11 +135,11 @@ struct Paste {
             return false;
         }
         if (!read_header(*srcptr, curhead)) {
-            con.err(READ_ERROR);
+            con.err(kReadErrorText);
             return false;
         }
         if (curhead.file_num < 0) {
-            con.err(OUT_OF_SEQUENCE);
+            con.err(kOutOfSequenceText);
             return false;
         }
         return true;
@@ -249,11 +249,11 @@ struct Paste {
             return false;
         }
         if (is_rebuilt_file(*srcptr, *origptr)) {
-            con.err(CHUNK_REFUSAL);
+            con.err(kChunkRefusalText);
             return false;
         }
         if (!read_header(*srcptr, curhead)) {
-            con.err(READ_ERROR);
+            con.err(kReadErrorText);
             walk->offer_repair(number);
             return false;
         }
@@ -349,7 +349,7 @@ struct Paste {
     // The rebuilt file closed, and the original's own line checked.
     bool finish() {
         if (!origptr->close()) {
-            con.err(WRITE_ERROR);
+            con.err(kWriteErrorText);
             print_reason(con, start.origfile.name, *origptr, NameFrom::header);
             return false;
         }
@@ -390,8 +390,8 @@ int PASTEME(Arguments args, const Run& run) {
         }
     }
     for (int number = 1; number < paste.walk->count(); ++number) {
-        if (number >= MAX_CHUNKS) {
-            con.err(TOO_MANY_CHUNKS);
+        if (number >= kMaxChunks) {
+            con.err(kTooManyChunksText);
             return -1;
         }
         FilePtr srcptr;

@@ -41,14 +41,14 @@ namespace zep {
 
 namespace {
 
-constexpr std::string_view NO_CHECKSUMS = "\nNO CHECKSUMS TO REPAIR BY:\t";
-constexpr std::string_view RECOVERY_NOT_WRITTEN = "\nRECOVERY NOT WRITTEN:\t";
-constexpr std::string_view RECOVERY_MISSING = "\nRECOVERY MISSING:\t";
-constexpr std::string_view RECOVERY_DAMAGED = "\nRECOVERY DAMAGED:\t";
-constexpr std::string_view RECOVERY_OF_ANOTHER_SET = "\nRECOVERY OF ANOTHER SET:\t";
-constexpr std::string_view MORE_THAN_ONE_LOST = "\nMORE THAN ONE CHUNK LOST OR DAMAGED:";
-constexpr std::string_view NOT_REBUILT = "\nCHUNK NOT REBUILT:\t";
-constexpr std::string_view REBUILT_FAILS = "\nREBUILT CHUNK FAILS ITS CHECKSUM:\t";
+constexpr std::string_view kNoChecksumsText = "\nNO CHECKSUMS TO REPAIR BY:\t";
+constexpr std::string_view kRecoveryNotWrittenText = "\nRECOVERY NOT WRITTEN:\t";
+constexpr std::string_view kRecoveryMissingText = "\nRECOVERY MISSING:\t";
+constexpr std::string_view kRecoveryDamagedText = "\nRECOVERY DAMAGED:\t";
+constexpr std::string_view kRecoveryOfAnotherSetText = "\nRECOVERY OF ANOTHER SET:\t";
+constexpr std::string_view kMoreThanOneLostText = "\nMORE THAN ONE CHUNK LOST OR DAMAGED:";
+constexpr std::string_view kNotRebuiltText = "\nCHUNK NOT REBUILT:\t";
+constexpr std::string_view kRebuiltFailsText = "\nREBUILT CHUNK FAILS ITS CHECKSUM:\t";
 
 // Each file is read this much at a time, in turn; the hashing threads share
 // kSlots buffers of it, so that both digest threads stay busy.
@@ -71,9 +71,9 @@ struct RecoveryWords {
 };
 
 constexpr RecoveryWords kRecoveryWords[] = {
-    {kMissing.word, RECOVERY_MISSING},
-    {kAnotherSet.word, RECOVERY_OF_ANOTHER_SET},
-    {kMismatch.word, RECOVERY_DAMAGED},
+    {kMissing.word, kRecoveryMissingText},
+    {kAnotherSet.word, kRecoveryOfAnotherSetText},
+    {kMismatch.word, kRecoveryDamagedText},
     {"OK", ""},
 };
 
@@ -435,7 +435,7 @@ bool Repair::take_survey() {
             }
             return false;
         }
-        con_.err(NO_CHECKSUMS);
+        con_.err(kNoChecksumsText);
         con_.err(survey.companion_path);
         const std::string typed = shell_word(typed_);
         print_limit(con_, std::string(typed_),
@@ -642,7 +642,7 @@ RecoveryIs Repair::judge_recovery(const PassResult& result) const {
 // why not where it may not.
 bool Repair::recovery_may_be_written() {
     const auto refuse = [&](std::string_view why = {}) {
-        con_.err(RECOVERY_NOT_WRITTEN);
+        con_.err(kRecoveryNotWrittenText);
         con_.err(recovery_path_);
         if (!why.empty()) {
             print_limit(con_, recovery_path_, why);
@@ -671,7 +671,7 @@ bool Repair::recovery_may_be_written() {
         HEADER_FOR_CHOP header;
         const auto id = file->is_open() ? file->id() : std::nullopt;
         if (!id || !file->is_regular() || file->link_count() != 1 || files_.must_keep(*id) ||
-            !read_header(*file, header) || header.file_num != RECOVERY_NUMBER) {
+            !read_header(*file, header) || header.file_num != kRecoveryNumber) {
             return refuse();
         }
     }
@@ -698,7 +698,7 @@ bool Repair::open_out(const Target& target) {
         return false;
     }
     const std::string& final_path = target.recovery ? recovery_path_ : chunk_path(target.chunk);
-    const std::string_view refusal = target.recovery ? RECOVERY_NOT_WRITTEN : NOT_REBUILT;
+    const std::string_view refusal = target.recovery ? kRecoveryNotWrittenText : kNotRebuiltText;
     out_ = std::make_unique<PassingFile>(run_.fs, con_, final_path + ".TMP");
     if (!out_->file().is_open()) {
         con_.err(refusal);
@@ -743,7 +743,7 @@ bool Repair::write_companion_line(const Digest& digest, const PassResult& result
         }
     }
     if (error != 0) {
-        con_.err(NOT_WRITTEN);
+        con_.err(kNotWrittenText);
         con_.err(sums_.path);
         print_error(con_, *at, error, NameFrom::command_line);
         return false;
@@ -769,7 +769,7 @@ int Repair::finish_recovery(const PassResult& result) {
     const int error =
         result.write_failed ? out_->file().error() : out_->place(recovery_path_, replace);
     if (result.write_failed || error != 0) {
-        con_.err(RECOVERY_NOT_WRITTEN);
+        con_.err(kRecoveryNotWrittenText);
         con_.err(recovery_path_);
         print_error(con_, result.write_failed ? out_->path() : recovery_path_, error,
                     NameFrom::command_line);
@@ -791,7 +791,7 @@ int Repair::finish_chunk(int number, const PassResult& result) {
     const std::optional<Digest>& line = sums_.chunk(number);
     if (!result.write_failed && (!line || *line != *result.made) &&
         !sums_.vouches(number, *result.made)) {
-        con_.err(REBUILT_FAILS);
+        con_.err(kRebuiltFailsText);
         con_.err(path);
         print_limit(con_, path, "the companion or a second chunk is damaged");
         return -1;
@@ -811,7 +811,7 @@ int Repair::finish_chunk(int number, const PassResult& result) {
         chunks_[static_cast<std::size_t>(number)].present ? Replace::existing : Replace::never;
     const int error = result.write_failed ? out_->file().error() : out_->place(path, replace);
     if (result.write_failed || error != 0) {
-        con_.err(NOT_REBUILT);
+        con_.err(kNotRebuiltText);
         con_.err(path);
         print_error(con_, result.write_failed ? out_->path() : path, error, NameFrom::command_line);
         return -1;
@@ -829,7 +829,7 @@ int Repair::finish_chunk(int number, const PassResult& result) {
 // printed, where it cannot be.
 bool Repair::write_mended_companion(const PassResult& result) {
     if (!companion_may_be_written()) {
-        con_.err(NOT_WRITTEN);
+        con_.err(kNotWrittenText);
         con_.err(sums_.path);
         print_limit(con_, sums_.path,
                     "the companion is written only as an ordinary file of one name");
@@ -855,7 +855,7 @@ void Repair::print_opening() {
     const RebuiltName origfile = choose_rebuilt_name(first_.name(), sums_);
     print_main_lines(con_, origfile.name, origfile.from);
     if (origfile.long_name) {
-        con_.out(LONG_NAME_STORED);
+        con_.out(kLongNameStoredText);
         con_.out_name(first_.name());
     }
 }
@@ -875,7 +875,7 @@ Repair::Target Repair::foretell(bool with_recovery) const {
 }
 
 void Repair::tell_lost(const std::vector<int>& bad) {
-    con_.err(MORE_THAN_ONE_LOST);
+    con_.err(kMoreThanOneLostText);
     for (const int number : bad) {
         con_.err("\t");
         con_.err(chunk_path(number));
@@ -932,7 +932,7 @@ bool Repair::pass_for(const Target& needed, const std::vector<int>& bad, PassRes
         if (judging_) {
             return false;
         }
-        con_.err(RECOVERY_DAMAGED);
+        con_.err(kRecoveryDamagedText);
         con_.err(recovery_path_);
         return false;
     }
@@ -1004,7 +1004,7 @@ int REPAIR(Arguments args, const Run& run) {
 }
 
 bool repair_would_rebuild(std::string_view typed, const Run& run) {
-    if (!CHECKSUMS) {
+    if (!kChecksums) {
         return false;
     }
     ChunkForms forms(typed);

@@ -9,14 +9,14 @@ namespace {
 std::string_view message_for(RunFile kind) {
     switch (kind) {
         case RunFile::source:
-            return SOURCE_REFUSAL;
+            return kSourceRefusalText;
         case RunFile::rebuilt:
-            return REBUILT_REFUSAL;
+            return kRebuiltRefusalText;
         case RunFile::chunk:
         case RunFile::companion:
             break;
     }
-    return CHUNK_REFUSAL;
+    return kChunkRefusalText;
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ Opened create_or_judge(FilePtr& out, const char* name,
         return Opened::stopped;
     }
     if (links == Links::refuse && run.fs.is_link(name)) {
-        run.con.err(LINK_REFUSAL);
+        run.con.err(kLinkRefusalText);
         return Opened::stopped;
     }
     return Opened::taken;
@@ -107,7 +107,7 @@ Opened replace_existing(FilePtr& out, const char* name,
     Reopened reopened = run.fs.open_existing(name, links);
     out = std::move(reopened.file);
     if (reopened.status == Reopen::link) {
-        run.con.err(LINK_REFUSAL);
+        run.con.err(kLinkRefusalText);
         return Opened::stopped;
     }
     if (reopened.status == Reopen::opened &&

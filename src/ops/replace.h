@@ -16,10 +16,10 @@
 
 namespace zep {
 
-inline constexpr std::string_view SOURCE_REFUSAL = "\nWOULD OVERWRITE THE SOURCE FILE!!!";
-inline constexpr std::string_view CHUNK_REFUSAL = "\nWOULD OVERWRITE A CHUNK FILE!!!";
-inline constexpr std::string_view REBUILT_REFUSAL = "\nWOULD OVERWRITE THE REBUILT FILE!!!";
-inline constexpr std::string_view LINK_REFUSAL = "\nWOULD WRITE THROUGH A LINK!!!";
+inline constexpr std::string_view kSourceRefusalText = "\nWOULD OVERWRITE THE SOURCE FILE!!!";
+inline constexpr std::string_view kChunkRefusalText = "\nWOULD OVERWRITE A CHUNK FILE!!!";
+inline constexpr std::string_view kRebuiltRefusalText = "\nWOULD OVERWRITE THE REBUILT FILE!!!";
+inline constexpr std::string_view kLinkRefusalText = "\nWOULD WRITE THROUGH A LINK!!!";
 
 // What a file is to the run, which decides what a refusal says of it.
 enum class RunFile {

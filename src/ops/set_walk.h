@@ -24,11 +24,11 @@
 
 namespace zep {
 
-inline constexpr std::string_view TOO_MANY_CHUNKS = "\n Yer NUTS!!! TOOO MANY CHOPS!!! ";
-inline constexpr std::string_view OUT_OF_SEQUENCE = "\nCHUNK OUT OF SEQUENCE!!!";
-inline constexpr std::string_view UNSAFE_NAME = "\nUNSAFE FILE NAME IN HEADER!!!";
-inline constexpr std::string_view ANOTHER_SET = "\nCHUNK OF ANOTHER SET:\t";
-inline constexpr std::string_view WRONG_SIZE = "\nCHUNK OF WRONG SIZE:\t";
+inline constexpr std::string_view kTooManyChunksText = "\n Yer NUTS!!! TOOO MANY CHOPS!!! ";
+inline constexpr std::string_view kOutOfSequenceText = "\nCHUNK OUT OF SEQUENCE!!!";
+inline constexpr std::string_view kUnsafeNameText = "\nUNSAFE FILE NAME IN HEADER!!!";
+inline constexpr std::string_view kAnotherSetText = "\nCHUNK OF ANOTHER SET:\t";
+inline constexpr std::string_view kWrongSizeText = "\nCHUNK OF WRONG SIZE:\t";
 
 // What can be wrong with one chunk, in every text it is told in: the word
 // on the test's line and the test's message, each followed by the chunk's
@@ -44,28 +44,28 @@ struct Finding {
 
 // A missing chunk is asked about in the paste, never told.
 inline constexpr Finding kMissing{"MISSING", "\nCHUNK MISSING:\t", "", false};
-inline constexpr Finding kNoHeader{"NO HEADER", "\nCHUNK WITHOUT HEADER:\t", READ_ERROR, false};
-inline constexpr Finding kAnotherSet{"ANOTHER SET", ANOTHER_SET, ANOTHER_SET, true};
+inline constexpr Finding kNoHeader{"NO HEADER", "\nCHUNK WITHOUT HEADER:\t", kReadErrorText, false};
+inline constexpr Finding kAnotherSet{"ANOTHER SET", kAnotherSetText, kAnotherSetText, true};
 inline constexpr Finding kOutOfSequence{"OUT OF SEQUENCE", "\nCHUNK OUT OF SEQUENCE:\t",
-                                        OUT_OF_SEQUENCE, false};
-inline constexpr Finding kWrongSize{"WRONG SIZE", WRONG_SIZE, WRONG_SIZE, true};
+                                        kOutOfSequenceText, false};
+inline constexpr Finding kWrongSize{"WRONG SIZE", kWrongSizeText, kWrongSizeText, true};
 // A size below the header's own: the paste's copy has always failed it as
 // a read error.
-inline constexpr Finding kBelowHeader{"WRONG SIZE", WRONG_SIZE, READ_ERROR, false};
-inline constexpr Finding kTruncated{"TRUNCATED", "\nCHUNK TRUNCATED:\t", READ_ERROR, false};
+inline constexpr Finding kBelowHeader{"WRONG SIZE", kWrongSizeText, kReadErrorText, false};
+inline constexpr Finding kTruncated{"TRUNCATED", "\nCHUNK TRUNCATED:\t", kReadErrorText, false};
 // Only the companion says that what follows the data does not belong; the
 // paste finds it as a mismatch.
-inline constexpr Finding kTooLong{"TOO LONG", "\nCHUNK TOO LONG:\t", MISMATCH, true};
-inline constexpr Finding kMismatch{"CHECKSUM MISMATCH", MISMATCH, MISMATCH, true};
+inline constexpr Finding kTooLong{"TOO LONG", "\nCHUNK TOO LONG:\t", kMismatchText, true};
+inline constexpr Finding kMismatch{"CHECKSUM MISMATCH", kMismatchText, kMismatchText, true};
 // The chunk is good, as the recovery file vouches: its companion line is
 // what is damaged, and the paste trusts neither until ZEP r mends it.
 inline constexpr Finding kLineDamaged{"", "\nCHECKSUM LINE DAMAGED:\t",
                                       "\nCHECKSUM LINE DAMAGED:\t", true};
 
 // What can be wrong with the set as a whole, where the paste refuses it.
-inline constexpr Finding kUnsafeName{"", UNSAFE_NAME, UNSAFE_NAME, false};
-inline constexpr Finding kNamesAChunk{"", CHUNK_REFUSAL, CHUNK_REFUSAL, false};
-inline constexpr Finding kTooManyChunks{"", TOO_MANY_CHUNKS, TOO_MANY_CHUNKS, false};
+inline constexpr Finding kUnsafeName{"", kUnsafeNameText, kUnsafeNameText, false};
+inline constexpr Finding kNamesAChunk{"", kChunkRefusalText, kChunkRefusalText, false};
+inline constexpr Finding kTooManyChunks{"", kTooManyChunksText, kTooManyChunksText, false};
 
 // What the paste refuses of the name a set is rebuilt under: a separator or
 // a name Windows keeps, or one of the set's chunk names or its companion's

@@ -83,7 +83,7 @@ std::vector<const HEADER_FOR_CHOP*> headers_of(const SetSurvey& survey) {
             headers.push_back(&*survey.chunks[number].header);
         }
         if (number == 0 && survey.recovery.header &&
-            survey.recovery.header->file_num == RECOVERY_NUMBER) {
+            survey.recovery.header->file_num == kRecoveryNumber) {
             headers.push_back(&*survey.recovery.header);
         }
     }
@@ -157,7 +157,7 @@ std::int32_t chunk_size(const SetSurvey& survey) {
 void look_at_chunks(SetSurvey& survey, std::int64_t count, FileSystem& fs) {
     ChunkName name = survey.name;
     survey.chunks.resize(1);
-    for (int number = 1; number < std::min<std::int64_t>(count, MAX_CHUNKS); ++number) {
+    for (int number = 1; number < std::min<std::int64_t>(count, kMaxChunks); ++number) {
         name.MAKENAME(number);
         survey.chunks.push_back(look_at(name.str(), fs));
     }
@@ -169,8 +169,8 @@ void look_at_recovery(SetSurvey& survey, FileSystem& fs) {
     survey.recovery = look_at(survey.recovery_path, fs);
     survey.recovery_length = survey.recovery.size;
     const std::optional<HEADER_FOR_CHOP>& header = survey.recovery.header;
-    if (!header || header->file_num != RECOVERY_NUMBER || header->num_files < 1 ||
-        header->num_files > MAX_CHUNKS) {
+    if (!header || header->file_num != kRecoveryNumber || header->num_files < 1 ||
+        header->num_files > kMaxChunks) {
         return;
     }
     const std::int64_t length = trailer_size(header->num_files);
@@ -257,7 +257,7 @@ void define_by_companion(SetSurvey& survey, SetCompanion sums, bool headers_agre
 // `rec` is of.
 bool names_a_later_chunk(const SetSurvey& survey, const HEADER_FOR_CHOP& rec, FileSystem& fs) {
     ChunkName name = survey.name;
-    for (int number = 1; number < std::min<int>(rec.num_files, MAX_CHUNKS); ++number) {
+    for (int number = 1; number < std::min<int>(rec.num_files, kMaxChunks); ++number) {
         name.MAKENAME(number);
         const FoundFile chunk = look_at(name.str(), fs);
         if (chunk.header && chunk.header->name() == rec.name() &&
@@ -354,7 +354,7 @@ std::optional<bool> reached_alike(const SetSurvey& survey, ChunkName own, FileSy
         {survey.companion_path, in(own, companion_name(own.base()))},
         {survey.recovery_path, in(own, recovery_name(own.base()))}};
     ChunkName typed = survey.name;
-    for (int number = 0; number < survey.count() && number < MAX_CHUNKS; ++number) {
+    for (int number = 0; number < survey.count() && number < kMaxChunks; ++number) {
         typed.MAKENAME(number);
         own.MAKENAME(number);
         pairs.emplace_back(typed.str(), own.str());
@@ -441,7 +441,7 @@ Surveyed survey_set(std::string_view typed, ChunkForms& forms, RunFiles& files, 
     look_at_recovery(survey, fs);
     survey.chunks.assign(1, look_at(survey.name.str(), fs));
     FoundCompanion companion;
-    if (CHECKSUMS) {
+    if (kChecksums) {
         companion = read_companion(survey.name.str(), survey.name.base(), files, fs);
     }
     survey.companion_path = companion.sums.path;
@@ -463,7 +463,7 @@ Surveyed survey_set(std::string_view typed, ChunkForms& forms, RunFiles& files, 
         if (companion.is == CompanionState::unusable) {
             survey.unusable = companion.sums.path;
         }
-        if (CHECKSUMS && define_by_recovery(survey, typed_base, fs)) {
+        if (kChecksums && define_by_recovery(survey, typed_base, fs)) {
             take_the_sets_case(survey, forms, fs);
             return Surveyed::done;
         }

@@ -73,7 +73,7 @@ class SetTest {
                 origfile.name, forms, hashes_ != nullptr ? hashes_->sums.path : std::string())) {
             note(*refused, "", NameFrom::command_line);
         }
-        if (count > MAX_CHUNKS) {
+        if (count > kMaxChunks) {
             note(kTooManyChunks, "", NameFrom::command_line);
         }
         if (hashes_ != nullptr && !first_finding_ && !hashes_->original_matches()) {
@@ -224,7 +224,7 @@ int TESTME(Arguments args, const Run& run) {
     con.progress().set_run(bytes);
     SetTest test(hashes, con);
     std::optional<std::int32_t> last_size;
-    for (int number = 0; number < std::min<std::int64_t>(walk.count(), MAX_CHUNKS); ++number) {
+    for (int number = 0; number < std::min<std::int64_t>(walk.count(), kMaxChunks); ++number) {
         const Inspected found = walk.inspect(number);
         test.record(walk.name(number), found);
         if (number == walk.count() - 1 && found.header &&
@@ -232,7 +232,7 @@ int TESTME(Arguments args, const Run& run) {
             last_size = found.header->target_size;
         }
     }
-    if (walk.count() <= MAX_CHUNKS) {
+    if (walk.count() <= kMaxChunks) {
         test.set_original_size(original_size(survey, walk.count(), last_size));
     }
     test.check_set(start.origfile, forms, walk.count());

@@ -24,7 +24,7 @@ int VIEW(Arguments args, const Run& run) {
     HEADER_FOR_CHOP curhead;
     if (!read_header(*file, curhead)) {
         // Too short to be a chunk: there is no header to show.
-        con.err(READ_ERROR);
+        con.err(kReadErrorText);
         return -1;
     }
     con.out("\nMain file      :\t");

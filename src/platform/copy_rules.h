@@ -47,7 +47,7 @@ constexpr CopyRule measured_or_forced([[maybe_unused]] CopyRule measured) {
     return rule;
 }
 
-inline constexpr std::int64_t LARGEST_REQUEST =
+inline constexpr std::int64_t kLargestRequest =
     std::max(measured_or_forced(kOtherFileSystems).request, measured_or_forced(kTmpfs).request);
 
 }  // namespace zep

@@ -15,12 +15,12 @@ int report_position(Console& con, std::string_view label, std::int64_t reported,
     con.err(reported);
     con.err("\tActual:\t");
     con.err(expected);
-    con.err(WRITE_ERROR);
+    con.err(kWriteErrorText);
     return -1;
 }
 
 int report_read(Console& con) {
-    con.err(READ_ERROR);
+    con.err(kReadErrorText);
     return -1;
 }
 
@@ -147,9 +147,9 @@ class Requests {
         while (done_ < c_.total) {
             const auto kept = as_size(done_ - checked_);
             // Up to the output's next page boundary first, then whole pages.
-            const std::int64_t misalignment = (out_at_ + done_) % OUTPUT_PAGE;
+            const std::int64_t misalignment = (out_at_ + done_) % kOutputPage;
             const std::int64_t request = std::min(
-                c_.total - done_, misalignment != 0 ? OUTPUT_PAGE - misalignment : request_);
+                c_.total - done_, misalignment != 0 ? kOutputPage - misalignment : request_);
             const std::size_t got = c_.in.read(data + kept, as_size(request));
             if (static_cast<std::int64_t>(got) < request) {
                 return recover(data, kept + got);
@@ -167,7 +167,7 @@ class Requests {
     }
 
   private:
-    std::size_t buffer_size() const { return as_size(request_ + KEPT_ROOM); }
+    std::size_t buffer_size() const { return as_size(request_ + kKeptRoom); }
 
     char* first_buffer() {
         char* lent =
@@ -230,7 +230,7 @@ class Requests {
     const std::int64_t out_at_;
     // Asked of the output's file system once (a system call), not per request.
     const CopyRule rule_ = c_.out.copy_rule();
-    const std::int64_t request_ = std::min(rule_.request, LARGEST_REQUEST);
+    const std::int64_t request_ = std::min(rule_.request, kLargestRequest);
     std::int64_t done_ = 0;
     std::int64_t checked_ = 0;
     bool lending_ = false;

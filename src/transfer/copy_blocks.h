@@ -15,8 +15,8 @@ namespace zep {
 
 // The copy's words for a failed read and a failed write; the operations
 // use them for the same faults outside the copy.
-inline constexpr std::string_view READ_ERROR = "\n\tError in READING";
-inline constexpr std::string_view WRITE_ERROR = "\n\tError in WRITING";
+inline constexpr std::string_view kReadErrorText = "\n\tError in READING";
+inline constexpr std::string_view kWriteErrorText = "\n\tError in WRITING";
 
 // The copy's logical block: the largest byte count one request of the
 // original host accepted, the largest positive signed 16-bit number. Chunk
@@ -27,18 +27,18 @@ inline constexpr std::int64_t BLOCK_SIZE = 32767;
 // Writes start at page boundaries of the output: requests of 32,767 bytes
 // would leave every write a byte short of a page. How much is asked at once
 // depends on the file system (platform/copy_rules.h).
-inline constexpr std::int64_t OUTPUT_PAGE = 4096;
+inline constexpr std::int64_t kOutputPage = 4096;
 
 // Room ahead of a request for the part of a logical block that earlier
 // requests wrote: it stays in the buffer until its block is complete.
-inline constexpr std::int64_t KEPT_ROOM = 32768;
+inline constexpr std::int64_t kKeptRoom = 32768;
 
 // The one transfer buffer an operation owns for its whole run, allocated
 // once (it is too large for the stack): the largest request and the room
 // for what is kept ahead of it. Page alignment lets the kernel copy to and
 // from it at full speed.
-struct alignas(OUTPUT_PAGE) TransferBuffer
-    : std::array<char, static_cast<std::size_t>(LARGEST_REQUEST + KEPT_ROOM)> {};
+struct alignas(kOutputPage) TransferBuffer
+    : std::array<char, static_cast<std::size_t>(kLargestRequest + kKeptRoom)> {};
 
 // Where a copy hands the bytes it moved, each once and in order, and only
 // once their logical block has passed its position check: a recovery never

@@ -76,9 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"EscapedLineFeed", "\\" + kHex + "  a\\nb\n", true},
                       ParseCase{"UnknownEscape", "\\" + kHex + "  a\\tb\n", false},
                       ParseCase{"EscapeAtTheEnd", "\\" + kHex + "  a\\\n", false},
-                      ParseCase{"MostLines", lines(SUM_MAX_LINES), true},
-                      ParseCase{"OneLineTooMany", lines(SUM_MAX_LINES + 1), false},
-                      ParseCase{"TooLarge", kHex + "  " + std::string(SUM_MAX_BYTES, 'n') + "\n",
+                      ParseCase{"MostLines", lines(kSumMaxLines), true},
+                      ParseCase{"OneLineTooMany", lines(kSumMaxLines + 1), false},
+                      ParseCase{"TooLarge", kHex + "  " + std::string(kSumMaxBytes, 'n') + "\n",
                                 false}),
     zep::test::RowName());
 

@@ -53,7 +53,7 @@ TEST(Header, SetNameKeepsAtMostTwelveBytesAndZeroFills) {
     EXPECT_EQ(h.name(), "ABCDEFGHIJKL");
     EXPECT_EQ(h.filename[12], '\0');
     h.set_name("A");
-    for (std::size_t i = 1; i < FILENAME_SIZE; ++i) {
+    for (std::size_t i = 1; i < kFilenameSize; ++i) {
         EXPECT_EQ(h.filename[i], '\0') << i;
     }
 }

@@ -63,9 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"LineFeedIsNotEnter", "y\n\rq\r", 'q', "y\bq\b"},
                       KeyCase{"CtrlCIsAKey", "\x03y\r", 'y', "y\b"},
                       KeyCase{"KeysAfterTheAnswerStayUnread", "a\rq\r", 'a', "a\b", "q\r"},
-                      KeyCase{"EndedInputIsNoAnswer", "y", NO_ANSWER, "y\b"},
-                      KeyCase{"EmptyInputIsNoAnswer", "", NO_ANSWER, ""},
-                      KeyCase{"EndedAfterIgnoredEnterIsNoAnswer", "x\r", NO_ANSWER, "x\b"}),
+                      KeyCase{"EndedInputIsNoAnswer", "y", kNoAnswer, "y\b"},
+                      KeyCase{"EmptyInputIsNoAnswer", "", kNoAnswer, ""},
+                      KeyCase{"EndedAfterIgnoredEnterIsNoAnswer", "x\r", kNoAnswer, "x\b"}),
     zep::test::RowName());
 
 // Cursor and function keys send escape sequences that end in letters: each
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"ByteOutOfRangeBelongsToTheSequence", "\x1b[1\x7fq\r", 'q', "q\b"},
                       KeyCase{"ParameterAfterIntermediateBelongs", "\x1b[ 1a\r", 'a', "a\b"},
                       KeyCase{"LetterAfterASequenceAnswers", "\x1b[Ay\rq", 'y', "y\b", "q"},
-                      KeyCase{"EndedInsideASequence", "\x1b[", NO_ANSWER, ""}),
+                      KeyCase{"EndedInsideASequence", "\x1b[", kNoAnswer, ""}),
     zep::test::RowName());
 
 // A pipe or a file: one line, one answer.
@@ -97,11 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
                       from_lines({"LineFeedOfCrLfIsSkippedNextTime", "\na\r\n", 'a', "a\b", "\n"}),
                       from_lines({"EmptyLinesAreSkipped", "\n\r\n\nq\n", 'q', "q\b"}),
                       from_lines({"LastKeyOfTheLineCounts", "xy\n", 'y', "x\by\b"}),
-                      from_lines({"UnacceptedLineIsARefusal", "x\ny\n", NO_ANSWER, "x\b", "y\n"}),
-                      from_lines({"RefusedAtOnceByYesN", "n\nn\nn\n", NO_ANSWER, "n\b", "n\nn\n"}),
-                      from_lines({"BackspaceEndingALineIsARefusal", "y\b\n", NO_ANSWER, "y\b"}),
-                      from_lines({"EndedMidLineIsNoAnswer", "y", NO_ANSWER, "y\b"}),
-                      from_lines({"OnlyLineEndsIsNoAnswer", "\r\n\n", NO_ANSWER, ""})),
+                      from_lines({"UnacceptedLineIsARefusal", "x\ny\n", kNoAnswer, "x\b", "y\n"}),
+                      from_lines({"RefusedAtOnceByYesN", "n\nn\nn\n", kNoAnswer, "n\b", "n\nn\n"}),
+                      from_lines({"BackspaceEndingALineIsARefusal", "y\b\n", kNoAnswer, "y\b"}),
+                      from_lines({"EndedMidLineIsNoAnswer", "y", kNoAnswer, "y\b"}),
+                      from_lines({"OnlyLineEndsIsNoAnswer", "\r\n\n", kNoAnswer, ""})),
     zep::test::RowName());
 
 }  // namespace

@@ -128,9 +128,9 @@ std::vector<DiffCase> make_cases(std::uint64_t seed, int count_of_cases) {
             case 1:
                 return (pick(0, 20) * BLOCK_SIZE + pick(-1, 1) + count + 1) % (count + 1);
             case 2:
-                return pick(0, 700) * OUTPUT_PAGE % (count + 1);
+                return pick(0, 700) * kOutputPage % (count + 1);
             case 3:
-                return (pick(0, 700) * OUTPUT_PAGE + pick(-1, 1) + count + 1) % (count + 1);
+                return (pick(0, 700) * kOutputPage + pick(-1, 1) + count + 1) % (count + 1);
             case 4:
                 return pick(0, count);
             default:

@@ -154,7 +154,7 @@ Case random_case(std::mt19937_64& rng) {
         return static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(below));
     };
     const auto near_boundary = [&](std::int64_t below) {
-        const std::int64_t unit = pick(2) == 0 ? BLOCK_SIZE : OUTPUT_PAGE;
+        const std::int64_t unit = pick(2) == 0 ? BLOCK_SIZE : kOutputPage;
         const std::int64_t at =
             (below / unit + 1 > 0 ? pick(below / unit + 1) : 0) * unit + pick(7) - 3;
         return std::clamp<std::int64_t>(at, 0, std::max<std::int64_t>(below - 1, 0));
@@ -300,7 +300,7 @@ TEST(FakeCopy, AFailedRecoveryStepReportsItsBlockAtMinusOne) {
     for (const bool truncate : {true, false}) {
         // Requests of a page: the one that fails starts past block 4's start.
         Case c = fixed(10 * BLOCK_SIZE, 10 * BLOCK_SIZE);
-        c.request = OUTPUT_PAGE;
+        c.request = kOutputPage;
         c.out_faults.write_fails_at = 19 + 4 * BLOCK_SIZE + 5000;
         (truncate ? c.out_faults.truncate_fails : c.out_faults.seek_fails) = true;
         const Single single = copy_once(c);
