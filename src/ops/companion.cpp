@@ -64,14 +64,10 @@ std::optional<FileId> replaceable(const std::string& name, std::string_view pref
     return id;
 }
 
-// The line that says the companion was left alone or could not be written,
-// and why where a system call on `file` said.
-void not_written(const std::string& name, Console& con, const File* file = nullptr) {
+// The line that says the companion was left alone or could not be written.
+void not_written(const std::string& name, Console& con) {
     con.out(kNotWrittenText);
     con.out(name);
-    if (file != nullptr) {
-        print_reason(con, name, *file, NameFrom::command_line);
-    }
 }
 
 }  // namespace
@@ -83,39 +79,29 @@ void write_companion(const std::string& name, std::span<const CompanionLine> lin
         not_written(name, con);
         return;
     }
-    FilePtr file = run.fs.create_new(name.c_str());
-    if (!file->is_open()) {
-        if (!is_name_taken(file->error())) {
-            not_written(name, con, file.get());
-            return;
-        }
-        const std::optional<FileId> id = replaceable(name, prefix, protect, run.fs);
-        if (!id) {
+    std::optional<FileId> replacing;
+    if (run.fs.identify(name.c_str()) || run.fs.is_link(name.c_str())) {
+        replacing = replaceable(name, prefix, protect, run.fs);
+        if (!replacing) {
             not_written(name, con);
-            return;
-        }
-        // What the name reaches now must be what was judged.
-        Reopened reopened = run.fs.open_existing(name.c_str(), Links::refuse);
-        file = std::move(reopened.file);
-        if (reopened.status != Reopen::opened || !same_file(reopened.reached, *id)) {
-            not_written(name, con);
-            return;
-        }
-        if (!file->truncate_to(0)) {
-            not_written(name, con, file.get());
             return;
         }
     }
-    const std::string text = format_sum_lines(lines);
-    file->write(text.data(), text.size());
-    if (file->failed()) {
-        // A companion cut short would read as one naming another set.
-        (void)file->truncate_to(0);
-        not_written(name, con, file.get());
+    // By rename: a companion cut short by a failed write would read as one
+    // naming another set, and one truncated in place would already be.
+    const Placed placed = write_by_rename(name, format_sum_lines(lines), replacing, run.fs, con);
+    if (placed.error == 0) {
         return;
     }
-    if (!file->close()) {
-        not_written(name, con, file.get());
+    not_written(name, con);
+    if (placed.changed) {
+        return;
+    }
+    if (placed.left_behind) {
+        print_limit(con, placed.at,
+                    "a run of ZEP that was killed left it: remove it and cut the file again");
+    } else {
+        print_error(con, placed.at, placed.error, NameFrom::command_line);
     }
 }
 

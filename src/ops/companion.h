@@ -26,12 +26,13 @@ inline constexpr std::string_view kNotWrittenText = "\nCHECKSUMS NOT WRITTEN:\t"
 inline constexpr std::string_view kNotCheckedText = "\nCHECKSUMS NOT CHECKED:\t";
 inline constexpr std::string_view kMismatchText = "\nCHECKSUM MISMATCH:\t";
 
-// Writes `lines` into the companion `name` in the current directory: a new
-// file, or one that a cut wrote for the set whose chunk names start with
-// `prefix`. Any other file of that name (a link, a file with more names,
-// one the run must keep, one not in the format) is left alone, and so is
-// a name Windows keeps for a device; the cut then says CHECKSUMS NOT
-// WRITTEN on standard output, and still succeeds.
+// Writes `lines` into the companion `name` in the current directory, whole
+// under a passing name and then renamed: a new file, or in place of one
+// that a cut wrote for the set whose chunk names start with `prefix`. Any
+// other file of that name (a link, a file with more names, one the run
+// must keep, one not in the format) is left alone, and so is a name
+// Windows keeps for a device, or a passing name a killed run left; the cut
+// then says CHECKSUMS NOT WRITTEN on standard output, and still succeeds.
 void write_companion(const std::string& name, std::span<const CompanionLine> lines,
                      std::string_view prefix, const RunFiles& protect, const Run& run);
 

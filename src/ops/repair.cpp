@@ -81,57 +81,6 @@ const RecoveryWords& words_for(RecoveryIs is) {
     return kRecoveryWords[static_cast<std::size_t>(is)];
 }
 
-// A file under a passing name, created new beside the one it becomes, and
-// taken away on every way out but a rename into place; where even that
-// fails, the reason is told on `con`.
-class PassingFile {
-  public:
-    PassingFile(FileSystem& fs, Console& con, std::string path)
-        : fs_(fs),
-          con_(con),
-          path_(std::move(path)),
-          file_(fs.create_new(path_.c_str())),
-          made_(file_->is_open()) {
-        if (made_) {
-            fs_.remove_on_signal(path_.c_str());
-        }
-    }
-    ~PassingFile() {
-        if (!made_) {
-            return;
-        }
-        (void)file_->close();
-        if (!placed_) {
-            print_error(con_, path_, fs_.remove_file(path_.c_str()), NameFrom::command_line);
-        }
-        fs_.remove_on_signal(nullptr);
-    }
-    PassingFile(const PassingFile&) = delete;
-    PassingFile& operator=(const PassingFile&) = delete;
-
-    OpenFile& file() { return *file_; }
-    const std::string& path() const { return path_; }
-
-    // Closed, then renamed to `to`. 0, or the system's error (-1 where a
-    // close failed without one).
-    int place(const std::string& to, Replace replace) {
-        if (!file_->close()) {
-            return file_->error() != 0 ? file_->error() : -1;
-        }
-        const int error = fs_.rename_file(path_.c_str(), to.c_str(), replace);
-        placed_ = error == 0;
-        return error;
-    }
-
-  private:
-    FileSystem& fs_;
-    Console& con_;
-    std::string path_;
-    FilePtr file_;
-    bool made_;
-    bool placed_ = false;
-};
-
 // One file the pass reads: its data XORed in, its whole length hashed.
 struct Source {
     std::string path;
@@ -699,7 +648,7 @@ bool Repair::open_out(const Target& target) {
     }
     const std::string& final_path = target.recovery ? recovery_path_ : chunk_path(target.chunk);
     const std::string_view refusal = target.recovery ? kRecoveryNotWrittenText : kNotRebuiltText;
-    out_ = std::make_unique<PassingFile>(run_.fs, con_, final_path + ".TMP");
+    out_ = std::make_unique<PassingFile>(run_.fs, con_, final_path + std::string(kPassingSuffix));
     if (!out_->file().is_open()) {
         con_.err(refusal);
         con_.err(final_path);
@@ -727,25 +676,14 @@ bool Repair::write_companion_line(const Digest& digest, const PassResult& result
         }
     }
     lines.insert(lines.end() - 1, CompanionLine{digest, recovery_name(name_->base())});
-    const std::string text = format_sum_lines(lines);
-    PassingFile passing(run_.fs, con_, sums_.path + ".TMP");
-    int error = passing.file().error();
-    const std::string* at = &passing.path();
-    if (passing.file().is_open()) {
-        passing.file().write(text.data(), text.size());
-        if (passing.file().failed()) {
-            error = passing.file().error();
-        } else {
-            error =
-                passing.place(sums_.path, run_.fs.identify(sums_.path.c_str()) ? Replace::existing
-                                                                               : Replace::never);
-            at = &sums_.path;
-        }
-    }
-    if (error != 0) {
+    const Placed placed = write_by_rename(sums_.path, format_sum_lines(lines),
+                                          run_.fs.identify(sums_.path.c_str()), run_.fs, con_);
+    if (placed.error != 0) {
         con_.err(kNotWrittenText);
         con_.err(sums_.path);
-        print_error(con_, *at, error, NameFrom::command_line);
+        if (!placed.changed) {
+            print_error(con_, placed.at, placed.error, NameFrom::command_line);
+        }
         return false;
     }
     return true;

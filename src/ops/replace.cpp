@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ops/messages.h"
+
 namespace zep {
 
 namespace {
@@ -134,6 +136,63 @@ Opened open_for_writing(FilePtr& out, const char* name,
         return Opened::stopped;
     }
     return replace_existing(out, name, protected_files, run, links);
+}
+
+PassingFile::PassingFile(FileSystem& fs, Console& con, std::string path)
+    : fs_(fs),
+      con_(con),
+      path_(std::move(path)),
+      file_(fs.create_new(path_.c_str())),
+      made_(file_->is_open()) {
+    if (made_) {
+        fs_.remove_on_signal(path_.c_str());
+    }
+}
+
+PassingFile::~PassingFile() {
+    if (!made_) {
+        return;
+    }
+    (void)file_->close();
+    if (!placed_) {
+        print_error(con_, path_, fs_.remove_file(path_.c_str()), NameFrom::command_line);
+    }
+    fs_.remove_on_signal(nullptr);
+}
+
+int PassingFile::place(const std::string& to, Replace replace) {
+    close_failed_ = !file_->close();
+    if (close_failed_) {
+        return file_->error() != 0 ? file_->error() : -1;
+    }
+    const int error = fs_.rename_file(path_.c_str(), to.c_str(), replace);
+    placed_ = error == 0;
+    return error;
+}
+
+Placed write_by_rename(const std::string& path, std::string_view text,
+                       const std::optional<FileId>& replacing, FileSystem& fs, Console& con) {
+    PassingFile passing(fs, con, path + std::string(kPassingSuffix));
+    OpenFile& file = passing.file();
+    if (!file.is_open()) {
+        return {.error = file.error() != 0 ? file.error() : -1,
+                .at = passing.path(),
+                .left_behind = is_name_taken(file.error())};
+    }
+    file.write(text.data(), text.size());
+    if (file.failed()) {
+        return {.error = file.error() != 0 ? file.error() : -1, .at = passing.path()};
+    }
+    if (replacing) {
+        // A rename takes the place of whatever has the name: it must still
+        // be the file that was judged replaceable.
+        const std::optional<FileId> now = fs.identify(path.c_str());
+        if (!now || !same_file(*now, *replacing)) {
+            return {.error = -1, .at = path, .changed = true};
+        }
+    }
+    const int error = passing.place(path, replacing ? Replace::existing : Replace::never);
+    return {.error = error, .at = passing.close_failed() ? passing.path() : path};
 }
 
 }  // namespace zep

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -92,5 +93,56 @@ Opened open_for_writing(FilePtr& out, const char* name,
                         const std::function<const RunFiles&()>& protected_files,
                         const std::function<bool()>& ask, const Run& run,
                         Links links = Links::follow);
+
+// What a passing name ends in: the file under it becomes the name without
+// it. A run ended by SIGKILL or a power cut leaves one behind, which no run
+// replaces, since it may be a user's.
+inline constexpr std::string_view kPassingSuffix = ".TMP";
+
+// A file under a passing name, created new beside the one it becomes, and
+// taken away on every way out but a rename into place, a signal that ends
+// the run included; where even the removal fails, the reason is told on
+// `con`.
+class PassingFile {
+  public:
+    PassingFile(FileSystem& fs, Console& con, std::string path);
+    ~PassingFile();
+    PassingFile(const PassingFile&) = delete;
+    PassingFile& operator=(const PassingFile&) = delete;
+
+    OpenFile& file() { return *file_; }
+    const std::string& path() const { return path_; }
+
+    // Closed, then renamed to `to`. 0, or the system's error (-1 where a
+    // close failed without one).
+    int place(const std::string& to, Replace replace);
+    // Whether the last place() failed at the close, before any rename.
+    bool close_failed() const { return close_failed_; }
+
+  private:
+    FileSystem& fs_;
+    Console& con_;
+    std::string path_;
+    FilePtr file_;
+    bool made_;
+    bool placed_ = false;
+    bool close_failed_ = false;
+};
+
+// How a write by rename ended.
+struct Placed {
+    int error = 0;             // 0, or the system's error (-1 where it gave none)
+    std::string at;            // the name the error was met at
+    bool left_behind = false;  // the passing name was taken already
+    bool changed = false;      // the name no longer reached the judged file
+};
+
+// `text` written whole under `path` and kPassingSuffix, then renamed to
+// `path`: a small file that readers judge whole (a companion) is never seen
+// cut short, and another name of the old file keeps the old text. Where
+// `replacing` is given, the name must still reach that file just before
+// the rename, which takes its place; otherwise the name must be free.
+Placed write_by_rename(const std::string& path, std::string_view text,
+                       const std::optional<FileId>& replacing, FileSystem& fs, Console& con);
 
 }  // namespace zep

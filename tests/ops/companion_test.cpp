@@ -131,12 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   kSetNames,
                   {}},
-        // What the reopen reaches must be what was judged: here another
-        // file took the name in between (after the three chunks' reopens).
+        // The rename takes whatever has the name, so what has it must still
+        // be what was judged: here another file took the name in between
+        // (before the passing file, the fourth create after three chunks').
         MemoryRow{"ReplacedWhileJudged",
                   [](FakeFileSystem& fs) {
                       first_cut(fs);
-                      fs.before(FakeCall::open_existing, 4,
+                      fs.before(FakeCall::create_new, 4,
                                 [&fs] { fs.add("README.SUM", "someone's file"); });
                   },
                   {"c", "README.TXT", "1000"},
@@ -146,6 +147,35 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   kSetNames,
                   {{"README.SUM", "someone's file"}}},
+        // A name given to the old companion while the new one is written
+        // keeps the old text: the new one takes only the name README.SUM.
+        MemoryRow{"GivenASecondNameWhileWritten",
+                  [](FakeFileSystem& fs) {
+                      first_cut(fs);
+                      fs.before(FakeCall::create_new, 4,
+                                [&fs] { fs.add_link("notes", "README.SUM"); });
+                  },
+                  {"c", "README.TXT", "1000"},
+                  "a\n",
+                  0,
+                  second_cut_lines(true) + success(),
+                  "",
+                  kSetNames + " notes",
+                  {{"README.SUM", companion_of(kSecond)}, {"notes", companion_of(kFirst)}}},
+        // A killed run's passing file may be a user's by now: never replaced.
+        MemoryRow{"APassingFileLeftByAKilledRun",
+                  [](FakeFileSystem& fs) {
+                      first_cut(fs);
+                      fs.add("README.SUM.TMP", "half a companion");
+                  },
+                  {"c", "README.TXT", "1000"},
+                  "a\n",
+                  0,
+                  second_cut_lines(true) + kNotWritten + success(),
+                  "\nZEP: README.SUM.TMP: a run of ZEP that was killed left it: remove it and "
+                  "cut the file again",
+                  "README.SUM README.SUM.TMP README.TXT README00.ZEP README01.ZEP README02.ZEP",
+                  {{"README.SUM", companion_of(kFirst)}, {"README.SUM.TMP", "half a companion"}}},
         // README.SUM cut as itself: its chunks would have it as companion.
         MemoryRow{
             "TheSourceItself",

@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MemoryRow{"CloseOfTheCompanionLosesData",
                                 [](FakeFileSystem& fs) {
                                     fs.add("R.TXT", kSource);
-                                    fs.fail_at(FakeCall::close, "R00000.SUM", codes::kIo);
+                                    fs.fail_at(FakeCall::close, "R00000.SUM.TMP", codes::kIo);
                                 },
                                 {"c", "R.TXT", "1000"},
                                 "",
@@ -202,14 +202,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
                                     cut_line("R0000001.ZEP", 1000) + cut_line("R0000002.ZEP", 57) +
                                     "\nCHECKSUMS NOT WRITTEN:\tR00000.SUM" + success(),
-                                reason("R00000.SUM", codes::kIo),
-                                kSetNames,
+                                reason("R00000.SUM.TMP", codes::kIo),
+                                "R.TXT R0000000.ZEP R0000001.ZEP R0000002.ZEP",
                                 {}},
-                      // Part of a companion would read as one naming another set.
-                      MemoryRow{"NoSpaceLeftForTheCompanionEmptiesIt",
+                      // Part of a companion would read as one naming another set:
+                      // its passing file is taken away.
+                      MemoryRow{"NoSpaceLeftForTheCompanionLeavesNone",
                                 [](FakeFileSystem& fs) {
                                     fs.add("R.TXT", kSource);
-                                    fs.set_faults("R00000.SUM", no_room_from(100));
+                                    fs.set_faults("R00000.SUM.TMP", no_room_from(100));
                                 },
                                 {"c", "R.TXT", "1000"},
                                 "",
@@ -217,9 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
                                     cut_line("R0000001.ZEP", 1000) + cut_line("R0000002.ZEP", 57) +
                                     "\nCHECKSUMS NOT WRITTEN:\tR00000.SUM" + success(),
-                                reason("R00000.SUM", codes::kNoSpace),
-                                kSetNames,
-                                {{"R00000.SUM", ""}}}),
+                                reason("R00000.SUM.TMP", codes::kNoSpace),
+                                "R.TXT R0000000.ZEP R0000001.ZEP R0000002.ZEP",
+                                {}}),
     RowName());
 
 }  // namespace
