@@ -36,14 +36,12 @@ void BM_CopyBlocks(benchmark::State& state) {
     const std::string in_path = make_input(size);
     const std::string out_path = kDir + "/zep-bench-out";
     auto array = std::make_unique<zep::TransferBuffer>();
-    const int sink = ::open("/dev/null", O_WRONLY);
-    zep::Console con(-1, sink, sink);
     for (auto _ : state) {
         ::unlink(out_path.c_str());
         zep::BinaryFile in, out;
         in.open_read(in_path.c_str());
         out.open_create_new(out_path.c_str());
-        if (zep::COPYBLOCKS(in, out, size, size, "OUTPTR", *array, con, con.progress()) != 0) {
+        if (zep::COPYBLOCKS(in, out, size, size, *array).failed()) {
             state.SkipWithError("copy failed");
             break;
         }
@@ -51,7 +49,6 @@ void BM_CopyBlocks(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * size);
     ::unlink(out_path.c_str());
     ::unlink(in_path.c_str());
-    ::close(sink);
 }
 
 BENCHMARK(BM_CopyBlocks)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace zep {
 
@@ -22,6 +23,26 @@ class Progress {
     ~Progress() = default;
     Progress(const Progress&) = default;
     Progress& operator=(const Progress&) = default;
+};
+
+// One copy's progress, from its start to its end on every way out; the
+// copy reports to `advanced()` as it goes.
+class ShownCopy {
+  public:
+    ShownCopy(Progress& progress, std::int64_t total)
+        : progress_(progress),
+          advanced_([this](std::int64_t done) { progress_.copy_advanced(done); }) {
+        progress_.copy_started(total);
+    }
+    ~ShownCopy() { progress_.copy_finished(); }
+    ShownCopy(const ShownCopy&) = delete;
+    ShownCopy& operator=(const ShownCopy&) = delete;
+
+    const std::function<void(std::int64_t)>& advanced() const { return advanced_; }
+
+  private:
+    Progress& progress_;
+    std::function<void(std::int64_t)> advanced_;
 };
 
 // Where there is nothing to show progress on.

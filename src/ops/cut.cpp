@@ -366,8 +366,12 @@ struct Cut {
         if (sums) {
             sums->start_chunk(curhead);
         }
-        if (COPYBLOCKS(srcptr, *outptr, data, HEADER_SIZE + data, "OUTPTR", array, con,
-                       con.progress(), sums ? &sums->worker : nullptr) != 0) {
+        const CopyFault fault = [&] {
+            const ShownCopy shown(con.progress(), data);
+            return COPYBLOCKS(srcptr, *outptr, data, HEADER_SIZE + data, array,
+                              sums ? &sums->worker : nullptr, shown.advanced());
+        }();
+        if (tell_copy_fault(con, "OUTPTR", fault)) {
             print_reason(con, outfilename.str(), *outptr, NameFrom::command_line);
             print_reason(con, path, srcptr, NameFrom::command_line);
             return false;

@@ -95,4 +95,24 @@ void print_limit(Console& con, std::string_view name, std::string_view text) {
     con.err(text);
 }
 
+bool tell_copy_fault(Console& con, std::string_view label, const CopyFault& fault) {
+    switch (fault.what) {
+        case CopyFault::What::none:
+            return false;
+        case CopyFault::What::read:
+            con.err(kReadErrorText);
+            return true;
+        case CopyFault::What::position:
+            break;
+    }
+    con.err("\n");
+    con.err(label);
+    con.err(".TELLP():\t");
+    con.err(fault.reported);
+    con.err("\tActual:\t");
+    con.err(fault.expected);
+    con.err(kWriteErrorText);
+    return true;
+}
+
 }  // namespace zep

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "platform/file.h"
+#include "transfer/copy_blocks.h"
 
 namespace zep {
 
@@ -15,6 +16,14 @@ namespace zep {
 enum class NameFrom { command_line, header };
 
 inline constexpr std::string_view kLongNameStoredText = "\nLong name stored as:\t";
+// The copy's words for a failed read and a failed write, used for the same
+// faults outside the copy too.
+inline constexpr std::string_view kReadErrorText = "\n\tError in READING";
+inline constexpr std::string_view kWriteErrorText = "\n\tError in WRITING";
+
+// What stopped a copy, in the copy's words on standard error, with `label`
+// ("OUTPTR" or "ORIGPTR") naming its output. False where nothing did.
+bool tell_copy_fault(Console& con, std::string_view label, const CopyFault& fault);
 
 // "\nMain file:\t" and the name, then "\nSizeof HEADER:\t19".
 void print_main_lines(Console& con, std::string_view name, NameFrom from);

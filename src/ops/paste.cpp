@@ -286,8 +286,12 @@ struct Paste {
         if (start.hashes) {
             start.hashes->start_chunk(curhead);
         }
-        if (COPYBLOCKS(srcptr, *origptr, data_left, place_in_orig + data_left, "ORIGPTR", array,
-                       con, con.progress(), start.hashes ? &start.hashes->worker : nullptr) != 0) {
+        const CopyFault fault = [&] {
+            const ShownCopy shown(con.progress(), data_left);
+            return COPYBLOCKS(srcptr, *origptr, data_left, place_in_orig + data_left, array,
+                              start.hashes ? &start.hashes->worker : nullptr, shown.advanced());
+        }();
+        if (tell_copy_fault(con, "ORIGPTR", fault)) {
             copy_failed(srcptr, number);
             return false;
         }

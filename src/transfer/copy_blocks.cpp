@@ -7,22 +7,11 @@ namespace zep {
 
 namespace {
 
-int report_position(Console& con, std::string_view label, std::int64_t reported,
-                    std::int64_t expected) {
-    con.err("\n");
-    con.err(label);
-    con.err(".TELLP():\t");
-    con.err(reported);
-    con.err("\tActual:\t");
-    con.err(expected);
-    con.err(kWriteErrorText);
-    return -1;
+CopyFault position_fault(std::int64_t reported, std::int64_t expected) {
+    return {.what = CopyFault::What::position, .reported = reported, .expected = expected};
 }
 
-int report_read(Console& con) {
-    con.err(kReadErrorText);
-    return -1;
-}
+constexpr CopyFault kReadFault{.what = CopyFault::What::read};
 
 // Start of the logical block that holds data byte `at`.
 std::int64_t block_start(std::int64_t at) {
@@ -33,31 +22,21 @@ std::size_t as_size(std::int64_t count) {
     return static_cast<std::size_t>(count);
 }
 
-// Progress is shown for one copy at a time, and taken away on every way out.
-class ProgressScope {
-  public:
-    ProgressScope(Progress& progress, std::int64_t total) : progress_(progress) {
-        progress_.copy_started(total);
-    }
-    ~ProgressScope() { progress_.copy_finished(); }
-    ProgressScope(const ProgressScope&) = delete;
-    ProgressScope& operator=(const ProgressScope&) = delete;
-
-  private:
-    Progress& progress_;
-};
-
 // What one copy is about, for both of its ways.
 struct Copy {
     File& in;
     File& out;
     std::int64_t total;
     std::int64_t expected_end;
-    std::string_view label;
     TransferBuffer& array;
-    Console& con;
-    Progress& progress;
     CheckedBytesSink* checked;
+    const CopyAdvanced& advanced;
+
+    void advance(std::int64_t done) const {
+        if (advanced) {
+            advanced(done);
+        }
+    }
 };
 
 // The rule: a read, a write and a position check per logical block, from
@@ -68,20 +47,20 @@ class BlockLoop {
   public:
     explicit BlockLoop(const Copy& copy) : c_(copy) {}
 
-    int run(std::int64_t from, std::size_t pending) {
+    CopyFault run(std::int64_t from, std::size_t pending) {
         pending_ = pending;
-        const int result = loop(c_.total - from);
+        const CopyFault result = loop(c_.total - from);
         // A stop in a block that came wholly from the buffer: the input
         // stands past it, and may have met its end or a fault there, where
         // the rule alone would have read no further than that block.
-        if (result != 0 && last_from_buffer_) {
+        if (result.failed() && last_from_buffer_) {
             (void)c_.in.seek_to(c_.in.offset() - static_cast<std::int64_t>(pending_ - used_));
         }
         return result;
     }
 
   private:
-    int loop(std::int64_t left) {
+    CopyFault loop(std::int64_t left) {
         char* const data = c_.array.data();
         // The test comes after the pass: a count of 0 still checks the
         // position.
@@ -103,20 +82,20 @@ class BlockLoop {
                 got = have + c_.in.read(data + have, request - have);
             }
             if (static_cast<std::int64_t>(got) != asked) {
-                return report_read(c_.con);
+                return kReadFault;
             }
             left -= asked;
             c_.out.write(block, got);
             const std::int64_t position = c_.out.write_position();
             if (position != c_.expected_end - left) {
-                return report_position(c_.con, c_.label, position, c_.expected_end - left);
+                return position_fault(position, c_.expected_end - left);
             }
             if (c_.checked != nullptr) {
                 c_.checked->take({block, got});
             }
-            c_.progress.copy_advanced(c_.total - left);
+            c_.advance(c_.total - left);
         } while (left > 0);
-        return 0;
+        return {};
     }
 
     const Copy& c_;
@@ -142,7 +121,7 @@ class Requests {
   public:
     explicit Requests(const Copy& copy) : c_(copy), out_at_(copy.expected_end - copy.total) {}
 
-    int run() {
+    CopyFault run() {
         char* data = first_buffer();
         while (done_ < c_.total) {
             const auto kept = as_size(done_ - checked_);
@@ -152,18 +131,18 @@ class Requests {
                 c_.total - done_, misalignment != 0 ? kOutputPage - misalignment : request_);
             const std::size_t got = c_.in.read(data + kept, as_size(request));
             if (static_cast<std::int64_t>(got) < request) {
-                return recover(data, kept + got);
+                return fall_back(data, kept + got);
             }
             c_.out.write(data + kept, got);
             if (c_.out.write_position() != out_at_ + done_ + request) {
-                return recover(data, kept + got);
+                return fall_back(data, kept + got);
             }
             done_ += request;
             data = pass_checked(data);
             // The clock is read once a request, not once a logical block.
-            c_.progress.copy_advanced(done_);
+            c_.advance(done_);
         }
-        return 0;
+        return {};
     }
 
   private:
@@ -208,22 +187,21 @@ class Requests {
     // The rule takes over from the last checked boundary, with the
     // `pending` bytes at the head of `data` that were read from there on.
     // It works in the operation's own buffer, since it hands on by copy.
-    int recover(const char* data, std::size_t pending) {
+    CopyFault fall_back(const char* data, std::size_t pending) {
         if (lending_) {
             std::memcpy(c_.array.data(), data, pending);
             c_.checked->hand(0);
         }
         if (!c_.out.truncate_to(out_at_ + checked_) || !c_.out.seek_to(out_at_ + checked_)) {
-            return report_failed_step();
+            return failed_step();
         }
         return BlockLoop(c_).run(checked_, pending);
     }
 
-    // A recovery step itself failed: the block at the boundary is reported
-    // as a failed position.
-    int report_failed_step() {
-        return report_position(c_.con, c_.label, -1,
-                               out_at_ + std::min(checked_ + BLOCK_SIZE, c_.total));
+    // A step of the fall-back itself failed: the block at the boundary is
+    // reported as a failed position.
+    CopyFault failed_step() const {
+        return position_fault(-1, out_at_ + std::min(checked_ + BLOCK_SIZE, c_.total));
     }
 
     const Copy& c_;
@@ -238,18 +216,17 @@ class Requests {
 
 }  // namespace
 
-int copy_block_by_block(File& in, File& out, std::int64_t left, std::int64_t expected_end,
-                        std::string_view label, TransferBuffer& array, Console& con,
-                        Progress& progress, CheckedBytesSink* checked) {
-    const Copy copy{in, out, left, expected_end, label, array, con, progress, checked};
+CopyFault copy_block_by_block(File& in, File& out, std::int64_t left, std::int64_t expected_end,
+                              TransferBuffer& array, CheckedBytesSink* checked,
+                              const CopyAdvanced& advanced) {
+    const Copy copy{in, out, left, expected_end, array, checked, advanced};
     return BlockLoop(copy).run(0, 0);
 }
 
-int COPYBLOCKS(File& in, File& out, std::int64_t left, std::int64_t expected_end,
-               std::string_view label, TransferBuffer& array, Console& con, Progress& progress,
-               CheckedBytesSink* checked) {
-    const ProgressScope scope(progress, left);
-    const Copy copy{in, out, left, expected_end, label, array, con, progress, checked};
+CopyFault COPYBLOCKS(File& in, File& out, std::int64_t left, std::int64_t expected_end,
+                     TransferBuffer& array, CheckedBytesSink* checked,
+                     const CopyAdvanced& advanced) {
+    const Copy copy{in, out, left, expected_end, array, checked, advanced};
     const bool in_can_seek = !in.failed() && in.offset() >= 0;
     if (left <= 0 || !in_can_seek || !out.is_regular() ||
         out.write_position() != expected_end - left) {

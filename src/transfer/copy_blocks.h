@@ -3,20 +3,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
-#include <string_view>
 
-#include "console/console.h"
-#include "console/progress.h"
 #include "platform/copy_rules.h"
 #include "platform/file.h"
 
 namespace zep {
-
-// The copy's words for a failed read and a failed write; the operations
-// use them for the same faults outside the copy.
-inline constexpr std::string_view kReadErrorText = "\n\tError in READING";
-inline constexpr std::string_view kWriteErrorText = "\n\tError in WRITING";
 
 // The copy's logical block: the largest byte count one request of the
 // original host accepted, the largest positive signed 16-bit number. Chunk
@@ -41,8 +34,8 @@ struct alignas(kOutputPage) TransferBuffer
     : std::array<char, static_cast<std::size_t>(kLargestRequest + kKeptRoom)> {};
 
 // Where a copy hands the bytes it moved, each once and in order, and only
-// once their logical block has passed its position check: a recovery never
-// hands a byte twice. Checksums are made from them.
+// once their logical block has passed its position check: the fall-back
+// never hands a byte twice. Checksums are made from them.
 class CheckedBytesSink {
   public:
     CheckedBytesSink() = default;
@@ -63,27 +56,46 @@ class CheckedBytesSink {
     virtual void hand(std::size_t /*count*/) {}
 };
 
+// What stopped a copy, for the operation to tell in the copy's words.
+struct CopyFault {
+    enum class What {
+        none,
+        read,      // a read brought fewer bytes than it asked for
+        position,  // after a write the output did not stand where it must
+    };
+    What what = What::none;
+    // For a position: where the output said it stood (-1 where it could
+    // not say, or a step of the fall-back failed), and where it must.
+    std::int64_t reported = 0;
+    std::int64_t expected = 0;
+
+    bool failed() const { return what != What::none; }
+    bool operator==(const CopyFault&) const = default;
+};
+
+// Told how many of a copy's bytes are done, as it goes.
+using CopyAdvanced = std::function<void(std::int64_t done)>;
+
 // Copies `left` bytes from `in` to `out` through `array`, checking the count
 // of every read and, after every write, that `out` stands where it must:
-// at `expected_end` once the copy is done. Prints its own diagnostics on
-// `con`, with `label` ("OUTPTR" or "ORIGPTR") naming the output, and
-// reports how far it is to `progress`. Returns 0 or -1.
+// at `expected_end` once the copy is done. Returns what stopped it, if
+// anything; the operation tells it. Reports how far it is to `advanced`.
 //
 // The rule is the block-by-block loop below; into an ordinary file the copy
 // moves the same bytes in large requests and, whatever fault it meets,
-// leaves the same files, messages, result and input position as that loop:
-// at any anomaly it cuts the output back to the last checked logical
-// boundary and lets the loop finish from there. The checked bytes go to
-// `checked` where one is given.
-int COPYBLOCKS(File& in, File& out, std::int64_t left, std::int64_t expected_end,
-               std::string_view label, TransferBuffer& array, Console& con, Progress& progress,
-               CheckedBytesSink* checked = nullptr);
+// leaves the same files, fault and input position as that loop: at any
+// anomaly it cuts the output back to the last checked logical boundary and
+// falls back on the loop from there. The checked bytes go to `checked`
+// where one is given.
+CopyFault COPYBLOCKS(File& in, File& out, std::int64_t left, std::int64_t expected_end,
+                     TransferBuffer& array, CheckedBytesSink* checked = nullptr,
+                     const CopyAdvanced& advanced = {});
 
 // The rule itself: a read, a write and a position check per logical block.
 // COPYBLOCKS uses it for outputs that are not ordinary files (/dev/null, a
 // full device), and the tests hold COPYBLOCKS to it.
-int copy_block_by_block(File& in, File& out, std::int64_t left, std::int64_t expected_end,
-                        std::string_view label, TransferBuffer& array, Console& con,
-                        Progress& progress, CheckedBytesSink* checked = nullptr);
+CopyFault copy_block_by_block(File& in, File& out, std::int64_t left, std::int64_t expected_end,
+                              TransferBuffer& array, CheckedBytesSink* checked = nullptr,
+                              const CopyAdvanced& advanced = {});
 
 }  // namespace zep

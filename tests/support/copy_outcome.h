@@ -4,21 +4,40 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
-#include <string_view>
 
 #include <gtest/gtest.h>
 
-#include "console/console.h"
-#include "console/progress.h"
 #include "platform/file.h"
 #include "transfer/copy_blocks.h"
 
-namespace zep::test {
+namespace zep {
+
+inline void PrintTo(const CopyFault& fault, std::ostream* os) {
+    switch (fault.what) {
+        case CopyFault::What::none:
+            *os << "no fault";
+            return;
+        case CopyFault::What::read:
+            *os << "a short read";
+            return;
+        case CopyFault::What::position:
+            *os << "the output at " << fault.reported << " where it must be at " << fault.expected;
+            return;
+    }
+}
+
+namespace test {
+
+inline constexpr CopyFault kShortRead{.what = CopyFault::What::read};
+
+inline CopyFault position_fault(std::int64_t reported, std::int64_t expected) {
+    return {.what = CopyFault::What::position, .reported = reported, .expected = expected};
+}
 
 struct CopyOutcome {
-    int result = 0;
-    std::string said;     // the copy's messages
+    CopyFault fault;      // what stopped the copy
     std::string written;  // the whole output file afterwards
     std::int64_t in_offset = 0;
     bool in_failed = false;
@@ -26,14 +45,13 @@ struct CopyOutcome {
     bool read_twice = false;  // where the input can tell
 };
 
-using CopyFunction = int (*)(File&, File&, std::int64_t, std::int64_t, std::string_view,
-                             TransferBuffer&, Console&, Progress&, CheckedBytesSink*);
+using CopyFunction = CopyFault (*)(File&, File&, std::int64_t, std::int64_t, TransferBuffer&,
+                                   CheckedBytesSink*, const CopyAdvanced&);
 
-// The same files, messages, result and input, and the same bytes handed
-// on, with no byte read twice.
+// The same files, fault and input, and the same bytes handed on, with no
+// byte read twice.
 inline void expect_same_outcome(const CopyOutcome& large, const CopyOutcome& rule) {
-    EXPECT_EQ(large.result, rule.result);
-    EXPECT_EQ(large.said, rule.said);
+    EXPECT_EQ(large.fault, rule.fault);
     EXPECT_EQ(large.written.size(), rule.written.size());
     EXPECT_TRUE(large.written == rule.written) << "the outputs differ";
     EXPECT_EQ(large.in_offset, rule.in_offset);
@@ -42,4 +60,5 @@ inline void expect_same_outcome(const CopyOutcome& large, const CopyOutcome& rul
     EXPECT_FALSE(large.read_twice);
 }
 
-}  // namespace zep::test
+}  // namespace test
+}  // namespace zep

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/capture.h"
+#include "support/copy_outcome.h"
 #include "support/row_name.h"
 #include "support/temp_dir.h"
 
@@ -25,17 +25,14 @@ using test::TempDir;
 using test::write_file;
 
 // Runs one copy from a file holding `input` into an output holding `prefix`
-// (a fresh file, or `output` when given: "" for one never opened), capturing
-// what the copy says on standard error.
+// (a fresh file, or `output` when given: "" for one never opened).
 struct Copy {
-    int result;
+    CopyFault fault;
     std::string written;
-    std::string said;
 };
 
 Copy run_copy(const std::string& input, std::int64_t count, std::int64_t expected_end,
-              const std::string& prefix = "", const char* label = "OUTPTR",
-              const char* output = nullptr) {
+              const std::string& prefix = "", const char* output = nullptr) {
     TempDir dir;
     write_file(dir / "in", input);
     BinaryFile in, out;
@@ -46,16 +43,11 @@ Copy run_copy(const std::string& input, std::int64_t count, std::int64_t expecte
         EXPECT_EQ(out.open_existing(output).status, Reopen::opened);
     }
     out.write(prefix.data(), prefix.size());
-    test::Capture said;
     auto array = std::make_unique_for_overwrite<TransferBuffer>();
     Copy copy;
-    {
-        Console con(-1, said.fd(), said.fd());
-        copy.result = COPYBLOCKS(in, out, count, expected_end, label, *array, con, con.progress());
-    }
+    copy.fault = COPYBLOCKS(in, out, count, expected_end, *array);
     out.close();
     copy.written = read_file(dir / "out");
-    copy.said = said.text();
     return copy;
 }
 
@@ -63,9 +55,8 @@ struct CopyCase {
     const char* name;
     std::size_t input_size;
     std::int64_t count;
-    int result;
+    CopyFault fault;
     std::size_t written;  // data bytes that reached the output
-    const char* said;
 };
 
 class CopyBlocks : public ::testing::TestWithParam<CopyCase> {};
@@ -74,46 +65,39 @@ TEST_P(CopyBlocks, CountsEveryReadAndChecksEveryWrite) {
     const CopyCase& c = GetParam();
     const std::string input = test::pattern(c.input_size);
     const Copy copy = run_copy(input, c.count, 19 + c.count, std::string(19, 'H'));
-    EXPECT_EQ(copy.result, c.result);
-    EXPECT_EQ(copy.said, c.said);
+    EXPECT_EQ(copy.fault, c.fault);
     EXPECT_EQ(copy.written, std::string(19, 'H') + input.substr(0, c.written));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CopyBlocks,
-    ::testing::Values(CopyCase{"Nothing", 10, 0, 0, 0, ""},
-                      CopyCase{"NegativeCountFailsTheRead", 10, -1, -1, 0, "\n\tError in READING"},
-                      CopyCase{"OnePartialBlock", 100, 81, 0, 81, ""},
-                      CopyCase{"OneByteShortOfABlock", 40000, 32766, 0, 32766, ""},
-                      CopyCase{"ExactlyOneBlock", 40000, 32767, 0, 32767, ""},
-                      CopyCase{"TwoBlocksAndOneByte", 70000, 65535, 0, 65535, ""},
-                      CopyCase{"InputShortInPartialBlock", 50, 81, -1, 0, "\n\tError in READING"},
-                      CopyCase{"InputShortInSecondBlock", 40000, 65534, -1, 32767,
-                               "\n\tError in READING"}),
+    ::testing::Values(CopyCase{"Nothing", 10, 0, {}, 0},
+                      CopyCase{"NegativeCountFailsTheRead", 10, -1, test::kShortRead, 0},
+                      CopyCase{"OnePartialBlock", 100, 81, {}, 81},
+                      CopyCase{"OneByteShortOfABlock", 40000, 32766, {}, 32766},
+                      CopyCase{"ExactlyOneBlock", 40000, 32767, {}, 32767},
+                      CopyCase{"TwoBlocksAndOneByte", 70000, 65535, {}, 65535},
+                      CopyCase{"InputShortInPartialBlock", 50, 81, test::kShortRead, 0},
+                      CopyCase{"InputShortInSecondBlock", 40000, 65534, test::kShortRead, 32767}),
     zep::test::RowName());
 
 TEST(CopyBlocks, ZeroCountStillChecksThePosition) {
-    const Copy copy = run_copy("abc", 0, 5, "xyz", "ORIGPTR");
-    EXPECT_EQ(copy.result, -1);
-    EXPECT_EQ(copy.said, "\nORIGPTR.TELLP():\t3\tActual:\t5\n\tError in WRITING");
+    const Copy copy = run_copy("abc", 0, 5, "xyz");
+    EXPECT_EQ(copy.fault, test::position_fault(3, 5));
 }
 
 TEST(CopyBlocks, UnopenedOrFullOutputReportsMinusOne) {
-    const Copy unopened = run_copy("0123456789", 10, 10, "", "ORIGPTR", "");
-    EXPECT_EQ(unopened.result, -1);
-    EXPECT_EQ(unopened.said, "\nORIGPTR.TELLP():\t-1\tActual:\t10\n\tError in WRITING");
+    const Copy unopened = run_copy("0123456789", 10, 10, "", "");
+    EXPECT_EQ(unopened.fault, test::position_fault(-1, 10));
 
-    const Copy full = run_copy(test::pattern(100), 100, 119, "", "OUTPTR", "/dev/full");
-    EXPECT_EQ(full.result, -1);
-    EXPECT_EQ(full.said, "\nOUTPTR.TELLP():\t-1\tActual:\t119\n\tError in WRITING");
+    const Copy full = run_copy(test::pattern(100), 100, 119, "", "/dev/full");
+    EXPECT_EQ(full.fault, test::position_fault(-1, 119));
 }
 
 TEST(CopyBlocks, FileSizeLimitStopsAtTheBlockThatCrossesIt) {
     TempDir dir;
     const std::string input = test::pattern(100000);
     write_file(dir / "in", input);
-    // Made before the fork: the child writes into it, the parent reads it.
-    const test::Capture said;
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
@@ -125,16 +109,14 @@ TEST(CopyBlocks, FileSizeLimitStopsAtTheBlockThatCrossesIt) {
         in.open_read((dir / "in").c_str());
         out.open_create_new((dir / "out").c_str());
         const auto array = std::make_unique_for_overwrite<TransferBuffer>();
-        Console con(-1, said.fd(), said.fd());
-        const int result =
-            COPYBLOCKS(in, out, 100000, 100000, "OUTPTR", *array, con, con.progress());
-        con.flush();
-        ::_exit(result == -1 ? 0 : 1);
+        const CopyFault fault = COPYBLOCKS(in, out, 100000, 100000, *array);
+        ::_exit(fault == test::position_fault(-1, 65534) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(said.text(), "\nOUTPTR.TELLP():\t-1\tActual:\t65534\n\tError in WRITING");
+    // The child exits 0 only where the copy stopped at the block that
+    // crosses the limit, with the position -1.
     // What was written before the limit stays, and it is the input's start.
     const std::string written = read_file(dir / "out");
     EXPECT_EQ(written, input.substr(0, written.size()));

@@ -50,7 +50,7 @@ using test::CopyFunction;
 
 Outcome run_copy(CopyFunction copy, const DiffCase& c, const TempDir& dir,
                  const std::string& out_name) {
-    const test::Capture said, report;
+    const test::Capture report;
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
@@ -60,21 +60,22 @@ Outcome run_copy(CopyFunction copy, const DiffCase& c, const TempDir& dir,
         out.open_create_new((dir / out_name).c_str());
         const std::string prefix = test::pattern(static_cast<std::size_t>(c.out_at), 99);
         out.write(prefix.data(), prefix.size());
+        // The soft limit alone, so that it can be lifted again for the
+        // report, which may be longer than the limit allows.
+        struct rlimit before {};
+        ::getrlimit(RLIMIT_FSIZE, &before);
         if (c.limit) {
-            struct rlimit limit {
-                *c.limit, *c.limit
-            };
+            struct rlimit limit = before;
+            limit.rlim_cur = *c.limit;
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         const auto array = std::make_unique_for_overwrite<TransferBuffer>();
-        int result;
-        {
-            Console con(-1, said.fd(), said.fd());
-            result = copy(in, out, c.count, c.out_at + c.count, "ORIGPTR", *array, con,
-                          con.progress(), nullptr);
-        }
-        const std::string facts = std::to_string(result) + " " + std::to_string(in.offset()) + " " +
-                                  (in.failed() ? "1" : "0");
+        const CopyFault fault = copy(in, out, c.count, c.out_at + c.count, *array, nullptr, {});
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        const std::string facts = std::to_string(static_cast<int>(fault.what)) + " " +
+                                  std::to_string(fault.reported) + " " +
+                                  std::to_string(fault.expected) + " " +
+                                  std::to_string(in.offset()) + " " + (in.failed() ? "1" : "0");
         (void)!::write(report.fd(), facts.data(), facts.size());
         ::_exit(0);
     }
@@ -82,12 +83,18 @@ Outcome run_copy(CopyFunction copy, const DiffCase& c, const TempDir& dir,
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     Outcome outcome;
+    int what = 0;
+    long long reported = 0;
+    long long expected = 0;
     long long offset = 0;
     int failed = 0;
-    std::sscanf(report.text().c_str(), "%d %lld %d", &outcome.result, &offset, &failed);
+    EXPECT_EQ(std::sscanf(report.text().c_str(), "%d %lld %lld %lld %d", &what, &reported,
+                          &expected, &offset, &failed),
+              5);
+    outcome.fault = {
+        .what = static_cast<CopyFault::What>(what), .reported = reported, .expected = expected};
     outcome.in_offset = offset;
     outcome.in_failed = failed != 0;
-    outcome.said = said.text();
     outcome.written = read_file(dir / out_name);
     return outcome;
 }

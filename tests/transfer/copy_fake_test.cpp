@@ -103,20 +103,14 @@ Outcome run(CopyFunction copy, const Case& c, TransferBuffer& array, Sink sink =
     FakeFile out(bytes_of(c.out_at, 99), c.out_faults);
     out.seek_to(c.out_at);
     out.request = c.request;
-    const test::Capture said;
     Recorded copied;
     Lending lent;
     CheckedBytesSink* const checked = sink == Sink::copied ? static_cast<CheckedBytesSink*>(&copied)
                                       : sink == Sink::lent ? &lent
                                                            : nullptr;
     Outcome outcome;
-    {
-        Console con(-1, said.fd(), said.fd());
-        outcome.result = copy(in, out, c.count, c.out_at + c.count, "ORIGPTR", array, con,
-                              con.progress(), checked);
-    }
+    outcome.fault = copy(in, out, c.count, c.out_at + c.count, array, checked, {});
     EXPECT_FALSE(lent.holds_a_buffer()) << "a buffer was never handed back";
-    outcome.said = said.text();
     outcome.written = out.bytes();
     outcome.in_offset = in.offset();
     outcome.in_failed = in.failed();
@@ -267,8 +261,7 @@ TEST(FakeDifferential, FixedRowsAtTheHardPlaces) {
 }
 
 struct Single {
-    int result;
-    std::string said;
+    CopyFault fault;
     std::string written;
     int writes;
 };
@@ -280,23 +273,17 @@ Single copy_once(const Case& c) {
     out.seek_to(c.out_at);
     out.set_faults(c.out_faults);
     out.request = c.request;
-    const test::Capture said;
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
     Single single{};
-    {
-        Console con(-1, said.fd(), said.fd());
-        single.result =
-            COPYBLOCKS(in, out, c.count, c.out_at + c.count, "OUTPTR", *array, con, con.progress());
-    }
-    single.said = said.text();
+    single.fault = COPYBLOCKS(in, out, c.count, c.out_at + c.count, *array);
     single.written = out.bytes();
     single.writes = out.writes();
     return single;
 }
 
-// A recovery step that fails cannot leave what the rule would: the block
+// A step of the fall-back that fails cannot leave what the rule would: the block
 // at the last checked boundary is reported with the position -1.
-TEST(FakeCopy, AFailedRecoveryStepReportsItsBlockAtMinusOne) {
+TEST(FakeCopy, AFailedFallBackStepReportsItsBlockAtMinusOne) {
     for (const bool truncate : {true, false}) {
         // Requests of a page: the one that fails starts past block 4's start.
         Case c = fixed(10 * BLOCK_SIZE, 10 * BLOCK_SIZE);
@@ -304,9 +291,7 @@ TEST(FakeCopy, AFailedRecoveryStepReportsItsBlockAtMinusOne) {
         c.out_faults.write_fails_at = 19 + 4 * BLOCK_SIZE + 5000;
         (truncate ? c.out_faults.truncate_fails : c.out_faults.seek_fails) = true;
         const Single single = copy_once(c);
-        EXPECT_EQ(single.result, -1);
-        EXPECT_EQ(single.said, "\nOUTPTR.TELLP():\t-1\tActual:\t" +
-                                   std::to_string(19 + 5 * BLOCK_SIZE) + "\n\tError in WRITING");
+        EXPECT_EQ(single.fault, test::position_fault(-1, 19 + 5 * BLOCK_SIZE));
     }
 }
 
@@ -316,7 +301,7 @@ TEST(FakeCopy, AnOrdinaryOutputIsWrittenInLargeRequests) {
     Case c = fixed(3 << 20, 3 << 20);
     c.out_at = 0;
     const Single single = copy_once(c);
-    EXPECT_EQ(single.result, 0);
+    EXPECT_EQ(single.fault, CopyFault{});
     EXPECT_EQ(single.writes, 6);
     EXPECT_TRUE(single.written == bytes_of(19 + (3 << 20), 7).substr(19));
 }
