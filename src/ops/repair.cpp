@@ -34,8 +34,7 @@
 #include "platform/names.h"
 #include "text/ascii.h"
 #include "text/device_names.h"
-#include "transfer/hash_worker.h"
-#include "transfer/parity.h"
+#include "transfer/stripe_pass.h"
 
 namespace zep {
 
@@ -50,7 +49,7 @@ constexpr std::string_view kMoreThanOneLostText = "\nMORE THAN ONE CHUNK LOST OR
 constexpr std::string_view kNotRebuiltText = "\nCHUNK NOT REBUILT:\t";
 constexpr std::string_view kRebuiltFailsText = "\nREBUILT CHUNK FAILS ITS CHECKSUM:\t";
 
-// Each file is read this much at a time, in turn; the hashing threads share
+// Each file is read this much at a time, in turn; the hashing ring lends
 // kSlots buffers of it, so that both digest threads stay busy.
 constexpr std::int64_t kStripe = std::int64_t{512} << 10;
 constexpr std::size_t kSlots = 4;
@@ -80,192 +79,6 @@ constexpr RecoveryWords kRecoveryWords[] = {
 const RecoveryWords& words_for(RecoveryIs is) {
     return kRecoveryWords[static_cast<std::size_t>(is)];
 }
-
-// One file the pass reads: its data XORed in, its whole length hashed.
-struct Source {
-    std::string path;
-    HEADER_FOR_CHOP header;
-    std::int64_t data = 0;  // bytes of its data that go into the XOR
-    FilePtr file;
-    Sha256 digest;
-    bool failed = false;  // it could not be read as its header says
-    int error = 0;
-};
-
-// One read of the files of a set, a stripe of each in turn: their data
-// XORed into the stripe, which goes to `out` where one is given, and every
-// file hashed whole on the worker's two threads, each file's digest on one
-// of them by turns, and the written file's too.
-class StripePass {
-  public:
-    // A file opened and its header read; nothing where it has none.
-    Source* add(const std::string& path, FileSystem& fs) {
-        auto source = std::make_unique<Source>();
-        source->path = path;
-        source->file = fs.open_read(path.c_str(), Links::follow);
-        if (!source->file->is_open() || !read_header(*source->file, source->header)) {
-            return nullptr;
-        }
-        sources_.push_back(std::move(source));
-        return sources_.back().get();
-    }
-
-    // The file the XOR goes to, after `header`, `data` bytes of it, and is
-    // hashed as; where `out` is null, it is only hashed. A file that will
-    // carry its own digest (`self`) is hashed twice, a stream on each thread.
-    void write_to(OpenFile* out, const HEADER_FOR_CHOP& header, std::int64_t data, bool self) {
-        making_ = true;
-        self_ = self;
-        out_ = out;
-        out_header_ = header;
-        out_data_ = data;
-        if (out_ != nullptr) {
-            write_header(*out_, header);
-        }
-    }
-
-    // Reads `data_size` bytes of data from every file, then the rest of
-    // each, reported to `progress` as one copy of every byte read: the
-    // stripes end together, so no file's share means much alone.
-    void run(std::int64_t data_size, Progress& progress) {
-        progress_ = &progress;
-        std::int64_t total = 0;
-        for (std::size_t k = 0; k < sources_.size(); ++k) {
-            take_header(sources_[k]->header, sources_[k]->digest, k);
-            total += std::max<std::int64_t>(sources_[k]->file->size() - HEADER_SIZE, 0);
-        }
-        progress.copy_started(total);
-        if (making_) {
-            take_header(out_header_, out_digest_, sources_.size());
-        }
-        const auto stripe =
-            std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(kStripe));
-        for (std::int64_t at = 0; at < data_size; at += kStripe) {
-            const std::span<char> into{stripe.get(),
-                                       static_cast<std::size_t>(std::min(kStripe, data_size - at))};
-            std::fill(into.begin(), into.end(), '\0');
-            for (std::size_t k = 0; k < sources_.size(); ++k) {
-                read_stripe(*sources_[k], k, at, into);
-            }
-            write_stripe(at, into);
-        }
-        // What follows the data is the file's too: a chunk too long is not
-        // the one its line names.
-        for (std::size_t k = 0; k < sources_.size(); ++k) {
-            hash_the_rest(*sources_[k], k);
-        }
-        worker_.wait();
-        progress.copy_finished();
-        progress_ = nullptr;
-    }
-
-    // After the run: `tail` after the XOR, and where the file carries its
-    // own digest, that digest of all before it. Returns the file's digest.
-    Digest finish(std::string tail) {
-        if (self_) {
-            self_digest_.update(tail.data(), tail.size());
-            const Digest self = self_digest_.finish();
-            tail.append(reinterpret_cast<const char*>(self.data()), self.size());
-        }
-        tail_ = static_cast<std::int64_t>(tail.size());
-        if (out_ != nullptr) {
-            out_->write(tail.data(), tail.size());
-        }
-        out_digest_.update(tail.data(), tail.size());
-        return out_digest_.finish();
-    }
-
-    // Whether the written file holds all it should.
-    bool written() const {
-        return making_ &&
-               (out_ == nullptr ||
-                (!out_->failed() && out_->write_position() == HEADER_SIZE + out_data_ + tail_));
-    }
-
-  private:
-    static constexpr auto kWhole = static_cast<std::size_t>(kStripe);
-
-    void hash_into(Sha256* digest, std::size_t which) {
-        worker_.into(which % 2 == 0 ? digest : nullptr, which % 2 == 1 ? digest : nullptr);
-    }
-
-    // The written file's bytes go into both of its digests where it has two.
-    void into_out_or(Sha256* digest, std::size_t which) {
-        if (digest == &out_digest_ && self_) {
-            worker_.into(&out_digest_, &self_digest_);
-        } else {
-            hash_into(digest, which);
-        }
-    }
-
-    void take_header(const HEADER_FOR_CHOP& header, Sha256& digest, std::size_t which) {
-        const HeaderBytes bytes = header.encode();
-        into_out_or(&digest, which);
-        worker_.take({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    }
-
-    void read_stripe(Source& source, std::size_t which, std::int64_t at, std::span<char> into) {
-        if (source.failed || source.data <= at) {
-            return;
-        }
-        const auto want = static_cast<std::size_t>(std::min(std::ssize(into), source.data - at));
-        char* buffer = worker_.lend(want, kSlots);
-        const std::size_t got = source.file->read(buffer, want);
-        advance(got);
-        xor_into(into, {buffer, got});
-        hash_into(&source.digest, which);
-        worker_.hand(got);
-        if (got < want) {
-            source.failed = true;
-            source.error = source.file->error();
-        }
-    }
-
-    void write_stripe(std::int64_t at, std::span<const char> stripe) {
-        if (!making_ || at >= out_data_) {
-            return;
-        }
-        const std::span<const char> kept =
-            stripe.first(static_cast<std::size_t>(std::min(std::ssize(stripe), out_data_ - at)));
-        if (out_ != nullptr) {
-            out_->write(kept.data(), kept.size());
-        }
-        into_out_or(&out_digest_, sources_.size());
-        worker_.take(kept);
-    }
-
-    void hash_the_rest(Source& source, std::size_t which) {
-        while (!source.failed) {
-            char* buffer = worker_.lend(kWhole, kSlots);
-            const std::size_t got = source.file->read(buffer, kWhole);
-            advance(got);
-            hash_into(&source.digest, which);
-            worker_.hand(got);
-            if (got < kWhole) {
-                break;
-            }
-        }
-    }
-
-    void advance(std::size_t bytes) {
-        read_ += static_cast<std::int64_t>(bytes);
-        progress_->copy_advanced(read_);
-    }
-
-    std::vector<std::unique_ptr<Source>> sources_;
-    Progress* progress_ = nullptr;
-    std::int64_t read_ = 0;
-    bool making_ = false;
-    bool self_ = false;
-    std::int64_t tail_ = 0;
-    Sha256 self_digest_;
-    OpenFile* out_ = nullptr;
-    HEADER_FOR_CHOP out_header_;
-    std::int64_t out_data_ = 0;
-    Sha256 out_digest_;
-    // Last: its threads are done with the digests before they go.
-    HashWorker worker_;
-};
 
 // What one pass over the set found and made.
 struct PassResult {
@@ -317,11 +130,19 @@ class Repair {
     bool output_holds();
     // Every chunk whose header is right but `without`, for the pass; by
     // number, none for the others.
-    std::vector<Source*> add_chunks(StripePass& stripes, int without, PassResult& result);
-    void pass(bool with_recovery, int without, const Target* target, PassResult& result);
-    void judge_digest(int number, Source& source, PassResult& result) const;
+    std::vector<StripeSource*> add_chunks(StripePass& stripes, int without, PassResult& result);
+    // What one pass reads and writes.
+    struct PassPlan {
+        bool with_recovery = false;      // the recovery file is read too
+        int without = -1;                // the chunk not read (rebuilt, or none)
+        const Target* target = nullptr;  // what the combination becomes, if anything
+    };
+    void pass(const PassPlan& plan, PassResult& result);
+    StripeSource* add_file(StripePass& stripes, const std::string& path, HEADER_FOR_CHOP& header);
+    void judge_digest(int number, StripeSource& source, PassResult& result) const;
     // Whether each file read matches its line, after the pass.
-    void judge_digests(const std::vector<Source*>& by_number, Source* recovery, PassResult& result);
+    void judge_digests(const std::vector<StripeSource*>& by_number, StripeSource* recovery,
+                       PassResult& result);
     void print_header_lines();
     void print_digest_lines(const std::vector<int>& bad, RecoveryIs recovery);
     RecoveryIs judge_recovery(const PassResult& result) const;
@@ -444,8 +265,22 @@ HEADER_FOR_CHOP Repair::header_of_chunk(int number) const {
 // hashed whole, and their data XORed; the XOR goes to `target`'s passing
 // file where one is given, after the header it is to have, and is hashed
 // as that file.
-std::vector<Source*> Repair::add_chunks(StripePass& stripes, int without, PassResult& result) {
-    std::vector<Source*> by_number(findings_.size(), nullptr);
+// A file opened and its header read, added to the pass; nothing where it
+// has none. Its data is counted in once its header is judged.
+StripeSource* Repair::add_file(StripePass& stripes, const std::string& path,
+                               HEADER_FOR_CHOP& header) {
+    FilePtr file = run_.fs.open_read(path.c_str(), Links::follow);
+    if (!file->is_open() || !read_header(*file, header)) {
+        return nullptr;
+    }
+    const HeaderBytes bytes = header.encode();
+    return &stripes.add(std::move(file),
+                        {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, 0);
+}
+
+std::vector<StripeSource*> Repair::add_chunks(StripePass& stripes, int without,
+                                              PassResult& result) {
+    std::vector<StripeSource*> by_number(findings_.size(), nullptr);
     result.chunk_matches.assign(findings_.size(), std::nullopt);
     result.chunk_digests.assign(findings_.size(), Digest{});
     for (std::size_t number = 0; number < findings_.size(); ++number) {
@@ -453,13 +288,14 @@ std::vector<Source*> Repair::add_chunks(StripePass& stripes, int without, PassRe
         if (findings_[number] || n == without) {
             continue;
         }
-        Source* source = stripes.add(chunk_path(n), run_.fs);
-        if (source == nullptr || judge_header(first_, source->header, n)) {
+        HEADER_FOR_CHOP header;
+        StripeSource* source = add_file(stripes, chunk_path(n), header);
+        if (source == nullptr || judge_header(first_, header, n)) {
             // Changed since it was first looked at.
             result.chunk_matches[number] = false;
             continue;
         }
-        source->data = source->header.target_size - HEADER_SIZE;
+        source->data = header.target_size - HEADER_SIZE;
         by_number[number] = source;
     }
     return by_number;
@@ -467,7 +303,7 @@ std::vector<Source*> Repair::add_chunks(StripePass& stripes, int without, PassRe
 
 // Whether chunk `number`, read whole as `source`, is the one its line
 // names, or the one the recovery file vouches for against a damaged line.
-void Repair::judge_digest(int number, Source& source, PassResult& result) const {
+void Repair::judge_digest(int number, StripeSource& source, PassResult& result) const {
     const auto at = static_cast<std::size_t>(number);
     const std::optional<Digest>& line = sums_.chunk(number);
     const Digest digest = source.digest.finish();
@@ -480,17 +316,17 @@ void Repair::judge_digest(int number, Source& source, PassResult& result) const 
     }
 }
 
-void Repair::judge_digests(const std::vector<Source*>& by_number, Source* recovery,
+void Repair::judge_digests(const std::vector<StripeSource*>& by_number, StripeSource* recovery,
                            PassResult& result) {
     for (std::size_t number = 0; number < by_number.size(); ++number) {
-        Source* source = by_number[number];
+        StripeSource* source = by_number[number];
         if (source == nullptr) {
             continue;
         }
         judge_digest(static_cast<int>(number), *source, result);
         if (!judging_) {
-            print_error(con_, source->path, source->failed ? source->error : 0,
-                        NameFrom::command_line);
+            print_error(con_, chunk_path(static_cast<int>(number)),
+                        source->failed ? source->error : 0, NameFrom::command_line);
         }
     }
     if (recovery != nullptr) {
@@ -499,24 +335,36 @@ void Repair::judge_digests(const std::vector<Source*>& by_number, Source* recove
     }
 }
 
-void Repair::pass(bool with_recovery, int without, const Target* target, PassResult& result) {
+void Repair::pass(const PassPlan& plan, PassResult& result) {
     const std::int64_t data_size = first_.target_size - HEADER_SIZE;
-    StripePass stripes;
-    const std::vector<Source*> by_number = add_chunks(stripes, without, result);
-    Source* recovery = with_recovery ? stripes.add(recovery_path_, run_.fs) : nullptr;
+    const XorCode parity;
+    StripePass stripes(parity, kStripe, kSlots);
+    const std::vector<StripeSource*> by_number = add_chunks(stripes, plan.without, result);
+    StripeSource* recovery = nullptr;
+    if (plan.with_recovery) {
+        HEADER_FOR_CHOP header;
+        recovery = add_file(stripes, recovery_path_, header);
+    }
     if (recovery != nullptr) {
         recovery->data = data_size;
     }
+    const Target* target = plan.target;
     if (target != nullptr) {
         const HEADER_FOR_CHOP header =
             target->recovery ? recovery_header(first_, chunks_.back().header->target_size)
                              : header_of_chunk(target->chunk);
-        stripes.write_to(out_ ? &out_->file() : nullptr, header,
-                         target->recovery ? data_size : header.target_size - HEADER_SIZE,
-                         target->recovery);
+        const HeaderBytes head = header.encode();
+        stripes.write_to({.file = out_ ? &out_->file() : nullptr,
+                          .head = {reinterpret_cast<const char*>(head.data()), head.size()},
+                          .data = target->recovery ? data_size : header.target_size - HEADER_SIZE,
+                          .self = target->recovery});
     }
-    NoProgress quiet;
-    stripes.run(data_size, judging_ ? static_cast<Progress&>(quiet) : con_.progress());
+    {
+        NoProgress quiet;
+        const ShownCopy shown(judging_ ? static_cast<Progress&>(quiet) : con_.progress(),
+                              stripes.to_read());
+        stripes.run(data_size, shown.advanced());
+    }
     judge_digests(by_number, recovery, result);
     if (target != nullptr) {
         std::string tail;
@@ -526,9 +374,9 @@ void Repair::pass(bool with_recovery, int without, const Target* target, PassRes
             trailer.original = sums_.original;
             tail = encode_trailer_body(trailer);
         }
-        result.made = stripes.finish(std::move(tail));
+        result.made = stripes.finish(0, std::move(tail));
     }
-    result.write_failed = target != nullptr && !stripes.written();
+    result.write_failed = target != nullptr && !stripes.written(0);
 }
 
 // Before the pass, what the headers say of every chunk: the pass reads a
@@ -854,7 +702,7 @@ bool Repair::pass_for(const Target& needed, const std::vector<int>& bad, PassRes
         return false;
     }
     result = PassResult{};
-    pass(needed.chunk >= 0, needed.chunk, &needed, result);
+    pass({.with_recovery = needed.chunk >= 0, .without = needed.chunk, .target = &needed}, result);
     std::vector<int> again = bad_after(result);
     if (needed.chunk >= 0 && std::find(again.begin(), again.end(), needed.chunk) == again.end()) {
         again.push_back(needed.chunk);
@@ -882,7 +730,10 @@ bool Repair::pass_for(const Target& needed, const std::vector<int>& bad, PassRes
 // line.
 int Repair::judge(bool with_recovery, const Target& foretold) {
     PassResult result;
-    pass(with_recovery, foretold.chunk, foretold.chunk >= 0 ? &foretold : nullptr, result);
+    pass({.with_recovery = with_recovery,
+          .without = foretold.chunk,
+          .target = foretold.chunk >= 0 ? &foretold : nullptr},
+         result);
     const std::vector<int> bad = bad_after(result);
     if (bad.size() > 1 || judge_recovery(result) != RecoveryIs::matches) {
         return -1;
@@ -917,7 +768,10 @@ int Repair::run() {
     }
     print_header_lines();
     PassResult result;
-    pass(with_recovery, foretold.chunk, writes ? &foretold : nullptr, result);
+    pass({.with_recovery = with_recovery,
+          .without = foretold.chunk,
+          .target = writes ? &foretold : nullptr},
+         result);
     const std::vector<int> bad = bad_after(result);
     const RecoveryIs recovery = judge_recovery(result);
     print_digest_lines(bad, recovery);

@@ -48,7 +48,10 @@ char* HashWorker::lend(std::size_t size, std::size_t slots) {
         changed_.wait(lock, [this] { return hashed(handed_); });
         buffers_.resize(slots);
     }
-    Buffer& buffer = buffers_[lent_ % buffers_.size()];
+    return ready(buffers_[lent_ % buffers_.size()], size, lock);
+}
+
+char* HashWorker::ready(Buffer& buffer, std::size_t size, std::unique_lock<std::mutex>& lock) {
     changed_.wait(lock, [&] { return hashed(buffer.last_use); });
     lock.unlock();
     if (buffer.capacity < size) {
@@ -56,6 +59,14 @@ char* HashWorker::lend(std::size_t size, std::size_t slots) {
         buffer.capacity = size;
     }
     return buffer.data.get();
+}
+
+char* HashWorker::hold(std::size_t which, std::size_t size) {
+    std::unique_lock lock(mutex_);
+    if (which >= held_.size()) {
+        held_.resize(which + 1);
+    }
+    return ready(held_[which], size, lock);
 }
 
 HashWorker::HandOver& HashWorker::next_hand_over(std::unique_lock<std::mutex>& lock) {
@@ -78,6 +89,19 @@ void HashWorker::hand(std::size_t count) {
     std::unique_lock lock(mutex_);
     Buffer& buffer = buffers_[lent_ % buffers_.size()];
     ++lent_;
+    hand_buffer(buffer, count, lock);
+}
+
+void HashWorker::hand_held(std::size_t which, std::size_t count) {
+    if (count == 0) {
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    hand_buffer(held_[which], count, lock);
+}
+
+void HashWorker::hand_buffer(Buffer& buffer, std::size_t count,
+                             std::unique_lock<std::mutex>& lock) {
     HandOver& next = next_hand_over(lock);
     next.data = buffer.data.get();
     next.size = count;

@@ -5,7 +5,9 @@
 // The bytes wait in a ring of buffers. The copy reads each request into a
 // free one, writes from it and hands the same buffer on (lend and hand), so
 // that no byte of the copy is copied again; it waits only when every buffer
-// is still being hashed. Small pieces (a header) are copied in (take).
+// is still being hashed. Small pieces (a header) are copied in (take). A
+// pass that fills a buffer over many reads (a stripe combined from several
+// files) holds one of its own beside the ring (hold and hand_held).
 #pragma once
 
 #include <array>
@@ -45,6 +47,11 @@ class HashWorker final : public CheckedBytesSink {
     // fewer (waiting for all to be hashed).
     char* lend(std::size_t size, std::size_t slots) override;
     void hand(std::size_t count) override;
+    // Held buffer `which`, once what was handed of it is hashed, holding at
+    // least `size` bytes; it is filled while the ring is lent and handed.
+    char* hold(std::size_t which, std::size_t size);
+    // Hands on the first `count` bytes of held buffer `which`.
+    void hand_held(std::size_t which, std::size_t count);
     // Waits until every byte handed over is hashed.
     void wait();
 
@@ -80,8 +87,12 @@ class HashWorker final : public CheckedBytesSink {
     // `lock` held.
     HandOver& next_hand_over(std::unique_lock<std::mutex>& lock);
     void publish();
+    // `buffer` once the threads are done with it, holding `size` bytes.
+    char* ready(Buffer& buffer, std::size_t size, std::unique_lock<std::mutex>& lock);
+    void hand_buffer(Buffer& buffer, std::size_t count, std::unique_lock<std::mutex>& lock);
 
     std::vector<Buffer> buffers_;
+    std::vector<Buffer> held_;
     std::uint64_t lent_ = 0;  // buffers lent so far
     std::array<HandOver, kHandOvers> hand_overs_;
     std::uint64_t handed_ = 0;  // hand-overs so far
