@@ -6,6 +6,7 @@
 
 #include "console/progress_text.h"
 #include "platform/io.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace zep {

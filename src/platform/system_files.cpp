@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "platform/binary_file.h"
-#include "platform/terminal.h"
+#include "platform/signals.h"
 
 namespace zep {
 

@@ -48,40 +48,4 @@ class RawKeyMode : TerminalGuard {
     int fd_ = -1;
 };
 
-// While the guard lives, a signal that ends the process first writes the
-// bytes last `set` to `fd` (to erase a progress line, say), where the
-// terminal takes them at once, then ends it as it would have; a signal that
-// stops the process (sent from outside) does the same before it stops. Safe
-// to use beside RawKeyMode.
-class SignalCleanup : TerminalGuard {
-  public:
-    explicit SignalCleanup(int fd);
-    ~SignalCleanup();
-
-    // At most 64 bytes.
-    void set(std::string_view bytes);
-    // Writes `drawn` to the terminal and makes `erase` the bytes a signal
-    // writes, with no signal in between where the terminal takes the bytes
-    // at once: a signal must never find a line on the screen that it does
-    // not know how to take away. False when the write failed.
-    bool show(std::string_view drawn, std::string_view erase);
-    void clear();
-    // Whether a signal wrote the bytes since they were last set: the screen
-    // no longer shows what they would take away.
-    bool taken_away();
-
-  private:
-    int fd_;
-};
-
-// While the guard lives, a signal (on Windows a console event) that ends
-// the process first takes the name `path` away: a file written under a
-// passing name must not outlive the run. A stop leaves it. One at a time;
-// a path too long to keep is not guarded.
-class RemoveOnSignal : TerminalGuard {
-  public:
-    explicit RemoveOnSignal(const char* path);
-    ~RemoveOnSignal();
-};
-
 }  // namespace zep

@@ -8,7 +8,7 @@
 #include "chunk/chunk_name.h"
 #include "platform/binary_file.h"
 #include "platform/names.h"
-#include "platform/terminal.h"
+#include "platform/signals.h"
 #include "platform/windows/console_event.h"
 #include "platform/windows/console_mode.h"
 #include "platform/windows/crash.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal.h"
+#include "platform/signals.h"
 #include "support/temp_dir.h"
 
 namespace zep {

@@ -137,19 +137,6 @@ int remove_file(const char* path) {
     return ::unlink(path) == 0 ? 0 : errno;
 }
 
-std::string error_text(int code) {
-    // The program never leaves the C locale, so these are the C texts.
-    return std::strerror(code);
-}
-
-bool is_missing(int code) {
-    return code == ENOENT;
-}
-
-bool is_name_taken(int code) {
-    return code == EEXIST;
-}
-
 bool BinaryFile::close() {
     if (handle_ < 0) {
         return true;

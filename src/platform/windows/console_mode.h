@@ -15,4 +15,8 @@ constexpr DWORD raw_input_mode(DWORD mode) {
                                       ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
 }
 
+// Puts back the input mode a question's raw keys replaced, where one is
+// raw now (terminal.cpp); the console event's handler calls it.
+void put_back_input_mode();
+
 }  // namespace zep

@@ -1,5 +1,5 @@
 // The one full-write loop of the Windows layer, for files and streams alike,
-// and the handles behind descriptors.
+// and the handles behind descriptors (platform/io.h, here in io.cpp).
 #pragma once
 
 #include <windows.h>
@@ -19,6 +19,9 @@ inline HANDLE as_handle(std::intptr_t value) {
 inline HANDLE handle_of(int fd) {
     return as_handle(::_get_osfhandle(fd));
 }
+
+// Whether `handle` is a console, which is written in UTF-16.
+bool is_console(HANDLE handle);
 
 // Writes all of `size` bytes to `handle`, retrying partial writes. Returns
 // 0, or the error that stopped it as an errno value (ENOSPC for a full

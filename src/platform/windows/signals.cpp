@@ -1,0 +1,92 @@
+// The console's control events (Ctrl-Break, closing the window) end the
+// program on another thread: the handler erases what the screen must not
+// keep, puts a question's input mode back and takes away the file under a
+// passing name first.
+#include "platform/signals.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <string>
+
+#include "platform/cleanup_bytes.h"
+#include "platform/io.h"
+#include "platform/windows/console_event.h"
+#include "platform/windows/console_mode.h"
+#include "platform/windows/io.h"
+#include "platform/windows/text.h"
+
+namespace zep {
+
+namespace {
+
+CleanupBytes g_cleanup;
+// The name a console event takes away, published by the flag after it.
+wchar_t g_remove_path[32768];
+std::atomic<bool> g_remove_set{false};
+
+}  // namespace
+
+// Ctrl-Break and closing the window end the program on another thread:
+// the console's mode and the screen are put back first.
+BOOL WINAPI on_console_event(DWORD) {
+    int fd = -1;
+    if (const std::string_view erase = g_cleanup.take(fd); !erase.empty()) {
+        DWORD n = 0;
+        ::WriteFile(handle_of(fd), erase.data(), static_cast<DWORD>(erase.size()), &n, nullptr);
+    }
+    put_back_input_mode();
+    if (g_remove_set.exchange(false)) {
+        ::DeleteFileW(g_remove_path);
+    }
+    return FALSE;  // and then the default: the process ends
+}
+
+SignalCleanup::SignalCleanup(int fd) : fd_(fd) {
+    ::SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+SignalCleanup::~SignalCleanup() {
+    g_cleanup.clear();
+    ::SetConsoleCtrlHandler(on_console_event, FALSE);
+}
+
+void SignalCleanup::set(std::string_view bytes) {
+    g_cleanup.set(fd_, bytes);
+}
+
+void SignalCleanup::clear() {
+    g_cleanup.clear();
+}
+
+bool SignalCleanup::show(std::string_view drawn, std::string_view erase) {
+    if (write_all(fd_, drawn.data(), drawn.size()) != 0) {
+        return false;
+    }
+    set(erase);
+    return true;
+}
+
+bool SignalCleanup::taken_away() {
+    // A console's control events end the program; none stops it.
+    return false;
+}
+
+RemoveOnSignal::RemoveOnSignal(const char* path) {
+    const std::wstring wide = native_path(path);
+    if (wide.size() < std::size(g_remove_path)) {
+        std::copy(wide.begin(), wide.end(), g_remove_path);
+        g_remove_path[wide.size()] = L'\0';
+        g_remove_set.store(true);
+    }
+    ::SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+RemoveOnSignal::~RemoveOnSignal() {
+    g_remove_set.store(false);
+    ::SetConsoleCtrlHandler(on_console_event, FALSE);
+}
+
+}  // namespace zep
