@@ -44,6 +44,13 @@ class ChunkName {
 
     // Puts the two digits of `number` (0 to 99) into the name.
     void MAKENAME(int number);
+    // A name of its own for chunk `number`: what a caller keeps, since a
+    // later MAKENAME changes this one.
+    ChunkName numbered(int number) const {
+        ChunkName name = *this;
+        name.MAKENAME(number);
+        return name;
+    }
 
     const std::string& str() const { return text_; }
     const char* c_str() const { return text_.c_str(); }

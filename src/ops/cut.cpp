@@ -266,12 +266,12 @@ struct Cut {
     TransferBuffer& array;
     const Run& run;
     Console& con;
-    std::unique_ptr<CutCompanion> sums;  // where checksums are made
-    std::string stored;                  // the name the headers store
+    std::unique_ptr<CutCompanion> sums = {};  // where checksums are made
+    std::string stored;                       // the name the headers store
     // Another original whose chunk a yes replaced, and the header name its
     // chunks hold.
-    std::optional<std::string> replaced;
-    std::string replaced_stored;
+    std::optional<std::string> replaced = {};
+    std::string replaced_stored = {};
 
     bool ask(const ChunkName& chunk, int number) {
         if (all) {
@@ -467,7 +467,13 @@ int CUTME(Arguments args, const Run& run) {
     warn_if_names_cannot_travel(con, path, outfilename, curhead.name(), plan.num_files);
     const auto array = std::make_unique_for_overwrite<TransferBuffer>();
     files.keep(source->id, RunFile::source);
-    Cut cut{path, *srcptr, files, false, *array, run, con, {}, std::string(curhead.name()), {}, {}};
+    Cut cut{.path = path,
+            .srcptr = *srcptr,
+            .protect = files,
+            .array = *array,
+            .run = run,
+            .con = con,
+            .stored = std::string(curhead.name())};
     cut.sums = kChecksums && plan.num_files > 0 ? std::make_unique<CutCompanion>() : nullptr;
     con.progress().set_run(source->size);
     if (!cut.write_chunks(plan, curhead, outfilename)) {

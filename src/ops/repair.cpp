@@ -112,10 +112,7 @@ class Repair {
     bool take_survey();
     int judge(bool with_recovery, const Target& foretold);
     int count() const { return static_cast<int>(std::max<std::int64_t>(first_.num_files, 1)); }
-    const std::string& chunk_path(int number) {
-        name_->MAKENAME(number);
-        return name_->str();
-    }
+    std::string chunk_path(int number) const { return name_->numbered(number).str(); }
     bool recovery_fits() const;
     // Whether the recovery file's trailer holds what the pass found.
     bool trailer_current(const PassResult& result) const;
@@ -494,7 +491,7 @@ bool Repair::open_out(const Target& target) {
     if (target.recovery && !recovery_may_be_written()) {
         return false;
     }
-    const std::string& final_path = target.recovery ? recovery_path_ : chunk_path(target.chunk);
+    const std::string final_path = target.recovery ? recovery_path_ : chunk_path(target.chunk);
     const std::string_view refusal = target.recovery ? kRecoveryNotWrittenText : kNotRebuiltText;
     out_ = std::make_unique<PassingFile>(run_.fs, con_, final_path + std::string(kPassingSuffix));
     if (!out_->file().is_open()) {

@@ -49,11 +49,6 @@ SetWalk::SetWalk(const ChunkName& name, const HEADER_FOR_CHOP& first, CompanionC
                  WhenMissing missing, TransferBuffer& array, const Run& run)
     : name_(name), first_(first), hashes_(hashes), missing_(missing), array_(array), run_(run) {}
 
-const ChunkName& SetWalk::name(int number) {
-    name_.MAKENAME(number);
-    return name_;
-}
-
 std::optional<Finding> judge_header(const HEADER_FOR_CHOP& first, const HEADER_FOR_CHOP& head,
                                     int number) {
     if (head.name() != first.name() || head.num_files != first.num_files) {

@@ -124,7 +124,7 @@ class SetWalk {
     std::int64_t count() const { return std::max<std::int64_t>(first_.num_files, 1); }
     const HEADER_FOR_CHOP& first() const { return first_; }
     // Chunk `number`'s name, in the form chunk 00 was found under.
-    const ChunkName& name(int number);
+    ChunkName name(int number) const { return name_.numbered(number); }
 
     // Chunk `number` opened for reading, asking while it is missing as the
     // walk was told to.

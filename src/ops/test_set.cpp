@@ -82,13 +82,21 @@ class SetTest {
         }
     }
 
-    // The summary line; where the test fails and `repairable` says the
-    // repair would rebuild the set, what rebuilds it (`ZEP r` and `typed`);
-    // then the first finding on standard error, and `after` of it. Returns
-    // the operation's result.
-    int report(std::int64_t count, const std::function<bool()>& repairable = {},
-               std::string_view typed = {}, const std::function<void()>& after = {},
-               const std::function<void(bool)>& recovery = {}) {
+    // What the summary says beyond the counts, each only where given.
+    struct Extras {
+        // Whether the repair would rebuild the set, and the name ZEP r is
+        // then given: where the test fails, the summary says what rebuilds it.
+        std::function<bool()> repairable = {};
+        std::string_view typed = {};
+        // Said after the first finding, on standard error.
+        std::function<void()> after_finding = {};
+        // The recovery file's line, told whether the set is whole.
+        std::function<void(bool whole)> recovery = {};
+    };
+
+    // The summary line, the extras, then the first finding on standard
+    // error. Returns the operation's result.
+    int report(std::int64_t count, const Extras& extras) {
         con_.out("\nCHUNKS:\t");
         con_.out(count);
         con_.out("\tORIGINAL SIZE:\t");
@@ -104,22 +112,22 @@ class SetTest {
                  : hashes_ != nullptr && !first_finding_ ? "VERIFIED"
                                                          : "NOT VERIFIED");
         if (!first_finding_) {
-            if (recovery) {
-                recovery(true);
+            if (extras.recovery) {
+                extras.recovery(true);
             }
             return 0;
         }
-        if (repairable && repairable()) {
+        if (extras.repairable && extras.repairable()) {
             con_.out("\nREPAIRABLE:\tZEP r ");
-            con_.out(shell_word(typed));
+            con_.out(shell_word(extras.typed));
         }
-        if (recovery) {
-            recovery(false);
+        if (extras.recovery) {
+            extras.recovery(false);
         }
         con_.err(first_finding_->test_message);
         err_name(con_, finding_name_, finding_from_);
-        if (after) {
-            after();
+        if (extras.after_finding) {
+            extras.after_finding();
         }
         return -1;
     }
@@ -179,7 +187,7 @@ int first_chunk_unreadable(const ChunkName& name, std::string_view typed_base,
     print_main_lines(con, typed_base, NameFrom::command_line);
     SetTest test(nullptr, con);
     test.record(name, {std::nullopt, finding});
-    return test.report(0, {}, {}, after);
+    return test.report(0, {.after_finding = after});
 }
 
 }  // namespace
@@ -237,9 +245,10 @@ int TESTME(Arguments args, const Run& run) {
     }
     test.check_set(start.origfile, forms, walk.count());
     return test.report(
-        walk.count(), [&] { return survey.sums && repair_would_rebuild(path, run); }, path,
-        [&] { tell_headers_original(survey, con); },
-        [&](bool whole) { tell_recovery(survey, path, whole, run); });
+        walk.count(), {.repairable = [&] { return survey.sums && repair_would_rebuild(path, run); },
+                       .typed = path,
+                       .after_finding = [&] { tell_headers_original(survey, con); },
+                       .recovery = [&](bool whole) { tell_recovery(survey, path, whole, run); }});
 }
 
 }  // namespace zep
