@@ -80,115 +80,125 @@ const std::string kSetNames = "README.SUM README.TXT README00.ZEP README01.ZEP R
 INSTANTIATE_TEST_SUITE_P(
     Table, ExistingCompanion,
     ::testing::Values(
-        MemoryRow{"ACutsOwn",
-                  first_cut,
-                  {"c", "README.TXT", "1000"},
-                  "a\n",
-                  0,
-                  second_cut_lines(true) + success(),
-                  "",
-                  kSetNames,
-                  {{"README.SUM", companion_of(kSecond)}, {"README01.ZEP", chunk_of(kSecond, 1)}}},
+        MemoryRow{.name = "ACutsOwn",
+                  .setup = first_cut,
+                  .args = {"c", "README.TXT", "1000"},
+                  .input = "a\n",
+                  .status = 0,
+                  .out = second_cut_lines(true) + success(),
+                  .err = "",
+                  .names = kSetNames,
+                  .files = {{"README.SUM", companion_of(kSecond)},
+                            {"README01.ZEP", chunk_of(kSecond, 1)}}},
         held("NotesOfTheUser", "my notes\nmore notes\n"),
         held("OneLine", std::string(64, 'a') + "  README00.ZEP\n"),
         held("AnotherSetsLines",
              std::string(64, 'a') + "  OTHERS00.ZEP\n" + std::string(64, 'b') + "  OTHERS.TXT\n"),
         // Replaced, it would change under its other name too.
-        MemoryRow{"ACutsOwnWithASecondName",
-                  [](FakeFileSystem& fs) {
-                      first_cut(fs);
-                      fs.add_link("notes", "README.SUM");
-                  },
-                  {"c", "README.TXT", "1000"},
-                  "a\n",
-                  0,
-                  second_cut_lines(true) + kNotWritten + success(),
-                  "",
-                  kSetNames + " notes",
-                  {{"notes", companion_of(kFirst)}}},
-        MemoryRow{"ALinkToACutsOwn",
-                  [](FakeFileSystem& fs) {
-                      first_cut(fs);
-                      fs.add("kept.SUM", *fs.read("README.SUM"));
-                      fs.add_symlink("README.SUM", "kept.SUM");
-                  },
-                  {"c", "README.TXT", "1000"},
-                  "a\n",
-                  0,
-                  second_cut_lines(true) + kNotWritten + success(),
-                  "",
-                  kSetNames + " kept.SUM",
-                  {{"kept.SUM", companion_of(kFirst)}}},
-        MemoryRow{"ADirectory",
-                  [](FakeFileSystem& fs) {
-                      fs.add("README.TXT", kSecond);
-                      fs.add("README.SUM", "", FakeKind::directory);
-                  },
-                  {"c", "README.TXT", "1000"},
-                  "",
-                  0,
-                  second_cut_lines(false) + kNotWritten + success(),
-                  "",
-                  kSetNames,
-                  {}},
+        MemoryRow{.name = "ACutsOwnWithASecondName",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          first_cut(fs);
+                          fs.add_link("notes", "README.SUM");
+                      },
+                  .args = {"c", "README.TXT", "1000"},
+                  .input = "a\n",
+                  .status = 0,
+                  .out = second_cut_lines(true) + kNotWritten + success(),
+                  .err = "",
+                  .names = kSetNames + " notes",
+                  .files = {{"notes", companion_of(kFirst)}}},
+        MemoryRow{.name = "ALinkToACutsOwn",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          first_cut(fs);
+                          fs.add("kept.SUM", *fs.read("README.SUM"));
+                          fs.add_symlink("README.SUM", "kept.SUM");
+                      },
+                  .args = {"c", "README.TXT", "1000"},
+                  .input = "a\n",
+                  .status = 0,
+                  .out = second_cut_lines(true) + kNotWritten + success(),
+                  .err = "",
+                  .names = kSetNames + " kept.SUM",
+                  .files = {{"kept.SUM", companion_of(kFirst)}}},
+        MemoryRow{.name = "ADirectory",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          fs.add("README.TXT", kSecond);
+                          fs.add("README.SUM", "", FakeKind::directory);
+                      },
+                  .args = {"c", "README.TXT", "1000"},
+                  .input = "",
+                  .status = 0,
+                  .out = second_cut_lines(false) + kNotWritten + success(),
+                  .err = "",
+                  .names = kSetNames,
+                  .files = {}},
         // The rename takes whatever has the name, so what has it must still
         // be what was judged: here another file took the name in between
         // (before the passing file, the fourth create after three chunks').
-        MemoryRow{"ReplacedWhileJudged",
-                  [](FakeFileSystem& fs) {
-                      first_cut(fs);
-                      fs.before(FakeCall::create_new, 4,
-                                [&fs] { fs.add("README.SUM", "someone's file"); });
-                  },
-                  {"c", "README.TXT", "1000"},
-                  "a\n",
-                  0,
-                  second_cut_lines(true) + kNotWritten + success(),
-                  "",
-                  kSetNames,
-                  {{"README.SUM", "someone's file"}}},
+        MemoryRow{.name = "ReplacedWhileJudged",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          first_cut(fs);
+                          fs.before(FakeCall::create_new, 4,
+                                    [&fs] { fs.add("README.SUM", "someone's file"); });
+                      },
+                  .args = {"c", "README.TXT", "1000"},
+                  .input = "a\n",
+                  .status = 0,
+                  .out = second_cut_lines(true) + kNotWritten + success(),
+                  .err = "",
+                  .names = kSetNames,
+                  .files = {{"README.SUM", "someone's file"}}},
         // A name given to the old companion while the new one is written
         // keeps the old text: the new one takes only the name README.SUM.
-        MemoryRow{"GivenASecondNameWhileWritten",
-                  [](FakeFileSystem& fs) {
-                      first_cut(fs);
-                      fs.before(FakeCall::create_new, 4,
-                                [&fs] { fs.add_link("notes", "README.SUM"); });
-                  },
-                  {"c", "README.TXT", "1000"},
-                  "a\n",
-                  0,
-                  second_cut_lines(true) + success(),
-                  "",
-                  kSetNames + " notes",
-                  {{"README.SUM", companion_of(kSecond)}, {"notes", companion_of(kFirst)}}},
+        MemoryRow{
+            .name = "GivenASecondNameWhileWritten",
+            .setup =
+                [](FakeFileSystem& fs) {
+                    first_cut(fs);
+                    fs.before(FakeCall::create_new, 4,
+                              [&fs] { fs.add_link("notes", "README.SUM"); });
+                },
+            .args = {"c", "README.TXT", "1000"},
+            .input = "a\n",
+            .status = 0,
+            .out = second_cut_lines(true) + success(),
+            .err = "",
+            .names = kSetNames + " notes",
+            .files = {{"README.SUM", companion_of(kSecond)}, {"notes", companion_of(kFirst)}}},
         // A killed run's passing file may be a user's by now: never replaced.
-        MemoryRow{"APassingFileLeftByAKilledRun",
-                  [](FakeFileSystem& fs) {
-                      first_cut(fs);
-                      fs.add("README.SUM.TMP", "half a companion");
-                  },
-                  {"c", "README.TXT", "1000"},
-                  "a\n",
-                  0,
-                  second_cut_lines(true) + kNotWritten + success(),
-                  "\nZEP: README.SUM.TMP: a run of ZEP that was killed left it: remove it and "
-                  "cut the file again",
-                  "README.SUM README.SUM.TMP README.TXT README00.ZEP README01.ZEP README02.ZEP",
-                  {{"README.SUM", companion_of(kFirst)}, {"README.SUM.TMP", "half a companion"}}},
+        MemoryRow{
+            .name = "APassingFileLeftByAKilledRun",
+            .setup =
+                [](FakeFileSystem& fs) {
+                    first_cut(fs);
+                    fs.add("README.SUM.TMP", "half a companion");
+                },
+            .args = {"c", "README.TXT", "1000"},
+            .input = "a\n",
+            .status = 0,
+            .out = second_cut_lines(true) + kNotWritten + success(),
+            .err = "\nZEP: README.SUM.TMP: a run of ZEP that was killed left it: remove it and "
+                   "cut the file again",
+            .names = "README.SUM README.SUM.TMP README.TXT README00.ZEP README01.ZEP README02.ZEP",
+            .files = {{"README.SUM", companion_of(kFirst)},
+                      {"README.SUM.TMP", "half a companion"}}},
         // README.SUM cut as itself: its chunks would have it as companion.
         MemoryRow{
-            "TheSourceItself",
-            [](FakeFileSystem& fs) { fs.add("README.SUM", companion_of(kFirst)); },
-            {"c", "README.SUM", "1000"},
-            "",
-            0,
-            main_lines("README.SUM") +
-                cut_line("README00.ZEP", static_cast<long>(companion_of(kFirst).size()) + 19) +
-                kNotWritten + success(),
-            "",
-            "README.SUM README00.ZEP",
-            {{"README.SUM", companion_of(kFirst)}}}),
+            .name = "TheSourceItself",
+            .setup = [](FakeFileSystem& fs) { fs.add("README.SUM", companion_of(kFirst)); },
+            .args = {"c", "README.SUM", "1000"},
+            .input = "",
+            .status = 0,
+            .out = main_lines("README.SUM") +
+                   cut_line("README00.ZEP", static_cast<long>(companion_of(kFirst).size()) + 19) +
+                   kNotWritten + success(),
+            .err = "",
+            .names = "README.SUM README00.ZEP",
+            .files = {{"README.SUM", companion_of(kFirst)}}}),
     RowName());
 
 }  // namespace

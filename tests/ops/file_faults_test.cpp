@@ -41,63 +41,67 @@ void unreadable(FakeFileSystem& fs, const std::string& name) {
 INSTANTIATE_TEST_SUITE_P(
     Open, FileFaults,
     ::testing::Values(
-        MemoryRow{"UnreadableSource",
-                  [](FakeFileSystem& fs) { unreadable(fs, "R.TXT"); },
-                  {"c", "R.TXT", "1000"},
-                  "",
-                  255,
-                  "",
-                  "\nERROR OPENNING SOURCE FILE!!!" + reason("R.TXT", codes::kDenied) + kCutFailed,
-                  "R.TXT R0000000.ZEP",
-                  {{"R0000000.ZEP", kChunk}}},
+        MemoryRow{
+            .name = "UnreadableSource",
+            .setup = [](FakeFileSystem& fs) { unreadable(fs, "R.TXT"); },
+            .args = {"c", "R.TXT", "1000"},
+            .input = "",
+            .status = 255,
+            .out = "",
+            .err = "\nERROR OPENNING SOURCE FILE!!!" + reason("R.TXT", codes::kDenied) + kCutFailed,
+            .names = "R.TXT R0000000.ZEP",
+            .files = {{"R0000000.ZEP", kChunk}}},
         // Before the question, which reads as what it is.
-        MemoryRow{"UnreadableChunk",
-                  [](FakeFileSystem& fs) { unreadable(fs, "R0000000.ZEP"); },
-                  {"p", "R.TXT"},
-                  "",
-                  255,
-                  "",
-                  reason("R0000000.ZEP", codes::kDenied) + missing("R0000000.ZEP") + kPasteFailed,
-                  "R.TXT R0000000.ZEP",
-                  {{"R.TXT", pattern(100)}}},
         MemoryRow{
-            "UnreadableViewedChunk",
-            [](FakeFileSystem& fs) { unreadable(fs, "R0000000.ZEP"); },
-            {"v", "R0000000.ZEP"},
-            "",
-            255,
-            "",
-            "\n\t Could not open file...." + reason("R0000000.ZEP", codes::kDenied) + kViewFailed,
-            "R.TXT R0000000.ZEP",
-            {}},
+            .name = "UnreadableChunk",
+            .setup = [](FakeFileSystem& fs) { unreadable(fs, "R0000000.ZEP"); },
+            .args = {"p", "R.TXT"},
+            .input = "",
+            .status = 255,
+            .out = "",
+            .err = reason("R0000000.ZEP", codes::kDenied) + missing("R0000000.ZEP") + kPasteFailed,
+            .names = "R.TXT R0000000.ZEP",
+            .files = {{"R.TXT", pattern(100)}}},
+        MemoryRow{.name = "UnreadableViewedChunk",
+                  .setup = [](FakeFileSystem& fs) { unreadable(fs, "R0000000.ZEP"); },
+                  .args = {"v", "R0000000.ZEP"},
+                  .input = "",
+                  .status = 255,
+                  .out = "",
+                  .err = "\n\t Could not open file...." + reason("R0000000.ZEP", codes::kDenied) +
+                         kViewFailed,
+                  .names = "R.TXT R0000000.ZEP",
+                  .files = {}},
         // A directory it may not write: nothing is there to ask about.
-        MemoryRow{
-            "ACreateThatMayNotWrite",
-            [](FakeFileSystem& fs) {
-                fs.add("R.TXT", pattern(1500));
-                fs.fail(FakeCall::create_new, 1, codes::kDenied);
-            },
-            {"c", "R.TXT", "1000"},
-            "y\n",
-            255,
-            main_lines("R.TXT") + "\nOUTFILENAME:\tR0000000.ZEP\tTARGETSIZE:\t1000",
-            diagnostic("OUTPTR", -1, 1000) + reason("R0000000.ZEP", codes::kDenied) + kCutFailed,
-            "R.TXT",
-            {{"R.TXT", pattern(1500)}}},
+        MemoryRow{.name = "ACreateThatMayNotWrite",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          fs.add("R.TXT", pattern(1500));
+                          fs.fail(FakeCall::create_new, 1, codes::kDenied);
+                      },
+                  .args = {"c", "R.TXT", "1000"},
+                  .input = "y\n",
+                  .status = 255,
+                  .out = main_lines("R.TXT") + "\nOUTFILENAME:\tR0000000.ZEP\tTARGETSIZE:\t1000",
+                  .err = diagnostic("OUTPTR", -1, 1000) + reason("R0000000.ZEP", codes::kDenied) +
+                         kCutFailed,
+                  .names = "R.TXT",
+                  .files = {{"R.TXT", pattern(1500)}}},
         // The three standard streams and the source were open already.
-        MemoryRow{"TooManyOpenFilesForAChunk",
-                  [](FakeFileSystem& fs) {
-                      fs.add("R.TXT", pattern(1500));
-                      fs.fail(FakeCall::create_new, 1, codes::kTooManyOpen);
-                  },
-                  {"c", "R.TXT", "1000"},
-                  "",
-                  255,
-                  main_lines("R.TXT") + "\nOUTFILENAME:\tR0000000.ZEP\tTARGETSIZE:\t1000",
-                  diagnostic("OUTPTR", -1, 1000) + reason("R0000000.ZEP", codes::kTooManyOpen) +
-                      kCutFailed,
-                  "R.TXT",
-                  {}}),
+        MemoryRow{.name = "TooManyOpenFilesForAChunk",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          fs.add("R.TXT", pattern(1500));
+                          fs.fail(FakeCall::create_new, 1, codes::kTooManyOpen);
+                      },
+                  .args = {"c", "R.TXT", "1000"},
+                  .input = "",
+                  .status = 255,
+                  .out = main_lines("R.TXT") + "\nOUTFILENAME:\tR0000000.ZEP\tTARGETSIZE:\t1000",
+                  .err = diagnostic("OUTPTR", -1, 1000) +
+                         reason("R0000000.ZEP", codes::kTooManyOpen) + kCutFailed,
+                  .names = "R.TXT",
+                  .files = {}}),
     RowName());
 
 const std::string kSource = pattern(2000, 7);
@@ -130,97 +134,105 @@ INSTANTIATE_TEST_SUITE_P(
         // Chunk 00, then the survey's looks (the recovery file, chunk 00,
         // the companion, chunks 01 and 02), then chunk 01: it is asked for
         // again, and found.
-        MemoryRow{"TooManyOpenFilesAtTheSeventhOpen",
-                  [](FakeFileSystem& fs) {
-                      cut_set(fs);
-                      fs.fail(FakeCall::open_read, 7, codes::kTooManyOpen);
-                  },
-                  {"p", "R.TXT"},
-                  "r\n",
-                  0,
-                  main_lines("R.TXT") + paste_line("R0000000.ZEP", 1000) + "r\b" +
-                      paste_line("R0000001.ZEP", 1000) + paste_line("R0000002.ZEP", 57) + success(),
-                  reason("R0000001.ZEP", codes::kTooManyOpen) + missing("R0000001.ZEP"),
-                  kSetNames,
-                  {{"R.TXT", kSource}}},
+        MemoryRow{.name = "TooManyOpenFilesAtTheSeventhOpen",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          cut_set(fs);
+                          fs.fail(FakeCall::open_read, 7, codes::kTooManyOpen);
+                      },
+                  .args = {"p", "R.TXT"},
+                  .input = "r\n",
+                  .status = 0,
+                  .out = main_lines("R.TXT") + paste_line("R0000000.ZEP", 1000) + "r\b" +
+                         paste_line("R0000001.ZEP", 1000) + paste_line("R0000002.ZEP", 57) +
+                         success(),
+                  .err = reason("R0000001.ZEP", codes::kTooManyOpen) + missing("R0000001.ZEP"),
+                  .names = kSetNames,
+                  .files = {{"R.TXT", kSource}}},
         // What reached the disk stays; the chunks are untouched.
-        MemoryRow{"NoSpaceLeftForTheRebuiltFile",
-                  [](FakeFileSystem& fs) {
-                      cut_set(fs);
-                      fs.set_faults("R.TXT", no_room_from(1500));
-                  },
-                  {"p", "R.TXT"},
-                  "",
-                  255,
-                  main_lines("R.TXT") + paste_line("R0000000.ZEP", 1000) +
-                      paste_line("R0000001.ZEP", 1000),
-                  diagnostic("ORIGPTR", -1, 1962) + reason("R.TXT", codes::kNoSpace) + kPasteFailed,
-                  kSetNames,
-                  {{"R.TXT", kSource.substr(0, 1500)}}},
+        MemoryRow{.name = "NoSpaceLeftForTheRebuiltFile",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          cut_set(fs);
+                          fs.set_faults("R.TXT", no_room_from(1500));
+                      },
+                  .args = {"p", "R.TXT"},
+                  .input = "",
+                  .status = 255,
+                  .out = main_lines("R.TXT") + paste_line("R0000000.ZEP", 1000) +
+                         paste_line("R0000001.ZEP", 1000),
+                  .err = diagnostic("ORIGPTR", -1, 1962) + reason("R.TXT", codes::kNoSpace) +
+                         kPasteFailed,
+                  .names = kSetNames,
+                  .files = {{"R.TXT", kSource.substr(0, 1500)}}},
         // A delayed write error shows only at close (network file systems,
         // quotas).
-        MemoryRow{"CloseOfTheRebuiltFileLosesData",
-                  [](FakeFileSystem& fs) {
-                      cut_set(fs);
-                      fs.fail_at(FakeCall::close, "R.TXT", codes::kIo);
-                  },
-                  {"p", "R.TXT"},
-                  "",
-                  255,
-                  kPasteLines,
-                  "\n\tError in WRITING" + reason("R.TXT", codes::kIo) + kPasteFailed,
-                  kSetNames,
-                  {}}),
+        MemoryRow{.name = "CloseOfTheRebuiltFileLosesData",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          cut_set(fs);
+                          fs.fail_at(FakeCall::close, "R.TXT", codes::kIo);
+                      },
+                  .args = {"p", "R.TXT"},
+                  .input = "",
+                  .status = 255,
+                  .out = kPasteLines,
+                  .err = "\n\tError in WRITING" + reason("R.TXT", codes::kIo) + kPasteFailed,
+                  .names = kSetNames,
+                  .files = {}}),
     RowName());
 
 INSTANTIATE_TEST_SUITE_P(
     Cut, FileFaults,
-    ::testing::Values(MemoryRow{"CloseOfAChunkLosesData",
-                                [](FakeFileSystem& fs) {
-                                    fs.add("R.TXT", kSource);
-                                    fs.fail_at(FakeCall::close, "R0000001.ZEP", codes::kIo);
-                                },
-                                {"c", "R.TXT", "1000"},
-                                "",
-                                255,
-                                main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
-                                    cut_line("R0000001.ZEP", 1000),
-                                "\n\tError in WRITING" + reason("R0000001.ZEP", codes::kIo) +
-                                    kCutFailed,
-                                "R.TXT R0000000.ZEP R0000001.ZEP",
-                                {{"R.TXT", kSource}}},
-                      // The set is whole: only its companion is missing, and the cut says
-                      // so and succeeds.
-                      MemoryRow{"CloseOfTheCompanionLosesData",
-                                [](FakeFileSystem& fs) {
-                                    fs.add("R.TXT", kSource);
-                                    fs.fail_at(FakeCall::close, "R00000.SUM.TMP", codes::kIo);
-                                },
-                                {"c", "R.TXT", "1000"},
-                                "",
-                                0,
-                                main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
-                                    cut_line("R0000001.ZEP", 1000) + cut_line("R0000002.ZEP", 57) +
-                                    "\nCHECKSUMS NOT WRITTEN:\tR00000.SUM" + success(),
-                                reason("R00000.SUM.TMP", codes::kIo),
-                                "R.TXT R0000000.ZEP R0000001.ZEP R0000002.ZEP",
-                                {}},
-                      // Part of a companion would read as one naming another set:
-                      // its passing file is taken away.
-                      MemoryRow{"NoSpaceLeftForTheCompanionLeavesNone",
-                                [](FakeFileSystem& fs) {
-                                    fs.add("R.TXT", kSource);
-                                    fs.set_faults("R00000.SUM.TMP", no_room_from(100));
-                                },
-                                {"c", "R.TXT", "1000"},
-                                "",
-                                0,
-                                main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
-                                    cut_line("R0000001.ZEP", 1000) + cut_line("R0000002.ZEP", 57) +
-                                    "\nCHECKSUMS NOT WRITTEN:\tR00000.SUM" + success(),
-                                reason("R00000.SUM.TMP", codes::kNoSpace),
-                                "R.TXT R0000000.ZEP R0000001.ZEP R0000002.ZEP",
-                                {}}),
+    ::testing::Values(
+        MemoryRow{.name = "CloseOfAChunkLosesData",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          fs.add("R.TXT", kSource);
+                          fs.fail_at(FakeCall::close, "R0000001.ZEP", codes::kIo);
+                      },
+                  .args = {"c", "R.TXT", "1000"},
+                  .input = "",
+                  .status = 255,
+                  .out = main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
+                         cut_line("R0000001.ZEP", 1000),
+                  .err = "\n\tError in WRITING" + reason("R0000001.ZEP", codes::kIo) + kCutFailed,
+                  .names = "R.TXT R0000000.ZEP R0000001.ZEP",
+                  .files = {{"R.TXT", kSource}}},
+        // The set is whole: only its companion is missing, and the cut says
+        // so and succeeds.
+        MemoryRow{.name = "CloseOfTheCompanionLosesData",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          fs.add("R.TXT", kSource);
+                          fs.fail_at(FakeCall::close, "R00000.SUM.TMP", codes::kIo);
+                      },
+                  .args = {"c", "R.TXT", "1000"},
+                  .input = "",
+                  .status = 0,
+                  .out = main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
+                         cut_line("R0000001.ZEP", 1000) + cut_line("R0000002.ZEP", 57) +
+                         "\nCHECKSUMS NOT WRITTEN:\tR00000.SUM" + success(),
+                  .err = reason("R00000.SUM.TMP", codes::kIo),
+                  .names = "R.TXT R0000000.ZEP R0000001.ZEP R0000002.ZEP",
+                  .files = {}},
+        // Part of a companion would read as one naming another set:
+        // its passing file is taken away.
+        MemoryRow{.name = "NoSpaceLeftForTheCompanionLeavesNone",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          fs.add("R.TXT", kSource);
+                          fs.set_faults("R00000.SUM.TMP", no_room_from(100));
+                      },
+                  .args = {"c", "R.TXT", "1000"},
+                  .input = "",
+                  .status = 0,
+                  .out = main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
+                         cut_line("R0000001.ZEP", 1000) + cut_line("R0000002.ZEP", 57) +
+                         "\nCHECKSUMS NOT WRITTEN:\tR00000.SUM" + success(),
+                  .err = reason("R00000.SUM.TMP", codes::kNoSpace),
+                  .names = "R.TXT R0000000.ZEP R0000001.ZEP R0000002.ZEP",
+                  .files = {}}),
     RowName());
 
 }  // namespace

@@ -56,100 +56,106 @@ TEST_P(RepairFaults, TakeThePassingFileAwayAndSayWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RepairFaults,
     ::testing::Values(
-        MemoryRow{"AReadOnlyDirectory",
-                  [](FakeFileSystem& fs) {
-                      set_of(fs, false);
-                      fs.fail_at(FakeCall::create_new, "R00000.REC.TMP", codes::kReadOnly);
-                  },
-                  {"r", "R.TXT"},
-                  "",
-                  255,
-                  main_lines("R.TXT"),
-                  "\nRECOVERY NOT WRITTEN:\tR00000.REC" +
-                      reason("R00000.REC.TMP", codes::kReadOnly) + kRepairFailed,
-                  kSet,
-                  {}},
-        MemoryRow{"NoRoomForTheRecoveryFile",
-                  [](FakeFileSystem& fs) {
-                      set_of(fs, false);
-                      FakeFaults full;
-                      full.write_fails_at = 500;
-                      full.write_error = codes::kNoSpace;
-                      fs.set_faults("R00000.REC.TMP", full);
-                  },
-                  {"r", "R.TXT"},
-                  "",
-                  255,
-                  lines("NOT MADE YET"),
-                  "\nRECOVERY NOT WRITTEN:\tR00000.REC" +
-                      reason("R00000.REC.TMP", codes::kNoSpace) + kRepairFailed,
-                  kSet,
-                  {}},
-        MemoryRow{"ARenameRefused",
-                  [](FakeFileSystem& fs) {
-                      set_of(fs, false);
-                      fs.fail(FakeCall::rename_file, 1, codes::kDenied);
-                  },
-                  {"r", "R.TXT"},
-                  "",
-                  255,
-                  lines("NOT MADE YET"),
-                  "\nRECOVERY NOT WRITTEN:\tR00000.REC" + reason("R00000.REC", codes::kDenied) +
-                      kRepairFailed,
-                  kSet,
-                  {}},
+        MemoryRow{.name = "AReadOnlyDirectory",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          set_of(fs, false);
+                          fs.fail_at(FakeCall::create_new, "R00000.REC.TMP", codes::kReadOnly);
+                      },
+                  .args = {"r", "R.TXT"},
+                  .input = "",
+                  .status = 255,
+                  .out = main_lines("R.TXT"),
+                  .err = "\nRECOVERY NOT WRITTEN:\tR00000.REC" +
+                         reason("R00000.REC.TMP", codes::kReadOnly) + kRepairFailed,
+                  .names = kSet,
+                  .files = {}},
+        MemoryRow{.name = "NoRoomForTheRecoveryFile",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          set_of(fs, false);
+                          FakeFaults full;
+                          full.write_fails_at = 500;
+                          full.write_error = codes::kNoSpace;
+                          fs.set_faults("R00000.REC.TMP", full);
+                      },
+                  .args = {"r", "R.TXT"},
+                  .input = "",
+                  .status = 255,
+                  .out = lines("NOT MADE YET"),
+                  .err = "\nRECOVERY NOT WRITTEN:\tR00000.REC" +
+                         reason("R00000.REC.TMP", codes::kNoSpace) + kRepairFailed,
+                  .names = kSet,
+                  .files = {}},
+        MemoryRow{.name = "ARenameRefused",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          set_of(fs, false);
+                          fs.fail(FakeCall::rename_file, 1, codes::kDenied);
+                      },
+                  .args = {"r", "R.TXT"},
+                  .input = "",
+                  .status = 255,
+                  .out = lines("NOT MADE YET"),
+                  .err = "\nRECOVERY NOT WRITTEN:\tR00000.REC" +
+                         reason("R00000.REC", codes::kDenied) + kRepairFailed,
+                  .names = kSet,
+                  .files = {}},
         // The recovery file is there, but without its line nothing uses it.
-        MemoryRow{"TheCompanionNotReplaced",
-                  [](FakeFileSystem& fs) {
-                      set_of(fs, false);
-                      fs.fail(FakeCall::rename_file, 2, codes::kIo);
-                  },
-                  {"r", "R.TXT"},
-                  "",
-                  255,
-                  lines("NOT MADE YET"),
-                  "\nCHECKSUMS NOT WRITTEN:\tR00000.SUM" + reason("R00000.SUM", codes::kIo) +
-                      kRepairFailed,
-                  "R00000.REC " + kSet,
-                  {}},
-        MemoryRow{"NoRoomForTheRebuiltChunk",
-                  [](FakeFileSystem& fs) {
-                      set_of(fs, true);
-                      fs.remove("R0000001.ZEP");
-                      fs.fail_at(FakeCall::create_new, "R0000001.ZEP.TMP", codes::kNoSpace);
-                  },
-                  {"r", "R.TXT"},
-                  "",
-                  255,
-                  main_lines("R.TXT"),
-                  "\nCHUNK NOT REBUILT:\tR0000001.ZEP" +
-                      reason("R0000001.ZEP.TMP", codes::kNoSpace) + kRepairFailed,
-                  "R00000.REC R00000.SUM R0000000.ZEP R0000002.ZEP",
-                  {}},
+        MemoryRow{.name = "TheCompanionNotReplaced",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          set_of(fs, false);
+                          fs.fail(FakeCall::rename_file, 2, codes::kIo);
+                      },
+                  .args = {"r", "R.TXT"},
+                  .input = "",
+                  .status = 255,
+                  .out = lines("NOT MADE YET"),
+                  .err = "\nCHECKSUMS NOT WRITTEN:\tR00000.SUM" + reason("R00000.SUM", codes::kIo) +
+                         kRepairFailed,
+                  .names = "R00000.REC " + kSet,
+                  .files = {}},
+        MemoryRow{.name = "NoRoomForTheRebuiltChunk",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          set_of(fs, true);
+                          fs.remove("R0000001.ZEP");
+                          fs.fail_at(FakeCall::create_new, "R0000001.ZEP.TMP", codes::kNoSpace);
+                      },
+                  .args = {"r", "R.TXT"},
+                  .input = "",
+                  .status = 255,
+                  .out = main_lines("R.TXT"),
+                  .err = "\nCHUNK NOT REBUILT:\tR0000001.ZEP" +
+                         reason("R0000001.ZEP.TMP", codes::kNoSpace) + kRepairFailed,
+                  .names = "R00000.REC R00000.SUM R0000000.ZEP R0000002.ZEP",
+                  .files = {}},
         // A chunk that cannot be read is one lost: with another lost too,
         // nothing can be rebuilt.
-        MemoryRow{"AnUnreadableChunkBesideALostOne",
-                  [](FakeFileSystem& fs) {
-                      set_of(fs, true);
-                      fs.remove("R0000001.ZEP");
-                      FakeFaults unreadable;
-                      unreadable.read_fails_at = 30;
-                      unreadable.read_error = codes::kIo;
-                      fs.set_faults("R0000002.ZEP", unreadable);
-                  },
-                  {"r", "R.TXT"},
-                  "",
-                  255,
-                  main_lines("R.TXT") + "\nCHECKED:\tR0000000.ZEP\tTARGETSIZE:\t1000\tOK" +
-                      "\nCHECKED:\tR0000001.ZEP\tMISSING" +
-                      "\nCHECKED:\tR0000002.ZEP\tTARGETSIZE:\t57\tOK" +
-                      "\nCHECKED:\tR0000002.ZEP\tTARGETSIZE:\t57\tCHECKSUM MISMATCH" +
-                      "\nCHECKED:\tR00000.REC\tOK",
-                  reason("R0000002.ZEP", codes::kIo) +
-                      "\nMORE THAN ONE CHUNK LOST OR DAMAGED:\tR0000001.ZEP\tR0000002.ZEP" +
-                      kRepairFailed,
-                  "R00000.REC R00000.SUM R0000000.ZEP R0000002.ZEP",
-                  {}}),
+        MemoryRow{.name = "AnUnreadableChunkBesideALostOne",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          set_of(fs, true);
+                          fs.remove("R0000001.ZEP");
+                          FakeFaults unreadable;
+                          unreadable.read_fails_at = 30;
+                          unreadable.read_error = codes::kIo;
+                          fs.set_faults("R0000002.ZEP", unreadable);
+                      },
+                  .args = {"r", "R.TXT"},
+                  .input = "",
+                  .status = 255,
+                  .out = main_lines("R.TXT") + "\nCHECKED:\tR0000000.ZEP\tTARGETSIZE:\t1000\tOK" +
+                         "\nCHECKED:\tR0000001.ZEP\tMISSING" +
+                         "\nCHECKED:\tR0000002.ZEP\tTARGETSIZE:\t57\tOK" +
+                         "\nCHECKED:\tR0000002.ZEP\tTARGETSIZE:\t57\tCHECKSUM MISMATCH" +
+                         "\nCHECKED:\tR00000.REC\tOK",
+                  .err = reason("R0000002.ZEP", codes::kIo) +
+                         "\nMORE THAN ONE CHUNK LOST OR DAMAGED:\tR0000001.ZEP\tR0000002.ZEP" +
+                         kRepairFailed,
+                  .names = "R00000.REC R00000.SUM R0000000.ZEP R0000002.ZEP",
+                  .files = {}}),
     RowName());
 
 // While the passing file is there, a signal that ends the run takes it

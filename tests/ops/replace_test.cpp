@@ -49,100 +49,109 @@ std::string source_lines(const std::string& typed) {
 INSTANTIATE_TEST_SUITE_P(
     Cut, Replace,
     ::testing::Values(
-        MemoryRow{"SourceUnderTheChunkName",
-                  [](FakeFileSystem& fs) { fs.add("SOURCE00.ZEP", kSource); },
-                  {"c", "SOURCE00.ZEP", "1000"},
-                  "y\na\n",
-                  255,
-                  source_lines("SOURCE00.ZEP"),
-                  kSourceRefusal + kCutFailed,
-                  "SOURCE00.ZEP",
-                  {{"SOURCE00.ZEP", kSource}}},
-        MemoryRow{"SymbolicLinkToTheSource",
-                  [](FakeFileSystem& fs) {
-                      fs.add("SOURCE.BIN", kSource);
-                      fs.add_symlink("SOURCE00.ZEP", "SOURCE.BIN");
-                  },
-                  {"c", "SOURCE.BIN", "1000"},
-                  "y\na\n",
-                  255,
-                  source_lines("SOURCE.BIN"),
-                  kSourceRefusal + kCutFailed,
-                  "SOURCE.BIN SOURCE00.ZEP",
-                  {{"SOURCE.BIN", kSource}}},
-        MemoryRow{"SecondNameOfTheSource",
-                  [](FakeFileSystem& fs) {
-                      fs.add("SOURCE.BIN", kSource);
-                      fs.add_link("SOURCE00.ZEP", "SOURCE.BIN");
-                  },
-                  {"c", "SOURCE.BIN", "1000"},
-                  "y\na\n",
-                  255,
-                  source_lines("SOURCE.BIN"),
-                  kSourceRefusal + kCutFailed,
-                  "SOURCE.BIN SOURCE00.ZEP",
-                  {{"SOURCE.BIN", kSource}}},
+        MemoryRow{.name = "SourceUnderTheChunkName",
+                  .setup = [](FakeFileSystem& fs) { fs.add("SOURCE00.ZEP", kSource); },
+                  .args = {"c", "SOURCE00.ZEP", "1000"},
+                  .input = "y\na\n",
+                  .status = 255,
+                  .out = source_lines("SOURCE00.ZEP"),
+                  .err = kSourceRefusal + kCutFailed,
+                  .names = "SOURCE00.ZEP",
+                  .files = {{"SOURCE00.ZEP", kSource}}},
+        MemoryRow{.name = "SymbolicLinkToTheSource",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          fs.add("SOURCE.BIN", kSource);
+                          fs.add_symlink("SOURCE00.ZEP", "SOURCE.BIN");
+                      },
+                  .args = {"c", "SOURCE.BIN", "1000"},
+                  .input = "y\na\n",
+                  .status = 255,
+                  .out = source_lines("SOURCE.BIN"),
+                  .err = kSourceRefusal + kCutFailed,
+                  .names = "SOURCE.BIN SOURCE00.ZEP",
+                  .files = {{"SOURCE.BIN", kSource}}},
+        MemoryRow{.name = "SecondNameOfTheSource",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          fs.add("SOURCE.BIN", kSource);
+                          fs.add_link("SOURCE00.ZEP", "SOURCE.BIN");
+                      },
+                  .args = {"c", "SOURCE.BIN", "1000"},
+                  .input = "y\na\n",
+                  .status = 255,
+                  .out = source_lines("SOURCE.BIN"),
+                  .err = kSourceRefusal + kCutFailed,
+                  .names = "SOURCE.BIN SOURCE00.ZEP",
+                  .files = {{"SOURCE.BIN", kSource}}},
         // All answers every later question, but never for the source.
         MemoryRow{
-            "SourceAfterReplaceAll",
-            [](FakeFileSystem& fs) {
-                fs.add("SOURCE.BIN", kSource);
-                fs.add("SOURCE00.ZEP", "old");
-                fs.add_symlink("SOURCE01.ZEP", "SOURCE.BIN");
-            },
-            {"c", "SOURCE.BIN", "1000"},
-            "a\n",
-            255,
-            source_lines("SOURCE.BIN") + kAskChunk + "a\b" + cut_line("SOURCE01.ZEP", 1000, false),
-            kSourceRefusal + kCutFailed,
-            "SOURCE.BIN SOURCE00.ZEP SOURCE01.ZEP",
-            {{"SOURCE.BIN", kSource},
-             {"SOURCE00.ZEP", header("SOURCE.BIN", 4, 0, 1000) + kSource.substr(0, 981)}}},
+            .name = "SourceAfterReplaceAll",
+            .setup =
+                [](FakeFileSystem& fs) {
+                    fs.add("SOURCE.BIN", kSource);
+                    fs.add("SOURCE00.ZEP", "old");
+                    fs.add_symlink("SOURCE01.ZEP", "SOURCE.BIN");
+                },
+            .args = {"c", "SOURCE.BIN", "1000"},
+            .input = "a\n",
+            .status = 255,
+            .out = source_lines("SOURCE.BIN") + kAskChunk + "a\b" +
+                   cut_line("SOURCE01.ZEP", 1000, false),
+            .err = kSourceRefusal + kCutFailed,
+            .names = "SOURCE.BIN SOURCE00.ZEP SOURCE01.ZEP",
+            .files = {{"SOURCE.BIN", kSource},
+                      {"SOURCE00.ZEP", header("SOURCE.BIN", 4, 0, 1000) + kSource.substr(0, 981)}}},
         // The reopen after the answer is judged by what it reached.
-        MemoryRow{"SourceLinkedInWhileTheQuestionWaits",
-                  [](FakeFileSystem& fs) {
-                      fs.add("R.TXT", kShort);
-                      fs.add("R0000000.ZEP", "old chunk");
-                      fs.before(FakeCall::open_existing, 1, [&fs] {
-                          fs.remove("R0000000.ZEP");
-                          fs.add_link("R0000000.ZEP", "R.TXT");
-                      });
-                  },
-                  {"c", "R.TXT", "1000"},
-                  "y\n",
-                  255,
-                  main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000, false) + kAskChunk + "y\b",
-                  kSourceRefusal + kCutFailed,
-                  "R.TXT R0000000.ZEP",
-                  {{"R.TXT", kShort}}},
-        MemoryRow{"ChunkGoneWhileTheQuestionWaitsIsCreated",
-                  [](FakeFileSystem& fs) {
-                      fs.add("R.TXT", kShort);
-                      fs.add("R0000000.ZEP", "old chunk");
-                      fs.before(FakeCall::open_existing, 1, [&fs] { fs.remove("R0000000.ZEP"); });
-                  },
-                  {"c", "R.TXT", "1000"},
-                  "y\n",
-                  0,
-                  main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000, false) + kAskChunk + "y\b" +
-                      cut_line("R0000001.ZEP", 538) + success(),
-                  "",
-                  "R.TXT R00000.SUM R0000000.ZEP R0000001.ZEP",
-                  {{"R0000000.ZEP", short_chunk(0)}, {"R0000001.ZEP", short_chunk(1)}}},
+        MemoryRow{
+            .name = "SourceLinkedInWhileTheQuestionWaits",
+            .setup =
+                [](FakeFileSystem& fs) {
+                    fs.add("R.TXT", kShort);
+                    fs.add("R0000000.ZEP", "old chunk");
+                    fs.before(FakeCall::open_existing, 1, [&fs] {
+                        fs.remove("R0000000.ZEP");
+                        fs.add_link("R0000000.ZEP", "R.TXT");
+                    });
+                },
+            .args = {"c", "R.TXT", "1000"},
+            .input = "y\n",
+            .status = 255,
+            .out = main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000, false) + kAskChunk + "y\b",
+            .err = kSourceRefusal + kCutFailed,
+            .names = "R.TXT R0000000.ZEP",
+            .files = {{"R.TXT", kShort}}},
+        MemoryRow{.name = "ChunkGoneWhileTheQuestionWaitsIsCreated",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          fs.add("R.TXT", kShort);
+                          fs.add("R0000000.ZEP", "old chunk");
+                          fs.before(FakeCall::open_existing, 1,
+                                    [&fs] { fs.remove("R0000000.ZEP"); });
+                      },
+                  .args = {"c", "R.TXT", "1000"},
+                  .input = "y\n",
+                  .status = 0,
+                  .out = main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000, false) + kAskChunk +
+                         "y\b" + cut_line("R0000001.ZEP", 538) + success(),
+                  .err = "",
+                  .names = "R.TXT R00000.SUM R0000000.ZEP R0000001.ZEP",
+                  .files = {{"R0000000.ZEP", short_chunk(0)}, {"R0000001.ZEP", short_chunk(1)}}},
         // A replaced chunk is cut to its new length.
-        MemoryRow{"LongerChunkIsCut",
-                  [](FakeFileSystem& fs) {
-                      fs.add("R.TXT", kShort);
-                      fs.add("R0000001.ZEP", std::string(5000, 'x'));
-                  },
-                  {"c", "R.TXT", "1000"},
-                  "y\n",
-                  0,
-                  main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
-                      cut_line("R0000001.ZEP", 538, false) + kAskChunk + "y\b" + success(),
-                  "",
-                  "R.TXT R00000.SUM R0000000.ZEP R0000001.ZEP",
-                  {{"R0000001.ZEP", short_chunk(1)}}}),
+        MemoryRow{.name = "LongerChunkIsCut",
+                  .setup =
+                      [](FakeFileSystem& fs) {
+                          fs.add("R.TXT", kShort);
+                          fs.add("R0000001.ZEP", std::string(5000, 'x'));
+                      },
+                  .args = {"c", "R.TXT", "1000"},
+                  .input = "y\n",
+                  .status = 0,
+                  .out = main_lines("R.TXT") + cut_line("R0000000.ZEP", 1000) +
+                         cut_line("R0000001.ZEP", 538, false) + kAskChunk + "y\b" + success(),
+                  .err = "",
+                  .names = "R.TXT R00000.SUM R0000000.ZEP R0000001.ZEP",
+                  .files = {{"R0000001.ZEP", short_chunk(1)}}}),
     RowName());
 
 // A chunk name that leads to a chunk this cut wrote, by a link or a second
@@ -207,143 +216,153 @@ void lone_chunk(FakeFileSystem& fs, const std::string& stored) {
 INSTANTIATE_TEST_SUITE_P(Paste, Replace,
                          ::testing::Values(
                              // A set can arrive in an archive with a link at the rebuilt name.
-                             MemoryRow{"LinkAtTheRebuiltName",
-                                       [](FakeFileSystem& fs) {
-                                           lone_chunk(fs, "L.OUT");
-                                           fs.add_symlink("L.OUT", "../outside/escaped");
-                                       },
-                                       {"p", "R.TXT"},
-                                       "y\n",
-                                       255,
-                                       main_lines("L.OUT"),
-                                       kLinkRefusal + kPasteFailed,
-                                       "L.OUT R0000000.ZEP",
-                                       {}},
-                             MemoryRow{"LinkToADeviceAtTheRebuiltName",
-                                       [](FakeFileSystem& fs) {
-                                           short_set(fs);
-                                           fs.add("/dev/full", "", FakeKind::character_device);
-                                           fs.add_symlink("R.TXT", "/dev/full");
-                                       },
-                                       {"p", "R.TXT"},
-                                       "y\n",
-                                       255,
-                                       main_lines("R.TXT"),
-                                       kLinkRefusal + kPasteFailed,
-                                       "/dev/full R.TXT R00000.SUM R0000000.ZEP R0000001.ZEP",
-                                       {{"/dev/full", ""}}},
-                             MemoryRow{"LinkPlantedWhileTheQuestionWaits",
-                                       [](FakeFileSystem& fs) {
-                                           lone_chunk(fs, "L.OUT");
-                                           fs.add("L.OUT", "old");
-                                           fs.add("../outside/kept", "precious");
-                                           fs.before(FakeCall::open_existing, 1, [&fs] {
-                                               fs.remove("L.OUT");
-                                               fs.add_symlink("L.OUT", "../outside/kept");
-                                           });
-                                       },
-                                       {"p", "R.TXT"},
-                                       "y\n",
-                                       255,
-                                       main_lines("L.OUT") + kAskRebuilt + "y\b",
-                                       kLinkRefusal + kPasteFailed,
-                                       "../outside/kept L.OUT R0000000.ZEP",
-                                       {{"../outside/kept", "precious"}}},
-                             MemoryRow{"OldFileIsCut",
-                                       [](FakeFileSystem& fs) {
-                                           lone_chunk(fs, "L.OUT");
-                                           fs.add("L.OUT", std::string(500, 'o'));
-                                       },
-                                       {"p", "R.TXT"},
-                                       "y\n",
-                                       0,
-                                       main_lines("L.OUT") + kAskRebuilt + "y\b" +
-                                           paste_line("R0000000.ZEP", 119) + success(),
-                                       "",
-                                       "L.OUT R0000000.ZEP",
-                                       {{"L.OUT", pattern(100)}}}),
+                             MemoryRow{.name = "LinkAtTheRebuiltName",
+                                       .setup =
+                                           [](FakeFileSystem& fs) {
+                                               lone_chunk(fs, "L.OUT");
+                                               fs.add_symlink("L.OUT", "../outside/escaped");
+                                           },
+                                       .args = {"p", "R.TXT"},
+                                       .input = "y\n",
+                                       .status = 255,
+                                       .out = main_lines("L.OUT"),
+                                       .err = kLinkRefusal + kPasteFailed,
+                                       .names = "L.OUT R0000000.ZEP",
+                                       .files = {}},
+                             MemoryRow{
+                                 .name = "LinkToADeviceAtTheRebuiltName",
+                                 .setup =
+                                     [](FakeFileSystem& fs) {
+                                         short_set(fs);
+                                         fs.add("/dev/full", "", FakeKind::character_device);
+                                         fs.add_symlink("R.TXT", "/dev/full");
+                                     },
+                                 .args = {"p", "R.TXT"},
+                                 .input = "y\n",
+                                 .status = 255,
+                                 .out = main_lines("R.TXT"),
+                                 .err = kLinkRefusal + kPasteFailed,
+                                 .names = "/dev/full R.TXT R00000.SUM R0000000.ZEP R0000001.ZEP",
+                                 .files = {{"/dev/full", ""}}},
+                             MemoryRow{.name = "LinkPlantedWhileTheQuestionWaits",
+                                       .setup =
+                                           [](FakeFileSystem& fs) {
+                                               lone_chunk(fs, "L.OUT");
+                                               fs.add("L.OUT", "old");
+                                               fs.add("../outside/kept", "precious");
+                                               fs.before(FakeCall::open_existing, 1, [&fs] {
+                                                   fs.remove("L.OUT");
+                                                   fs.add_symlink("L.OUT", "../outside/kept");
+                                               });
+                                           },
+                                       .args = {"p", "R.TXT"},
+                                       .input = "y\n",
+                                       .status = 255,
+                                       .out = main_lines("L.OUT") + kAskRebuilt + "y\b",
+                                       .err = kLinkRefusal + kPasteFailed,
+                                       .names = "../outside/kept L.OUT R0000000.ZEP",
+                                       .files = {{"../outside/kept", "precious"}}},
+                             MemoryRow{.name = "OldFileIsCut",
+                                       .setup =
+                                           [](FakeFileSystem& fs) {
+                                               lone_chunk(fs, "L.OUT");
+                                               fs.add("L.OUT", std::string(500, 'o'));
+                                           },
+                                       .args = {"p", "R.TXT"},
+                                       .input = "y\n",
+                                       .status = 0,
+                                       .out = main_lines("L.OUT") + kAskRebuilt + "y\b" +
+                                              paste_line("R0000000.ZEP", 119) + success(),
+                                       .err = "",
+                                       .names = "L.OUT R0000000.ZEP",
+                                       .files = {{"L.OUT", pattern(100)}}}),
                          RowName());
 
 // The paste never writes over a chunk of its own set, whatever name leads
 // there: numbers 00-99 under both forms of the names, and the companion.
 INSTANTIATE_TEST_SUITE_P(
     PasteKeepsItsSet, Replace,
-    ::testing::Values(MemoryRow{"TheLastChunkUnderASecondName",
-                                [](FakeFileSystem& fs) {
-                                    fs.add("R0000000.ZEP",
-                                           header("OTHER.BIN", 2, 0, 100) + pattern(81));
-                                    fs.add("R0000099.ZEP", "chunk 99 of a set");
-                                    fs.add_link("OTHER.BIN", "R0000099.ZEP");
-                                },
-                                {"p", "R.TXT"},
-                                "y\n",
-                                255,
-                                main_lines("OTHER.BIN"),
-                                kChunkRefusal + kPasteFailed,
-                                "OTHER.BIN R0000000.ZEP R0000099.ZEP",
-                                {{"R0000099.ZEP", "chunk 99 of a set"}}},
+    ::testing::Values(MemoryRow{.name = "TheLastChunkUnderASecondName",
+                                .setup =
+                                    [](FakeFileSystem& fs) {
+                                        fs.add("R0000000.ZEP",
+                                               header("OTHER.BIN", 2, 0, 100) + pattern(81));
+                                        fs.add("R0000099.ZEP", "chunk 99 of a set");
+                                        fs.add_link("OTHER.BIN", "R0000099.ZEP");
+                                    },
+                                .args = {"p", "R.TXT"},
+                                .input = "y\n",
+                                .status = 255,
+                                .out = main_lines("OTHER.BIN"),
+                                .err = kChunkRefusal + kPasteFailed,
+                                .names = "OTHER.BIN R0000000.ZEP R0000099.ZEP",
+                                .files = {{"R0000099.ZEP", "chunk 99 of a set"}}},
                       // Six bytes of "Ann Müller" split the ü: earlier versions named the
                       // chunks "Ann M\xC3" and two digits.
-                      MemoryRow{"AChunkOfTheEarlierNameForm",
-                                [](FakeFileSystem& fs) {
-                                    fs.add("Ann M000.ZEP",
-                                           header("OTHER.BIN", 6, 0, 100) + pattern(81));
-                                    fs.add(
-                                        "Ann M\xC3"
-                                        "05.ZEP",
-                                        "old-form chunk");
-                                    fs.add_link("OTHER.BIN",
-                                                "Ann M\xC3"
-                                                "05.ZEP");
-                                },
-                                {"p", "Ann Müller"},
-                                "y\n",
-                                255,
-                                main_lines("OTHER.BIN"),
-                                kChunkRefusal + kPasteFailed,
-                                "Ann M000.ZEP Ann M\xC3"
-                                "05.ZEP OTHER.BIN",
-                                {{"Ann M\xC3"
-                                  "05.ZEP",
-                                  "old-form chunk"}}},
-                      MemoryRow{"TheCompanionUnderASecondName",
-                                [](FakeFileSystem& fs) {
-                                    short_set(fs);
-                                    fs.add_link("R.TXT", "R00000.SUM");
-                                },
-                                {"p", "R.TXT"},
-                                "y\n",
-                                255,
-                                main_lines("R.TXT"),
-                                kChunkRefusal + kPasteFailed,
-                                "R.TXT R00000.SUM R0000000.ZEP R0000001.ZEP",
-                                {}},
-                      MemoryRow{"AChunkLinkedAsTheRebuiltFile",
-                                [](FakeFileSystem& fs) {
-                                    short_set(fs);
-                                    fs.add_symlink("R.TXT", "R0000001.ZEP");
-                                },
-                                {"p", "R.TXT"},
-                                "y\n",
-                                255,
-                                main_lines("R.TXT"),
-                                kChunkRefusal + kPasteFailed,
-                                "R.TXT R00000.SUM R0000000.ZEP R0000001.ZEP",
-                                {{"R0000001.ZEP", short_chunk(1)}}},
+                      MemoryRow{.name = "AChunkOfTheEarlierNameForm",
+                                .setup =
+                                    [](FakeFileSystem& fs) {
+                                        fs.add("Ann M000.ZEP",
+                                               header("OTHER.BIN", 6, 0, 100) + pattern(81));
+                                        fs.add(
+                                            "Ann M\xC3"
+                                            "05.ZEP",
+                                            "old-form chunk");
+                                        fs.add_link("OTHER.BIN",
+                                                    "Ann M\xC3"
+                                                    "05.ZEP");
+                                    },
+                                .args = {"p", "Ann Müller"},
+                                .input = "y\n",
+                                .status = 255,
+                                .out = main_lines("OTHER.BIN"),
+                                .err = kChunkRefusal + kPasteFailed,
+                                .names = "Ann M000.ZEP Ann M\xC3"
+                                         "05.ZEP OTHER.BIN",
+                                .files = {{"Ann M\xC3"
+                                           "05.ZEP",
+                                           "old-form chunk"}}},
+                      MemoryRow{.name = "TheCompanionUnderASecondName",
+                                .setup =
+                                    [](FakeFileSystem& fs) {
+                                        short_set(fs);
+                                        fs.add_link("R.TXT", "R00000.SUM");
+                                    },
+                                .args = {"p", "R.TXT"},
+                                .input = "y\n",
+                                .status = 255,
+                                .out = main_lines("R.TXT"),
+                                .err = kChunkRefusal + kPasteFailed,
+                                .names = "R.TXT R00000.SUM R0000000.ZEP R0000001.ZEP",
+                                .files = {}},
+                      MemoryRow{.name = "AChunkLinkedAsTheRebuiltFile",
+                                .setup =
+                                    [](FakeFileSystem& fs) {
+                                        short_set(fs);
+                                        fs.add_symlink("R.TXT", "R0000001.ZEP");
+                                    },
+                                .args = {"p", "R.TXT"},
+                                .input = "y\n",
+                                .status = 255,
+                                .out = main_lines("R.TXT"),
+                                .err = kChunkRefusal + kPasteFailed,
+                                .names = "R.TXT R00000.SUM R0000000.ZEP R0000001.ZEP",
+                                .files = {{"R0000001.ZEP", short_chunk(1)}}},
                       // Found by what it reaches once it is opened as a chunk.
-                      MemoryRow{"AChunkNameLinkedToTheRebuiltFile",
-                                [](FakeFileSystem& fs) {
-                                    fs.add("R0000000.ZEP",
-                                           header("OUT.BIN", 2, 0, 100) + pattern(81));
-                                    fs.add_symlink("R0000001.ZEP", "OUT.BIN");
-                                },
-                                {"p", "R.TXT"},
-                                "",
-                                255,
-                                main_lines("OUT.BIN") + paste_line("R0000000.ZEP", 100),
-                                kChunkRefusal + kPasteFailed,
-                                "OUT.BIN R0000000.ZEP R0000001.ZEP",
-                                {{"OUT.BIN", pattern(81)}}}),
+                      MemoryRow{.name = "AChunkNameLinkedToTheRebuiltFile",
+                                .setup =
+                                    [](FakeFileSystem& fs) {
+                                        fs.add("R0000000.ZEP",
+                                               header("OUT.BIN", 2, 0, 100) + pattern(81));
+                                        fs.add_symlink("R0000001.ZEP", "OUT.BIN");
+                                    },
+                                .args = {"p", "R.TXT"},
+                                .input = "",
+                                .status = 255,
+                                .out = main_lines("OUT.BIN") + paste_line("R0000000.ZEP", 100),
+                                .err = kChunkRefusal + kPasteFailed,
+                                .names = "OUT.BIN R0000000.ZEP R0000001.ZEP",
+                                .files = {{"OUT.BIN", pattern(81)}}}),
     RowName());
 
 #if !defined(_WIN32)

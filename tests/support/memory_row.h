@@ -16,15 +16,16 @@
 namespace zep::test {
 
 struct MemoryRow {
-    const char* name;
-    std::function<void(FakeFileSystem&)> setup;
-    std::vector<std::string> args;
-    std::string input;
-    int status;
-    std::string out;
-    std::string err;
-    std::string names;
-    std::vector<std::pair<std::string, std::string>> files;
+    const char* name = "";
+    std::function<void(FakeFileSystem&)> setup = {};
+    std::vector<std::string> args = {};
+    std::string input = {};  // standard input
+    int status = 0;
+    std::string out = {};    // standard output, byte for byte
+    std::string err = {};    // standard error, byte for byte
+    std::string names = {};  // every name afterwards, in order, a space between
+    // What some of the names hold afterwards.
+    std::vector<std::pair<std::string, std::string>> files = {};
 };
 
 inline void check_row(const MemoryRow& row) {

@@ -101,100 +101,93 @@ bool under_runner() {
 
 namespace {
 
-Result run_once(const std::string& cwd, const std::vector<std::string>& args,
-                const RunOptions& options) {
-    int in[2], out[2], err[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) {
-        std::abort();
-    }
+// The descriptors between the test and one run.
+struct RunPipes {
+    int in[2] = {-1, -1};
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
     // A terminal for standard input or output, read from its master side.
-    int master = -1, slave = -1;
-    if ((options.in_on_terminal || options.out_on_terminal) &&
-        ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-        std::abort();
+    int master = -1;
+    int slave = -1;
+};
+
+int open_output(const std::string& path, bool append) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0644);
+}
+
+// In the child: its three streams as `options` asks, nothing else open,
+// and its limits and user.
+void set_up_child(const RunPipes& p, const RunOptions& options) {
+    give_the_child_default_signals();
+    ::dup2(options.in_on_terminal ? p.slave : p.in[0], 0);
+    if (!options.out_file.empty()) {
+        const int file = open_output(options.out_file, options.out_append);
+        ::dup2(file, 1);
+        ::close(file);
+    } else {
+        ::dup2(options.out_on_terminal ? p.slave : p.out[1], 1);
     }
-    auto argv = argv_for(args, options.wrapper);
-    const auto open_output = [](const std::string& path, bool append) {
-        return ::open(path.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0644);
-    };
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        give_the_child_default_signals();
-        ::dup2(options.in_on_terminal ? slave : in[0], 0);
-        if (!options.out_file.empty()) {
-            const int file = open_output(options.out_file, options.out_append);
-            ::dup2(file, 1);
-            ::close(file);
-        } else {
-            ::dup2(options.out_on_terminal ? slave : out[1], 1);
-        }
-        if (!options.err_file.empty()) {
-            const int file = open_output(options.err_file, options.err_append);
-            ::dup2(file, 2);
-            ::close(file);
-        } else {
-            ::dup2(options.combined ? 1 : err[1], 2);
-        }
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1], master, slave}) {
-            if (fd > 2) {
-                ::close(fd);
-            }
-        }
-        // Nothing of the test's own: the program starts with its three
-        // streams, as from a shell.
-        ::close_range(3, ~0U, 0);
-        for (int fd : options.closed) {
-            ::close(fd);
-        }
-        if (options.file_size_limit) {
-            struct rlimit limit {
-                *options.file_size_limit, *options.file_size_limit
-            };
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (options.open_files_limit) {
-            struct rlimit limit {
-                *options.open_files_limit, *options.open_files_limit
-            };
-            ::setrlimit(RLIMIT_NOFILE, &limit);
-        }
-        if (options.user && ::geteuid() == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 ||
-                ::setuid(*options.user) != 0) {
-                ::_exit(122);
-            }
-        }
-        exec_zep(cwd, argv, options.env);
+    if (!options.err_file.empty()) {
+        const int file = open_output(options.err_file, options.err_append);
+        ::dup2(file, 2);
+        ::close(file);
+    } else {
+        ::dup2(options.combined ? 1 : p.err[1], 2);
     }
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(err[1]);
-    if (slave >= 0) {
-        ::close(slave);
+    // Nothing of the test's own: the program starts with its three
+    // streams, as from a shell.
+    ::close_range(3, ~0U, 0);
+    for (int fd : options.closed) {
+        ::close(fd);
     }
-    // The input is small; a program that stops reading gets EPIPE, not us.
+    if (options.file_size_limit) {
+        struct rlimit limit {
+            *options.file_size_limit, *options.file_size_limit
+        };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.open_files_limit) {
+        struct rlimit limit {
+            *options.open_files_limit, *options.open_files_limit
+        };
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (options.user && ::geteuid() == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 ||
+            ::setuid(*options.user) != 0) {
+            ::_exit(122);
+        }
+    }
+}
+
+// The whole input, then its end. It is small; a program that stops
+// reading gets EPIPE, not the test.
+void feed(int fd, const std::string& input) {
     ::signal(SIGPIPE, SIG_IGN);
     std::size_t written = 0;
-    while (written < options.input.size()) {
-        ssize_t n = ::write(in[1], options.input.data() + written, options.input.size() - written);
+    while (written < input.size()) {
+        const ssize_t n = ::write(fd, input.data() + written, input.size() - written);
         if (n <= 0) {
             break;
         }
         written += static_cast<std::size_t>(n);
     }
-    ::close(in[1]);
+    ::close(fd);
+}
 
-    Result result;
+// Both streams until the program closes them, or until the deadline, when
+// it is killed. A terminal's master replaces the output pipe when it
+// carries stdout; otherwise it is drained so that the program never
+// blocks on it.
+void collect(RunPipes& p, pid_t pid, const RunOptions& options, Result& result) {
     std::string terminal;
-    // The terminal's master replaces the output pipe when it carries stdout;
-    // otherwise it is drained so that the program never blocks on it.
-    const int out_source = options.out_on_terminal ? master : out[0];
+    const int out_source = options.out_on_terminal ? p.master : p.out[0];
     if (options.out_on_terminal) {
-        ::close(out[0]);
+        ::close(p.out[0]);
     }
     struct pollfd fds[3] = {{out_source, POLLIN, 0},
-                            {err[0], POLLIN, 0},
-                            {options.out_on_terminal ? -1 : master, POLLIN, 0}};
+                            {p.err[0], POLLIN, 0},
+                            {options.out_on_terminal ? -1 : p.master, POLLIN, 0}};
     std::string* sinks[3] = {&result.out, &result.err, &terminal};
     int open_count = 0;
     for (const auto& fd : fds) {
@@ -219,7 +212,7 @@ Result run_once(const std::string& cwd, const std::vector<std::string>& args,
         for (int i = 0; i < 3; ++i) {
             if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
                 char buf[65536];
-                ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+                const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
                 if (n > 0) {
                     sinks[i]->append(buf, static_cast<std::size_t>(n));
                 } else {
@@ -236,6 +229,33 @@ Result run_once(const std::string& cwd, const std::vector<std::string>& args,
             ::close(fd.fd);
         }
     }
+}
+
+Result run_once(const std::string& cwd, const std::vector<std::string>& args,
+                const RunOptions& options) {
+    RunPipes p;
+    if (::pipe(p.in) != 0 || ::pipe(p.out) != 0 || ::pipe(p.err) != 0) {
+        std::abort();
+    }
+    if ((options.in_on_terminal || options.out_on_terminal) &&
+        ::openpty(&p.master, &p.slave, nullptr, nullptr, nullptr) != 0) {
+        std::abort();
+    }
+    auto argv = argv_for(args, options.wrapper);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        set_up_child(p, options);
+        exec_zep(cwd, argv, options.env);
+    }
+    ::close(p.in[0]);
+    ::close(p.out[1]);
+    ::close(p.err[1]);
+    if (p.slave >= 0) {
+        ::close(p.slave);
+    }
+    feed(p.in[1], options.input);
+    Result result;
+    collect(p, pid, options, result);
     int raw = 0;
     ::waitpid(pid, &raw, 0);
     result.status = decode_status(raw);
