@@ -257,11 +257,6 @@ HEADER_FOR_CHOP Repair::header_of_chunk(int number) const {
     return header;
 }
 
-// One pass over the set: every chunk whose header is right but `without`,
-// and the recovery file `with_recovery`, read a stripe of each in turn,
-// hashed whole, and their data XORed; the XOR goes to `target`'s passing
-// file where one is given, after the header it is to have, and is hashed
-// as that file.
 // A file opened and its header read, added to the pass; nothing where it
 // has none. Its data is counted in once its header is judged.
 StripeSource* Repair::add_file(StripePass& stripes, const std::string& path,
@@ -332,6 +327,11 @@ void Repair::judge_digests(const std::vector<StripeSource*>& by_number, StripeSo
     }
 }
 
+// One pass over the set: every chunk whose header is right but `plan.without`,
+// and the recovery file where `plan.with_recovery`, read a stripe of each in turn,
+// hashed whole, and their data XORed; the XOR goes to `plan.target`'s passing
+// file where one is given, after the header it is to have, and is hashed
+// as that file.
 void Repair::pass(const PassPlan& plan, PassResult& result) {
     const std::int64_t data_size = first_.target_size - HEADER_SIZE;
     const XorCode parity;
@@ -401,9 +401,9 @@ void Repair::print_digest_lines(const std::vector<int>& bad, RecoveryIs recovery
                                kMismatch.word);
         }
     }
-    // Its header's size is the last chunk's, not its own: not shown.
     // None made yet, and none named: the first run of r on a set, not a loss.
     const bool none_yet = recovery == RecoveryIs::missing && !sums_.recovery;
+    // Its header's size is the last chunk's, not its own: not shown.
     print_checked_line(con_, recovery_path_, -1,
                        none_yet ? std::string_view("NOT MADE YET") : words_for(recovery).word);
 }

@@ -83,7 +83,8 @@ class BinaryFile final : public OpenFile {
     bool truncate_to(std::int64_t size) override;
     void give_up() override;
 
-    // copy_file_range where the system has it, between two system files.
+    // The request size for the file system the file is on (copy_rules.h),
+    // asked of the system once.
     CopyRule copy_rule() const override;
 
   private:
