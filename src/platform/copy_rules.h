@@ -1,5 +1,5 @@
 // How the copy asks each file system for data, as measured on it with
-// bench/sweep.sh (the README's Performance section has the table and why).
+// bench/sweep.sh (docs/performance.md has the tables and why).
 #pragma once
 
 #include <algorithm>
@@ -10,8 +10,8 @@
 namespace zep {
 
 // Measured with bench/sweep.sh: 1 GiB cut into 10 chunks and pasted back,
-// against split and cat, medians of two sweeps of 10 and 12 alternating
-// pairs (the README's Performance section has the tables).
+// against split and cat, in alternating pairs (docs/performance.md has the
+// tables, with their dates and loads).
 //
 // ext4, and every file system that was not measured: 512 KiB. At 1 MiB and
 // 2 MiB a third to a half of the runs took twice as long or more (the

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The zip's README.TXT against README.md: the facts they share must agree.
-# Usage: readme_txt_test.sh README.md README-windows.txt
+# The zip's README.TXT, a summary, against the docs it summarises: the facts
+# they share must agree.
+# Usage: readme_txt_test.sh README.md docs/usage.md docs/windows.md README-windows.txt
 set -u
 readme=$1
-windows=$2
+usage=$2
+windows_doc=$3
+windows=$4
 failures=0
 passes=0
 
@@ -18,7 +21,7 @@ check() {  # check NAME COMMAND...
     fi
 }
 
-# The suffix table: each row of README.md's, as "K, KiB  1,024" here.
+# The suffix table: each row of the usage's, as "K, KiB  1,024" here.
 # shellcheck disable=SC2016  # the backquotes are Markdown's, not the shell's
 suffix_row='^ *\| `[KMG](i?B)?`'
 rows=0
@@ -27,18 +30,18 @@ while IFS='|' read -r _ suffixes factor _; do
     factor=$(tr -d ' ' <<<"$factor")
     rows=$((rows + 1))
     check "suffix $suffixes is $factor" grep -Eq "^ *$suffixes +$factor\$" "$windows"
-done < <(grep -E "$suffix_row" "$readme")
-check "README.md has nine suffixes in six rows" test "$rows" -eq 6
+done < <(grep -E "$suffix_row" "$usage")
+check "docs/usage.md has nine suffixes in six rows" test "$rows" -eq 6
 
 # The names Windows keeps for itself, in both.
 for name in CON PRN AUX NUL COM0 COM9 LPT0 LPT9 'CONIN\$' 'CONOUT\$' '<' '>' '"' '|' '?' '\*' ':'; do
-    check "README.md refuses $name" grep -q -- "$name" <(sed -n '/^## Windows/,/^## /p' "$readme")
+    check "docs/windows.md refuses $name" grep -q -- "$name" "$windows_doc"
     check "README.TXT refuses $name" grep -q -- "$name" <(sed -n '/^Names that Windows/,/^Licence/p' "$windows")
 done
 
 # The command letters, each with its arguments.
 for command in 'c FILE SIZE' 'p FILE' 't FILE' 'r FILE' 'v CHUNK' 'd'; do
-    check "README.md has ZEP $command" grep -Eq "^ZEP $command( |\$)" "$readme"
+    check "README.md has ZEP $command" grep -Fq "| \`ZEP $command\` |" "$readme"
     check "README.TXT has ZEP.EXE $command" grep -Eq "^ +ZEP.EXE $command( |\$)" "$windows"
 done
 
