@@ -10,7 +10,7 @@ dir=${1:-$PWD}
 shift || true
 # shellcheck source=scripts/ensure-packages.sh
 . "$here/../scripts/ensure-packages.sh"
-ensure_packages cmake make g++ python3 coreutils time openssl libssl-dev
+ensure_packages cmake make g++ python3 coreutils time openssl libssl-dev libisal-dev
 cd "$here/.."
 cmake --preset release >/dev/null
 cmake --build --preset release --target ZEP >/dev/null

@@ -9,7 +9,7 @@ dir=${1:-$PWD}
 shift || true
 # shellcheck source=scripts/ensure-packages.sh
 . "$here/../scripts/ensure-packages.sh"
-ensure_packages cmake make g++ gcc python3 gnuplot-nox coreutils time
+ensure_packages cmake make g++ libisal-dev gcc python3 gnuplot-nox coreutils time
 cd "$here/.."
 # ZEP as it is installed, with its checksums; the floor from the bench build.
 cmake --preset release >/dev/null

@@ -10,7 +10,7 @@ dir=${1:-$PWD}
 shift || true
 # shellcheck source=scripts/ensure-packages.sh
 . "$here/../scripts/ensure-packages.sh"
-ensure_packages cmake make g++ python3 coreutils time
+ensure_packages cmake make g++ libisal-dev python3 coreutils time
 cd "$here/.."
 builds=()
 for variant in 64K:65536 128K:131072 256K:262144 512K:524288 1M:1048576 2M:2097152; do

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
-ensure_packages cmake make g++ libssl-dev
+ensure_packages cmake make g++ libssl-dev libisal-dev
 
 cmake --preset release -DZEP_TESTS=OFF >/dev/null
 cmake --build --preset release -j "$(nproc)" >/dev/null

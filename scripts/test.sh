@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
-ensure_packages cmake make g++ libssl-dev libgtest-dev libbenchmark-dev clang clang-tidy libclang-rt-14-dev \
+ensure_packages cmake make g++ libssl-dev libisal-dev libgtest-dev libbenchmark-dev clang clang-tidy libclang-rt-14-dev \
     dpkg-dev file mandoc groff-base man-db clang-format shellcheck zsh tmux lintian \
     g++-mingw-w64-x86-64-posix wine64
 

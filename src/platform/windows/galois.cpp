@@ -1,0 +1,11 @@
+// The multiple-and-add of platform/galois.h on Windows, where Debian builds
+// no ISA-L: the project's own tables.
+#include "platform/galois.h"
+
+namespace zep {
+
+void gf_multiply_add(std::uint8_t c, std::span<char> into, std::span<const char> bytes) {
+    gf_multiply_add_portable(c, into, bytes);
+}
+
+}  // namespace zep
