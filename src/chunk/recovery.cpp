@@ -8,12 +8,26 @@
 
 namespace zep {
 
-std::string recovery_name(std::string_view chunk_base) {
-    return std::string(chunk_base.substr(0, kChunkPrefixSize)) + ".REC";
+std::string recovery_name(std::string_view chunk_base, int index) {
+    std::string name(chunk_base.substr(0, kChunkPrefixSize));
+    if (index > 0) {
+        name += static_cast<char>('0' + index / 10);
+        name += static_cast<char>('0' + index % 10);
+    }
+    return name + ".REC";
+}
+
+std::optional<int> recovery_index(std::string_view name, std::string_view prefix) {
+    for (int index = 0; index < kMaxRecoveryFiles; ++index) {
+        if (same_ignoring_ascii_case(name, recovery_name(prefix, index))) {
+            return index;
+        }
+    }
+    return std::nullopt;
 }
 
 bool is_recovery_name(std::string_view name, std::string_view prefix) {
-    return same_ignoring_ascii_case(name, std::string(prefix) + ".REC");
+    return recovery_index(name, prefix) == 0;
 }
 
 HEADER_FOR_CHOP as_cut(HEADER_FOR_CHOP header) {
@@ -22,9 +36,10 @@ HEADER_FOR_CHOP as_cut(HEADER_FOR_CHOP header) {
     return header;
 }
 
-HEADER_FOR_CHOP recovery_header(const HEADER_FOR_CHOP& first, std::int32_t last_target_size) {
+HEADER_FOR_CHOP recovery_header(const HEADER_FOR_CHOP& first, std::int32_t last_target_size,
+                                int index) {
     HEADER_FOR_CHOP header = as_cut(first);
-    header.file_num = kRecoveryNumber;
+    header.file_num = static_cast<std::int8_t>(kRecoveryNumber + index);
     header.target_size = last_target_size;
     return header;
 }
@@ -67,7 +82,8 @@ std::optional<RecoveryTrailer> decode_trailer(std::string_view bytes, std::int64
     RecoveryTrailer trailer;
     trailer.index = byte(9);
     trailer.count = byte(10);
-    if (byte(8) != chunks || trailer.index != 0 || trailer.count != 1 || byte(11) != 0) {
+    if (byte(8) != chunks || trailer.index >= trailer.count || trailer.count > kMaxRecoveryFiles ||
+        byte(11) != 0) {
         return std::nullopt;
     }
     const auto digest_at = [&](std::size_t at) {
@@ -83,8 +99,9 @@ std::optional<RecoveryTrailer> decode_trailer(std::string_view bytes, std::int64
     return trailer;
 }
 
-bool is_recovery_of(const HEADER_FOR_CHOP& header, std::string_view name, std::int8_t num_files) {
-    return header.file_num == kRecoveryNumber && header.name() == name &&
+bool is_recovery_of(const HEADER_FOR_CHOP& header, std::string_view name, std::int8_t num_files,
+                    int index) {
+    return header.file_num == kRecoveryNumber + index && header.name() == name &&
            header.num_files == num_files && header.target_size >= HEADER_SIZE;
 }
 

@@ -26,13 +26,32 @@ std::optional<std::string> read_small(File& file) {
 
 }  // namespace
 
+namespace {
+
+// How many lines before the original name the set's recovery files, in
+// order from PREFIX.REC, after at least one chunk's line.
+std::size_t recovery_lines(const std::vector<CompanionLine>& lines, std::string_view prefix) {
+    std::size_t first = lines.size() - 1;
+    while (first > 1 && recovery_index(lines[first - 1].name, prefix)) {
+        --first;
+    }
+    for (std::size_t k = first; k + 1 < lines.size(); ++k) {
+        if (recovery_index(lines[k].name, prefix) != static_cast<int>(k - first)) {
+            return 0;
+        }
+    }
+    return lines.size() - 1 - first;
+}
+
+}  // namespace
+
 bool names_a_set(const std::vector<CompanionLine>& lines, std::string_view prefix) {
     if (lines.size() < 2) {
         return false;
     }
-    for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
-        if (!chunk_number(lines[k].name, prefix) &&
-            (k + 2 != lines.size() || k == 0 || !is_recovery_name(lines[k].name, prefix))) {
+    const std::size_t chunks = lines.size() - 1 - recovery_lines(lines, prefix);
+    for (std::size_t k = 0; k < chunks; ++k) {
+        if (!chunk_number(lines[k].name, prefix)) {
             return false;
         }
     }
@@ -120,15 +139,20 @@ namespace {
 bool fill_sums(SetCompanion& sums, const std::vector<CompanionLine>& lines,
                std::string_view chunk_base) {
     const std::string_view prefix = chunk_base.substr(0, kChunkPrefixSize);
-    const bool recovery =
-        lines.size() > 2 && is_recovery_name(lines[lines.size() - 2].name, prefix);
-    const std::size_t chunks = lines.size() - 1 - (recovery ? 1 : 0);
-    if (lines.size() < 2 || chunks > static_cast<std::size_t>(kMaxChunks)) {
+    if (lines.size() < 2) {
+        return false;
+    }
+    const std::size_t recoveries = recovery_lines(lines, prefix);
+    const std::size_t chunks = lines.size() - 1 - recoveries;
+    if (chunks > static_cast<std::size_t>(kMaxChunks)) {
         return false;
     }
     sums.chunks.assign(chunks, std::nullopt);
-    if (recovery) {
-        sums.recovery = lines[lines.size() - 2].digest;
+    for (std::size_t k = 0; k < recoveries; ++k) {
+        sums.recoveries.push_back(lines[chunks + k].digest);
+    }
+    if (recoveries > 0) {
+        sums.recovery = sums.recoveries.front();
     }
     for (std::size_t k = 0; k < chunks; ++k) {
         const CompanionLine& line = lines[k];

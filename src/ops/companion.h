@@ -37,8 +37,8 @@ void write_companion(const std::string& name, std::span<const CompanionLine> lin
                      std::string_view prefix, const RunFiles& protect, const Run& run);
 
 // Whether `lines` are the lines a companion of the set whose chunk names
-// start with `prefix` holds, names only: chunks, then perhaps the recovery
-// file, then the original, which any name may be.
+// start with `prefix` holds, names only: chunks, then perhaps its recovery
+// files in order from PREFIX.REC, then the original, which any name may be.
 bool names_a_set(const std::vector<CompanionLine>& lines, std::string_view prefix);
 
 // What a set's companion says, once it is known to name the set.
@@ -46,7 +46,8 @@ struct SetCompanion {
     std::string path;
     std::vector<CompanionLine> lines;           // as they stand in it
     std::vector<std::optional<Digest>> chunks;  // by chunk number
-    std::optional<Digest> recovery;             // where it has that line
+    std::optional<Digest> recovery;             // the first recovery file's, where it has that line
+    std::vector<Digest> recoveries;             // every recovery file's, in order
     Digest original{};
     std::string original_name;
     // The chunks' digests as the set's recovery file holds them, where it

@@ -157,7 +157,7 @@ PassingFile::~PassingFile() {
     if (!placed_) {
         print_error(con_, path_, fs_.remove_file(path_.c_str()), NameFrom::command_line);
     }
-    fs_.remove_on_signal(nullptr);
+    fs_.keep_on_signal(path_.c_str());
 }
 
 int PassingFile::place(const std::string& to, Replace replace) {

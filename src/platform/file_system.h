@@ -109,10 +109,11 @@ class FileSystem {
     virtual int rename_file(const char* from, const char* to, Replace replace) = 0;
     // Takes the name `path` away. 0, or the system's error.
     virtual int remove_file(const char* path) = 0;
-    // From now on, until it is called with nullptr, a signal that ends the
-    // run (on Windows a console event) first takes `path` away: a file
-    // written under a passing name must not outlive the run.
+    // From now on, until keep_on_signal(path), a signal that ends the run
+    // (on Windows a console event) first takes `path` away: a file written
+    // under a passing name must not outlive the run. Several at a time.
     virtual void remove_on_signal(const char* path) = 0;
+    virtual void keep_on_signal(const char* path) = 0;
 };
 
 // The system's own file system.

@@ -47,12 +47,18 @@ class SignalCleanup : SignalGuard {
 
 // While the guard lives, a signal (on Windows a console event) that ends
 // the process first takes the name `path` away: a file written under a
-// passing name must not outlive the run. A stop leaves it. One at a time;
-// a path too long to keep is not guarded.
+// passing name must not outlive the run. A stop leaves it. Up to
+// kRemovedOnSignal at a time (a run writes several files at once); a path
+// too long to keep, or one past those, is not guarded.
+inline constexpr int kRemovedOnSignal = 64;
+
 class RemoveOnSignal : SignalGuard {
   public:
     explicit RemoveOnSignal(const char* path);
     ~RemoveOnSignal();
+
+  private:
+    int slot_ = -1;
 };
 
 }  // namespace zep

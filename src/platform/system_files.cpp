@@ -1,6 +1,9 @@
 // The system's file system: the binary file and the name queries, the same
 // on every system.
+#include <list>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/binary_file.h"
 #include "platform/signals.h"
@@ -40,15 +43,19 @@ class SystemFiles final : public FileSystem {
 
     int remove_file(const char* path) override { return zep::remove_file(path); }
 
-    void remove_on_signal(const char* path) override {
-        guard_.reset();
-        if (path != nullptr) {
-            guard_.emplace(path);
-        }
+    void remove_on_signal(const char* path) override { guards_.emplace_back(path, path); }
+
+    void keep_on_signal(const char* path) override {
+        guards_.remove_if([&](const Guarded& guarded) { return guarded.path == path; });
     }
 
   private:
-    std::optional<RemoveOnSignal> guard_;
+    struct Guarded {
+        Guarded(std::string name, const char* guarded) : path(std::move(name)), guard(guarded) {}
+        std::string path;
+        RemoveOnSignal guard;
+    };
+    std::list<Guarded> guards_;
 };
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 std::uint8_t cauchy(int file, int chunk) {
     const auto x = static_cast<std::uint8_t>(file);
-    const auto y = static_cast<std::uint8_t>(kMaxRecoveryFiles + chunk);
+    const auto y = static_cast<std::uint8_t>(kCodeRows + chunk);
     return gf_inverse(x ^ y);
 }
 
@@ -61,10 +61,9 @@ std::optional<std::vector<std::uint8_t>> invert(std::vector<std::uint8_t> m, std
 std::optional<RebuildPlan> rebuild_plan(int chunks, std::span<const int> lost,
                                         std::span<const int> files) {
     const std::size_t n = lost.size();
-    if (n != files.size() || chunks < 1 || chunks > kMaxCodedChunks ||
+    if (n != files.size() || chunks < 1 || chunks > kCodeColumns ||
         std::any_of(lost.begin(), lost.end(), [&](int j) { return j < 0 || j >= chunks; }) ||
-        std::any_of(files.begin(), files.end(),
-                    [](int i) { return i < 0 || i >= kMaxRecoveryFiles; })) {
+        std::any_of(files.begin(), files.end(), [](int i) { return i < 0 || i >= kCodeRows; })) {
         return std::nullopt;
     }
     // File r holds sum_j a(r, j) D_j; with the kept chunks' part added

@@ -24,8 +24,9 @@
 
 namespace zep {
 
-inline constexpr int kMaxRecoveryFiles = 28;
-inline constexpr int kMaxCodedChunks = 100;
+// Rows for the recovery files, columns for the chunks.
+inline constexpr int kCodeRows = 28;
+inline constexpr int kCodeColumns = 100;
 
 // Recovery file `file`'s coefficient for chunk `chunk`.
 std::uint8_t coefficient(int file, int chunk);

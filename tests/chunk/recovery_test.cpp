@@ -59,7 +59,8 @@ TEST(RecoveryTrailer, RefusesBytesThatAreNotOne) {
     };
     for (const Spoiled& s :
          {Spoiled{"tag", 0, 'X'}, Spoiled{"last tag byte", 7, '2'}, Spoiled{"count", 8, 4},
-          Spoiled{"index", 9, 1}, Spoiled{"number of files", 10, 2}, Spoiled{"zero", 11, 1}}) {
+          Spoiled{"index past the files", 9, 1}, Spoiled{"no files", 10, 0},
+          Spoiled{"29 files", 10, 29}, Spoiled{"zero", 11, 1}}) {
         std::string bytes = sound;
         bytes[s.at] = s.byte;
         EXPECT_FALSE(decode_trailer(bytes, 3)) << s.what;
@@ -69,14 +70,34 @@ TEST(RecoveryTrailer, RefusesBytesThatAreNotOne) {
     EXPECT_FALSE(decode_trailer(sound, 4)) << "another count";
 }
 
+// Any index below the number of files, up to 28 of them.
+TEST(RecoveryTrailer, TellsItsIndexAmongTheFiles) {
+    RecoveryTrailer third = three_chunks();
+    third.index = 2;
+    third.count = 28;
+    const auto back = decode_trailer(encode_trailer_body(third) + std::string(32, '\0'), 3);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->index, 2);
+    EXPECT_EQ(back->count, 28);
+}
+
 TEST(RecoveryName, IsThePrefixAndRecInAnyCase) {
     EXPECT_EQ(recovery_name("README00.ZEP"), "README.REC");
     EXPECT_EQ(recovery_name("R0000000.ZEP"), "R00000.REC");
+    EXPECT_EQ(recovery_name("README00.ZEP", 1), "README01.REC");
+    EXPECT_EQ(recovery_name("README00.ZEP", 27), "README27.REC");
+    EXPECT_EQ(recovery_index("readme01.rec", "README"), 1);
+    EXPECT_EQ(recovery_index("README27.REC", "README"), 27);
+    EXPECT_EQ(recovery_index("README.REC", "README"), 0);
+    EXPECT_FALSE(recovery_index("README28.REC", "README"));
+    EXPECT_FALSE(recovery_index("README00.REC", "README"));
+    EXPECT_FALSE(recovery_index("README1.REC", "README"));
     EXPECT_TRUE(is_recovery_name("README.REC", "README"));
     EXPECT_TRUE(is_recovery_name("readme.rec", "README"));
     EXPECT_FALSE(is_recovery_name("README.RED", "README"));
     EXPECT_FALSE(is_recovery_name("READMF.REC", "README"));
     EXPECT_FALSE(is_recovery_name("README00.REC", "README"));
+    EXPECT_FALSE(is_recovery_name("README01.REC", "README")) << "not the first";
 }
 
 HEADER_FOR_CHOP chunk_zero() {
@@ -100,6 +121,10 @@ TEST(RecoveryHeader, DescribesTheSetAndGivesChunkZeroBack) {
     EXPECT_FALSE(is_recovery_of(header, "README.TXT", 4));
     EXPECT_FALSE(is_recovery_of(header, "OTHER.TXT", 3));
     EXPECT_FALSE(is_recovery_of(chunk_zero(), "README.TXT", 3)) << "a chunk is not one";
+    const HEADER_FOR_CHOP fifth = recovery_header(chunk_zero(), 57, 4);
+    EXPECT_EQ(fifth.file_num, kRecoveryNumber + 4);
+    EXPECT_TRUE(is_recovery_of(fifth, "README.TXT", 3, 4));
+    EXPECT_FALSE(is_recovery_of(fifth, "README.TXT", 3, 0));
 
     const auto zero = chunk_zero_by_recovery(header, 1000);
     ASSERT_TRUE(zero);

@@ -254,7 +254,19 @@ int FakeFileSystem::remove_file(const char* path) {
 }
 
 void FakeFileSystem::remove_on_signal(const char* path) {
-    on_signal_ = path != nullptr ? path : "";
+    on_signal_.emplace_back(path);
+}
+
+void FakeFileSystem::keep_on_signal(const char* path) {
+    std::erase(on_signal_, std::string(path));
+}
+
+std::string FakeFileSystem::removed_on_signal() const {
+    std::string names;
+    for (const std::string& name : on_signal_) {
+        names += (names.empty() ? "" : " ") + name;
+    }
+    return names;
 }
 
 }  // namespace zep::test

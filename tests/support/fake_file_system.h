@@ -64,9 +64,10 @@ class FakeFileSystem final : public FileSystem {
     int rename_file(const char* from, const char* to, Replace replace) override;
     int remove_file(const char* path) override;
     void remove_on_signal(const char* path) override;
+    void keep_on_signal(const char* path) override;
 
-    // The name a signal would take away now; empty for none.
-    const std::string& removed_on_signal() const { return on_signal_; }
+    // Every name a signal would take away now, a space between.
+    std::string removed_on_signal() const;
 
   private:
     struct Entry {
@@ -101,7 +102,7 @@ class FakeFileSystem final : public FileSystem {
     std::map<std::string, FakeFaults> byte_faults_;
     std::map<FakeCall, int> calls_;
     bool faulted_ = false;
-    std::string on_signal_;
+    std::vector<std::string> on_signal_;
 };
 
 }  // namespace zep::test

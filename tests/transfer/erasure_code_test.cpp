@@ -20,7 +20,7 @@ namespace {
 // values of the others are fixed by the format: another program computes
 // them from the documented points.
 TEST(ErasureCode, RowZeroIsTheXorAndTheOthersAreTheDocumentedOnes) {
-    for (int chunk = 0; chunk < kMaxCodedChunks; ++chunk) {
+    for (int chunk = 0; chunk < kCodeColumns; ++chunk) {
         EXPECT_EQ(coefficient(0, chunk), 1) << chunk;
     }
     EXPECT_EQ(coefficient(1, 0), 130);
@@ -148,11 +148,11 @@ TEST(ErasureCode, RebuildsEveryPatternOfLossesUpToTheCount) {
 TEST(ErasureCode, RebuildsRandomLossesOfLargeSets) {
     std::mt19937 random(100);
     for (int round = 0; round < 60; ++round) {
-        const int n = 1 + static_cast<int>(random() % unsigned{kMaxCodedChunks});
+        const int n = 1 + static_cast<int>(random() % unsigned{kCodeColumns});
         const int count =
-            1 + static_cast<int>(random() % static_cast<unsigned>(std::min(n, kMaxRecoveryFiles)));
+            1 + static_cast<int>(random() % static_cast<unsigned>(std::min(n, kCodeRows)));
         const Chunks chunks = random_chunks(n, 9, random);
-        std::vector<int> files(static_cast<std::size_t>(kMaxRecoveryFiles));
+        std::vector<int> files(static_cast<std::size_t>(kCodeRows));
         std::iota(files.begin(), files.end(), 0);
         const Chunks made = encode(chunks, files);
         std::vector<int> numbers(static_cast<std::size_t>(n));

@@ -41,8 +41,11 @@ struct termios g_saved_mode;
 struct termios g_raw_mode;
 CleanupBytes g_cleanup;
 // The name a signal takes away, published by the flag after its bytes.
-char g_remove_path[4096];
-std::atomic<bool> g_remove_set{false};
+// Each slot's name is published by its flag, set after its bytes; a slot
+// is the main thread's to fill while its flag is clear.
+char g_remove_path[kRemovedOnSignal][4096];
+std::atomic<bool> g_remove_set[kRemovedOnSignal];
+bool g_slot_used[kRemovedOnSignal];
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 struct sigaction g_previous[NSIG];
@@ -87,8 +90,10 @@ extern "C" void restore_and_die(int sig, siginfo_t* info, void* /*context*/) {
         return;
     }
     restore_terminal();
-    if (g_remove_set.exchange(false)) {
-        (void)::unlink(g_remove_path);
+    for (int slot = 0; slot < kRemovedOnSignal; ++slot) {
+        if (g_remove_set[slot].exchange(false)) {
+            (void)::unlink(g_remove_path[slot]);
+        }
     }
     // Ended by the signal itself, so that the parent sees which: raised
     // again with the default action, it is delivered when the handler
@@ -248,14 +253,22 @@ bool SignalCleanup::taken_away() {
 RemoveOnSignal::RemoveOnSignal(const char* path) {
     need_handlers();
     const std::size_t size = std::strlen(path);
-    if (size < sizeof g_remove_path) {
-        std::memcpy(g_remove_path, path, size + 1);
-        g_remove_set.store(true);
+    for (int slot = 0; slot < kRemovedOnSignal; ++slot) {
+        if (!g_slot_used[slot] && size < sizeof g_remove_path[slot]) {
+            g_slot_used[slot] = true;
+            std::memcpy(g_remove_path[slot], path, size + 1);
+            g_remove_set[slot].store(true);
+            slot_ = slot;
+            break;
+        }
     }
 }
 
 RemoveOnSignal::~RemoveOnSignal() {
-    g_remove_set.store(false);
+    if (slot_ >= 0) {
+        g_remove_set[slot_].store(false);
+        g_slot_used[slot_] = false;
+    }
     release_handlers();
 }
 

@@ -24,8 +24,9 @@ namespace {
 
 CleanupBytes g_cleanup;
 // The name a console event takes away, published by the flag after it.
-wchar_t g_remove_path[32768];
-std::atomic<bool> g_remove_set{false};
+wchar_t g_remove_path[kRemovedOnSignal][32768];
+std::atomic<bool> g_remove_set[kRemovedOnSignal];
+bool g_slot_used[kRemovedOnSignal];
 
 }  // namespace
 
@@ -38,8 +39,10 @@ BOOL WINAPI on_console_event(DWORD) {
         ::WriteFile(handle_of(fd), erase.data(), static_cast<DWORD>(erase.size()), &n, nullptr);
     }
     put_back_input_mode();
-    if (g_remove_set.exchange(false)) {
-        ::DeleteFileW(g_remove_path);
+    for (int slot = 0; slot < kRemovedOnSignal; ++slot) {
+        if (g_remove_set[slot].exchange(false)) {
+            ::DeleteFileW(g_remove_path[slot]);
+        }
     }
     return FALSE;  // and then the default: the process ends
 }
@@ -76,16 +79,24 @@ bool SignalCleanup::taken_away() {
 
 RemoveOnSignal::RemoveOnSignal(const char* path) {
     const std::wstring wide = native_path(path);
-    if (wide.size() < std::size(g_remove_path)) {
-        std::copy(wide.begin(), wide.end(), g_remove_path);
-        g_remove_path[wide.size()] = L'\0';
-        g_remove_set.store(true);
+    for (int slot = 0; slot < kRemovedOnSignal; ++slot) {
+        if (!g_slot_used[slot] && wide.size() < std::size(g_remove_path[slot])) {
+            g_slot_used[slot] = true;
+            std::copy(wide.begin(), wide.end(), g_remove_path[slot]);
+            g_remove_path[slot][wide.size()] = L'\0';
+            g_remove_set[slot].store(true);
+            slot_ = slot;
+            break;
+        }
     }
     ::SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
 RemoveOnSignal::~RemoveOnSignal() {
-    g_remove_set.store(false);
+    if (slot_ >= 0) {
+        g_remove_set[slot_].store(false);
+        g_slot_used[slot_] = false;
+    }
     ::SetConsoleCtrlHandler(on_console_event, FALSE);
 }
 
