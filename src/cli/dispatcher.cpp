@@ -119,6 +119,7 @@ constexpr ProcessType kProcessTypes[] = {
     {'v', 3, VIEW, "\nTerminal Error in VIEW!!!! PROCESS TERMINATED..."},
     {'t', 3, TESTME, "\nTerminal Error in TEST!!!! PROCESS TERMINATED..."},
     {'r', 3, REPAIR, "\nTerminal Error in REPAIR!!!! PROCESS TERMINATED..."},
+    {'r', 4, REPAIR, "\nTerminal Error in REPAIR!!!! PROCESS TERMINATED..."},
     {'d', 0, DISCLAIMER, ""},
 };
 

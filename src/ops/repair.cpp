@@ -28,6 +28,7 @@
 #include "ops/companion.h"
 #include "ops/messages.h"
 #include "ops/ops.h"
+#include "ops/repair_many.h"
 #include "ops/replace.h"
 #include "ops/set_walk.h"
 #include "ops/survey.h"
@@ -39,15 +40,6 @@
 namespace zep {
 
 namespace {
-
-constexpr std::string_view kNoChecksumsText = "\nNO CHECKSUMS TO REPAIR BY:\t";
-constexpr std::string_view kRecoveryNotWrittenText = "\nRECOVERY NOT WRITTEN:\t";
-constexpr std::string_view kRecoveryMissingText = "\nRECOVERY MISSING:\t";
-constexpr std::string_view kRecoveryDamagedText = "\nRECOVERY DAMAGED:\t";
-constexpr std::string_view kRecoveryOfAnotherSetText = "\nRECOVERY OF ANOTHER SET:\t";
-constexpr std::string_view kMoreThanOneLostText = "\nMORE THAN ONE CHUNK LOST OR DAMAGED:";
-constexpr std::string_view kNotRebuiltText = "\nCHUNK NOT REBUILT:\t";
-constexpr std::string_view kRebuiltFailsText = "\nREBUILT CHUNK FAILS ITS CHECKSUM:\t";
 
 // Each file is read this much at a time, in turn; the hashing ring lends
 // kSlots buffers of it, so that both digest threads stay busy.
@@ -787,14 +779,37 @@ int Repair::run() {
 
 int REPAIR(Arguments args, const Run& run) {
     const std::string path(args[2]);
+    int count = 0;
+    if (args.size() > 3) {
+        const std::optional<int> typed = recovery_count(args[3]);
+        if (!typed) {
+            print_limit(run.con, args[3],
+                        "the number of recovery files is 1 to 28, in decimal digits");
+            return -1;
+        }
+        count = *typed;
+    }
+    if (const ManyRepaired many = repair_many(path, count, run, false); many.handled) {
+        return many.result;
+    }
     ChunkForms forms(path);
     Repair repair(path, forms, run);
-    return repair.run();
+    const int result = repair.run();
+    // A set whose companion is lost: the one recovery file writes it back
+    // first, and then COUNT files are made by it.
+    if (result != 0 || count == 0) {
+        return result;
+    }
+    const ManyRepaired many = repair_many(path, count, run, false);
+    return many.handled ? many.result : 0;
 }
 
 bool repair_would_rebuild(std::string_view typed, const Run& run) {
     if (!kChecksums) {
         return false;
+    }
+    if (const ManyRepaired many = repair_many(typed, 0, run, true); many.handled) {
+        return many.result == 0;
     }
     ChunkForms forms(typed);
     Repair repair(typed, forms, run, true);

@@ -1,0 +1,683 @@
+// ZEP r FILE COUNT, and ZEP r FILE on a set with more than one recovery
+// file: COUNT recovery files that together rebuild any COUNT chunks lost or
+// damaged, in any mix, and the rebuild itself.
+//
+// Recovery file k holds the erasure code's row k (transfer/erasure_code.h)
+// over every chunk's data; the first, PREFIX.REC, is the XOR, as it always
+// was. A run reads the set once to judge it, once more to rebuild what is
+// lost from the recovery files that match their lines, and once more to
+// write the recovery files that are missing, damaged or stale; each file
+// written goes under a passing name, is checked, and only then renamed into
+// place, and every passing file is taken away on every other way out.
+#include "ops/repair_many.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chunk/chunk_name.h"
+#include "chunk/companion_file.h"
+#include "chunk/header.h"
+#include "chunk/recovery.h"
+#include "console/progress.h"
+#include "ops/chunk_set.h"
+#include "ops/companion.h"
+#include "ops/messages.h"
+#include "ops/ops.h"
+#include "ops/replace.h"
+#include "ops/set_walk.h"
+#include "ops/survey.h"
+#include "transfer/erasure_code.h"
+#include "transfer/stripe_pass.h"
+
+namespace zep {
+
+namespace {
+
+constexpr std::string_view kMoreThanFilesText =
+    "\nMORE CHUNKS LOST OR DAMAGED THAN RECOVERY FILES:\t";
+
+// As the one-file repair reads: each file a stripe at a time, in turn.
+constexpr std::int64_t kStripe = std::int64_t{512} << 10;
+constexpr std::size_t kSlots = 4;
+
+// A recovery file of the set as found, and as the pass read it.
+struct FoundRecovery {
+    std::string path;
+    FoundFile found;
+    bool fits = false;           // this set's file of its index, as long as one
+    std::optional<Digest> line;  // the companion's
+    std::optional<Digest> read;  // its digest, where the pass read it whole
+    std::optional<RecoveryTrailer> trailer;
+
+    bool good() const { return fits && line && read && *line == *read; }
+};
+
+// What a pass read of the chunks: by number, their digests where read whole.
+struct ChunksRead {
+    std::vector<std::optional<Digest>> digests;
+};
+
+class ManyRepair {
+  public:
+    ManyRepair(std::string_view typed, ChunkForms& forms, const Run& run, int count, bool judging)
+        : typed_(typed),
+          forms_(forms),
+          run_(run),
+          con_(run.con),
+          files_(run),
+          count_(count),
+          judging_(judging) {}
+
+    ManyRepaired run();
+
+  private:
+    std::string chunk_path(int number) const { return name_->numbered(number).str(); }
+    std::string recovery_path(int index) const {
+        return std::string(name_->directory()) + recovery_name(name_->base(), index);
+    }
+    int chunks() const { return static_cast<int>(std::max<std::int64_t>(first_.num_files, 1)); }
+    std::int64_t data_size() const { return first_.target_size - HEADER_SIZE; }
+    std::int32_t last_size() const;
+    HEADER_FOR_CHOP header_of_chunk(int number) const;
+
+    void look_at_recovery_files(int how_many);
+    void check_pass();
+    std::vector<int> bad() const;
+    std::vector<int> good_files() const;
+    void print_opening();
+    void print_lines_before();
+    void print_lines_after(const std::vector<int>& bad, int files_named);
+    int tell_too_many(const std::vector<int>& bad, int usable);
+    int rebuild(const std::vector<int>& bad, const std::vector<int>& good);
+    int make(int target);
+    bool write_companion(int target, const std::vector<std::optional<Digest>>& made);
+    void remove_past(int target);
+    bool output_holds() {
+        con_.flush();
+        return con_.out_error() == 0;
+    }
+    // Whether the chunks a pass read, by number with their digests, all
+    // still match their lines.
+    bool still_whole(const std::vector<std::pair<int, std::optional<Digest>>>& read) const;
+
+    std::string_view typed_;
+    ChunkForms& forms_;
+    const Run& run_;
+    Console& con_;
+    RunFiles files_;
+    int count_;
+    bool judging_;
+    std::optional<ChunkName> name_;
+    SetCompanion sums_;
+    HEADER_FOR_CHOP first_;
+    std::vector<FoundFile> chunks_;
+    std::vector<std::optional<Finding>> findings_;
+    std::vector<std::optional<Digest>> chunk_digests_;
+    std::vector<FoundRecovery> recoveries_;
+};
+
+std::int32_t ManyRepair::last_size() const {
+    const FoundFile& last = chunks_.back();
+    if (last.header && !findings_.back()) {
+        return last.header->target_size;
+    }
+    for (const FoundRecovery& file : recoveries_) {
+        if (file.fits) {
+            return file.found.header->target_size;
+        }
+    }
+    return first_.target_size;
+}
+
+HEADER_FOR_CHOP ManyRepair::header_of_chunk(int number) const {
+    HEADER_FOR_CHOP header = as_cut(first_);
+    header.file_num = static_cast<std::int8_t>(number);
+    if (number == chunks() - 1) {
+        header.target_size = last_size();
+    }
+    return header;
+}
+
+void ManyRepair::look_at_recovery_files(int how_many) {
+    recoveries_.clear();
+    for (int index = 0; index < how_many; ++index) {
+        FoundRecovery file;
+        file.path = recovery_path(index);
+        file.found = look_at(file.path, run_.fs);
+        const auto at = static_cast<std::size_t>(index);
+        if (at < sums_.recoveries.size()) {
+            file.line = sums_.recoveries[at];
+        }
+        file.fits = file.found.header &&
+                    is_recovery_of(*file.found.header, first_.name(), first_.num_files, index) &&
+                    file.found.size == first_.target_size + trailer_size(chunks());
+        recoveries_.push_back(std::move(file));
+    }
+}
+
+// Opened, its header read and the rest added to `pass`: nothing where it
+// cannot be.
+StripeSource* add(StripePass& pass, const std::string& path, std::int64_t data, FileSystem& fs) {
+    FilePtr file = fs.open_read(path.c_str(), Links::follow);
+    HEADER_FOR_CHOP header;
+    if (!file->is_open() || !read_header(*file, header)) {
+        return nullptr;
+    }
+    const HeaderBytes bytes = header.encode();
+    return &pass.add(std::move(file), {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                     data);
+}
+
+std::optional<Digest> digest_of(StripeSource* source) {
+    if (source == nullptr || source->failed) {
+        return std::nullopt;
+    }
+    return source->digest.finish();
+}
+
+void run_pass(StripePass& pass, std::int64_t data, bool judging, Console& con) {
+    NoProgress quiet;
+    const ShownCopy shown(judging ? static_cast<Progress&>(quiet) : con.progress(), pass.to_read());
+    pass.run(data, shown.advanced());
+}
+
+// Every chunk whose header is right and every recovery file that fits,
+// read whole and hashed: what matches its line.
+void ManyRepair::check_pass() {
+    const XorCode none;
+    StripePass pass(none, kStripe, kSlots);
+    std::vector<StripeSource*> read_chunks(chunks_.size(), nullptr);
+    for (std::size_t n = 0; n < chunks_.size(); ++n) {
+        if (!findings_[n]) {
+            read_chunks[n] = add(pass, chunk_path(static_cast<int>(n)),
+                                 chunks_[n].header->target_size - HEADER_SIZE, run_.fs);
+        }
+    }
+    std::vector<StripeSource*> read_files(recoveries_.size(), nullptr);
+    for (std::size_t k = 0; k < recoveries_.size(); ++k) {
+        if (recoveries_[k].fits) {
+            read_files[k] = add(pass, recoveries_[k].path, data_size(), run_.fs);
+        }
+    }
+    run_pass(pass, data_size(), judging_, con_);
+    chunk_digests_.assign(chunks_.size(), std::nullopt);
+    for (std::size_t n = 0; n < chunks_.size(); ++n) {
+        chunk_digests_[n] = digest_of(read_chunks[n]);
+    }
+    for (std::size_t k = 0; k < recoveries_.size(); ++k) {
+        recoveries_[k].read = digest_of(read_files[k]);
+    }
+}
+
+std::vector<int> ManyRepair::bad() const {
+    std::vector<int> bad;
+    for (std::size_t n = 0; n < chunks_.size(); ++n) {
+        const std::optional<Digest>& line = sums_.chunk(static_cast<int>(n));
+        if (findings_[n] || !chunk_digests_[n] || !line || *line != *chunk_digests_[n]) {
+            bad.push_back(static_cast<int>(n));
+        }
+    }
+    return bad;
+}
+
+std::vector<int> ManyRepair::good_files() const {
+    std::vector<int> good;
+    for (std::size_t k = 0; k < recoveries_.size(); ++k) {
+        if (recoveries_[k].good()) {
+            good.push_back(static_cast<int>(k));
+        }
+    }
+    return good;
+}
+
+void ManyRepair::print_opening() {
+    const RebuiltName origfile = choose_rebuilt_name(first_.name(), sums_);
+    print_main_lines(con_, origfile.name, origfile.from);
+    if (origfile.long_name) {
+        con_.out(kLongNameStoredText);
+        con_.out_name(first_.name());
+    }
+}
+
+void ManyRepair::print_lines_before() {
+    con_.flush();
+    for (std::size_t n = 0; n < chunks_.size(); ++n) {
+        print_checked_line(con_, chunk_path(static_cast<int>(n)),
+                           chunks_[n].header ? chunks_[n].header->target_size : -1,
+                           findings_[n] ? findings_[n]->word : "OK");
+    }
+    con_.flush();
+}
+
+// The chunks whose digests contradict their headers, then each recovery
+// file's line: its header's size is the last chunk's, so none is shown.
+void ManyRepair::print_lines_after(const std::vector<int>& bad, int files_named) {
+    for (const int n : bad) {
+        const auto at = static_cast<std::size_t>(n);
+        if (!findings_[at]) {
+            print_checked_line(con_, chunk_path(n), chunks_[at].header->target_size,
+                               kMismatch.word);
+        }
+    }
+    for (std::size_t k = 0; k < recoveries_.size(); ++k) {
+        const FoundRecovery& file = recoveries_[k];
+        std::string_view word = "OK";
+        if (static_cast<int>(k) >= files_named && !file.found.present) {
+            word = "NOT MADE YET";
+        } else if (!file.found.present) {
+            word = kMissing.word;
+        } else if (!file.fits || !file.line) {
+            word = kAnotherSet.word;
+        } else if (!file.good()) {
+            word = kMismatch.word;
+        }
+        print_checked_line(con_, file.path, -1, word);
+    }
+}
+
+int ManyRepair::tell_too_many(const std::vector<int>& bad, int usable) {
+    if (judging_) {
+        return -1;
+    }
+    if (recoveries_.size() <= 1 && usable == 1) {
+        con_.err(kMoreThanOneLostText);
+    } else if (usable == 0 && recoveries_.size() <= 1) {
+        const FoundRecovery& file = recoveries_.front();
+        con_.err(!file.found.present        ? kRecoveryMissingText
+                 : !file.fits || !file.line ? kRecoveryOfAnotherSetText
+                                            : kRecoveryDamagedText);
+        con_.err(file.path);
+        return -1;
+    } else {
+        con_.err(kMoreThanFilesText);
+        con_.err(static_cast<std::int64_t>(bad.size()));
+        con_.err(" of ");
+        con_.err(static_cast<std::int64_t>(chunks()));
+    }
+    for (const int n : bad) {
+        con_.err("\t");
+        con_.err(chunk_path(n));
+    }
+    return -1;
+}
+
+bool ManyRepair::still_whole(const std::vector<std::pair<int, std::optional<Digest>>>& read) const {
+    return std::all_of(read.begin(), read.end(), [&](const auto& chunk) {
+        const std::optional<Digest>& line = sums_.chunk(chunk.first);
+        return chunk.second && line && *chunk.second == *line;
+    });
+}
+
+// Each source's digest, read once: a digest starts anew once finished.
+std::vector<std::pair<int, std::optional<Digest>>> digests_of(
+    const std::vector<std::pair<int, StripeSource*>>& read) {
+    std::vector<std::pair<int, std::optional<Digest>>> digests;
+    for (const auto& [number, source] : read) {
+        digests.emplace_back(number, digest_of(source));
+    }
+    return digests;
+}
+
+// The chunks `bad`, each rebuilt from as many of the `good` recovery files
+// and every other chunk, checked against its line, and only then renamed
+// into place.
+int ManyRepair::rebuild(const std::vector<int>& bad, const std::vector<int>& good) {
+    const std::vector<int> use(good.begin(),
+                               good.begin() + static_cast<std::ptrdiff_t>(bad.size()));
+    const std::optional<RebuildPlan> plan = rebuild_plan(chunks(), bad, use);
+    if (!plan) {
+        return -1;
+    }
+    const MatrixCode code = MatrixCode::rebuilding(*plan, bad.size());
+    StripePass pass(code, kStripe, kSlots);
+    std::vector<StripeSource*> file_sources;
+    for (const int k : use) {
+        file_sources.push_back(
+            add(pass, recoveries_[static_cast<std::size_t>(k)].path, data_size(), run_.fs));
+    }
+    std::vector<std::pair<int, StripeSource*>> kept;
+    for (const int n : plan->kept) {
+        kept.emplace_back(
+            n,
+            add(pass, chunk_path(n),
+                chunks_[static_cast<std::size_t>(n)].header->target_size - HEADER_SIZE, run_.fs));
+    }
+    if (std::find(file_sources.begin(), file_sources.end(), nullptr) != file_sources.end() ||
+        std::any_of(kept.begin(), kept.end(), [](const auto& k) { return k.second == nullptr; })) {
+        return judging_ ? -1 : tell_too_many(bad, static_cast<int>(good.size()) - 1);
+    }
+    std::vector<std::unique_ptr<PassingFile>> outs;
+    for (const int n : bad) {
+        const HEADER_FOR_CHOP header = header_of_chunk(n);
+        const HeaderBytes head = header.encode();
+        OpenFile* file = nullptr;
+        if (!judging_) {
+            const std::string path = chunk_path(n);
+            outs.push_back(
+                std::make_unique<PassingFile>(run_.fs, con_, path + std::string(kPassingSuffix)));
+            if (!outs.back()->file().is_open()) {
+                con_.err(kNotRebuiltText);
+                con_.err(path);
+                print_reason(con_, outs.back()->path(), outs.back()->file(),
+                             NameFrom::command_line);
+                return -1;
+            }
+            file = &outs.back()->file();
+        }
+        pass.write_to({.file = file,
+                       .head = {reinterpret_cast<const char*>(head.data()), head.size()},
+                       .data = header.target_size - HEADER_SIZE,
+                       .self = false});
+    }
+    run_pass(pass, data_size(), judging_, con_);
+    bool sources_whole = still_whole(digests_of(kept));
+    for (std::size_t r = 0; r < use.size(); ++r) {
+        const std::optional<Digest> digest = digest_of(file_sources[r]);
+        sources_whole = sources_whole && digest &&
+                        *digest == *recoveries_[static_cast<std::size_t>(use[r])].line;
+    }
+    std::vector<Digest> made;
+    for (std::size_t o = 0; o < bad.size(); ++o) {
+        made.push_back(pass.finish(o, ""));
+    }
+    if (!sources_whole) {
+        return judging_ ? -1 : tell_too_many(bad, 0);
+    }
+    for (std::size_t o = 0; o < bad.size(); ++o) {
+        const std::optional<Digest>& line = sums_.chunk(bad[o]);
+        if (!line || *line != made[o]) {
+            if (!judging_) {
+                con_.err(kRebuiltFailsText);
+                con_.err(chunk_path(bad[o]));
+                print_limit(con_, chunk_path(bad[o]), "the companion or another chunk is damaged");
+            }
+            return -1;
+        }
+    }
+    if (judging_) {
+        return 0;
+    }
+    for (std::size_t o = 0; o < bad.size(); ++o) {
+        if (!pass.written(o)) {
+            con_.err(kNotRebuiltText);
+            con_.err(chunk_path(bad[o]));
+            print_reason(con_, outs[o]->path(), outs[o]->file(), NameFrom::command_line);
+            return -1;
+        }
+    }
+    if (!output_holds()) {
+        return -1;
+    }
+    for (std::size_t o = 0; o < bad.size(); ++o) {
+        const std::string path = chunk_path(bad[o]);
+        const auto at = static_cast<std::size_t>(bad[o]);
+        const int error =
+            outs[o]->place(path, chunks_[at].present ? Replace::existing : Replace::never);
+        if (error != 0) {
+            con_.err(kNotRebuiltText);
+            con_.err(path);
+            print_error(con_, path, error, NameFrom::command_line);
+            return -1;
+        }
+        con_.out("\nCHUNK REBUILT:\t");
+        con_.out(path);
+        chunk_digests_[at] = made[o];
+    }
+    return 0;
+}
+
+// The companion's chunk lines, the recovery files' below `target` in order
+// (the new digest where one was made, else the line it had), then the
+// original's: written whole and renamed over it.
+bool ManyRepair::write_companion(int target, const std::vector<std::optional<Digest>>& made) {
+    std::vector<CompanionLine> lines;
+    for (const CompanionLine& line : sums_.lines) {
+        if (chunk_number(line.name, name_->prefix())) {
+            lines.push_back(line);
+        }
+    }
+    for (int k = 0; k < target; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        lines.push_back(
+            {made[at] ? *made[at] : *recoveries_[at].line, recovery_name(name_->base(), k)});
+    }
+    lines.push_back(sums_.lines.back());
+    const Placed placed = write_by_rename(sums_.path, format_sum_lines(lines),
+                                          run_.fs.identify(sums_.path.c_str()), run_.fs, con_);
+    if (placed.error != 0) {
+        con_.err(kNotWrittenText);
+        con_.err(sums_.path);
+        if (!placed.changed) {
+            print_error(con_, placed.at, placed.error, NameFrom::command_line);
+        }
+        return false;
+    }
+    return true;
+}
+
+// The recovery files below `target` that are not good, or whose trailer
+// tells another count, made anew from the whole set; then the companion.
+int ManyRepair::make(int target) {
+    std::vector<int> write;
+    for (int k = 0; k < target; ++k) {
+        const FoundRecovery& file = recoveries_[static_cast<std::size_t>(k)];
+        std::optional<RecoveryTrailer> trailer;
+        if (file.good()) {
+            trailer = file.trailer;
+        }
+        if (!file.good() || !trailer || trailer->index != k || trailer->count != target ||
+            trailer->original != sums_.original) {
+            write.push_back(k);
+        }
+    }
+    if (write.empty()) {
+        if (count_ > 0) {
+            remove_past(target);
+        }
+        for (int k = 0; k < target; ++k) {
+            con_.out("\nRECOVERY UP TO DATE:\t");
+            con_.out(recoveries_[static_cast<std::size_t>(k)].path);
+        }
+        return 0;
+    }
+    const MatrixCode code = MatrixCode::encoding(write, chunks());
+    StripePass pass(code, kStripe, kSlots);
+    std::vector<std::pair<int, StripeSource*>> read;
+    for (int n = 0; n < chunks(); ++n) {
+        read.emplace_back(
+            n, add(pass, chunk_path(n), header_of_chunk(n).target_size - HEADER_SIZE, run_.fs));
+    }
+    std::vector<std::unique_ptr<PassingFile>> outs;
+    for (const int k : write) {
+        const std::string path = recovery_path(k);
+        outs.push_back(
+            std::make_unique<PassingFile>(run_.fs, con_, path + std::string(kPassingSuffix)));
+        if (!outs.back()->file().is_open()) {
+            con_.err(kRecoveryNotWrittenText);
+            con_.err(path);
+            print_reason(con_, outs.back()->path(), outs.back()->file(), NameFrom::command_line);
+            return -1;
+        }
+        const HeaderBytes head = recovery_header(first_, last_size(), k).encode();
+        pass.write_to({.file = &outs.back()->file(),
+                       .head = {reinterpret_cast<const char*>(head.data()), head.size()},
+                       .data = data_size(),
+                       .self = true});
+    }
+    run_pass(pass, data_size(), false, con_);
+    const auto digests = digests_of(read);
+    RecoveryTrailer trailer;
+    trailer.count = target;
+    trailer.original = sums_.original;
+    for (const auto& [n, digest] : digests) {
+        trailer.chunks.push_back(digest.value_or(Digest{}));
+    }
+    std::vector<std::optional<Digest>> made(static_cast<std::size_t>(target));
+    for (std::size_t o = 0; o < write.size(); ++o) {
+        trailer.index = write[o];
+        made[static_cast<std::size_t>(write[o])] = pass.finish(o, encode_trailer_body(trailer));
+    }
+    if (!still_whole(digests)) {
+        return tell_too_many(bad(), 0);
+    }
+    for (std::size_t o = 0; o < write.size(); ++o) {
+        if (!pass.written(o)) {
+            con_.err(kRecoveryNotWrittenText);
+            con_.err(recovery_path(write[o]));
+            print_reason(con_, outs[o]->path(), outs[o]->file(), NameFrom::command_line);
+            return -1;
+        }
+    }
+    if (!output_holds()) {
+        return -1;
+    }
+    for (std::size_t o = 0; o < write.size(); ++o) {
+        const std::string path = recovery_path(write[o]);
+        const int error = outs[o]->place(
+            path, run_.fs.identify(path.c_str()) ? Replace::existing : Replace::never);
+        if (error != 0) {
+            con_.err(kRecoveryNotWrittenText);
+            con_.err(path);
+            print_error(con_, path, error, NameFrom::command_line);
+            return -1;
+        }
+    }
+    if (!write_companion(target, made)) {
+        return -1;
+    }
+    for (const int k : write) {
+        con_.out("\nRECOVERY WRITTEN:\t");
+        con_.out(recovery_path(k));
+    }
+    if (count_ > 0) {
+        remove_past(target);
+    }
+    return 0;
+}
+
+// The recovery files from `target` on that a run of r wrote for this set:
+// an ordinary file of one name, with the header of its index.
+void ManyRepair::remove_past(int target) {
+    for (int k = target; k < kMaxRecoveryFiles; ++k) {
+        const std::string path = recovery_path(k);
+        const FilePtr file = run_.fs.open_read(path.c_str(), Links::refuse);
+        HEADER_FOR_CHOP header;
+        if (!file->is_open() || !file->is_regular() || file->link_count() != 1 ||
+            !read_header(*file, header) ||
+            !is_recovery_of(header, first_.name(), first_.num_files, k)) {
+            continue;
+        }
+        (void)file->close();
+        const int error = run_.fs.remove_file(path.c_str());
+        if (error != 0) {
+            print_error(con_, path, error, NameFrom::command_line);
+            continue;
+        }
+        con_.out("\nRECOVERY REMOVED:\t");
+        con_.out(path);
+    }
+}
+
+// A good recovery file's trailer, read from its end.
+std::optional<RecoveryTrailer> read_trailer(const FoundRecovery& file, std::int64_t at,
+                                            std::int64_t chunks, FileSystem& fs) {
+    const FilePtr opened = fs.open_read(file.path.c_str(), Links::follow);
+    std::string bytes(static_cast<std::size_t>(trailer_size(chunks)), '\0');
+    if (!opened->is_open() || !opened->seek_to(at) ||
+        opened->read(bytes.data(), bytes.size()) != bytes.size()) {
+        return std::nullopt;
+    }
+    return decode_trailer(bytes, chunks);
+}
+
+ManyRepaired ManyRepair::run() {
+    if (!judging_ && output_is_a_chunk(files_, forms_)) {
+        return {.handled = true, .result = -1};
+    }
+    SetSurvey survey(forms_);
+    if (survey_set(typed_, forms_, files_, run_.fs, survey) == Surveyed::refused) {
+        return {.handled = true, .result = -1};
+    }
+    // The one-file repair says what a set without a companion lacks, and
+    // mends what one recovery file can.
+    if (!survey.sums || survey.sums->from_recovery ||
+        (count_ == 0 && survey.sums->recoveries.size() < 2)) {
+        return {.handled = false, .result = 0};
+    }
+    name_ = survey.name;
+    sums_ = *survey.sums;
+    first_ = survey.first;
+    chunks_ = survey.chunks;
+    findings_ = survey.findings();
+    if (count_ > chunks()) {
+        if (!judging_) {
+            print_limit(con_, std::to_string(count_),
+                        "a set of " + std::to_string(chunks()) + " chunks takes 1 to " +
+                            std::to_string(chunks()) + " recovery files");
+        }
+        return {.handled = true, .result = -1};
+    }
+    const int named = static_cast<int>(sums_.recoveries.size());
+    const int target = count_ > 0 ? count_ : named;
+    if (!judging_) {
+        keep_the_set(files_, forms_, &sums_, run_.fs);
+        for (int k = 0; k < std::max(named, target); ++k) {
+            if (files_.refuse_as_stream(recovery_path(k), RunFile::companion)) {
+                return {.handled = true, .result = -1};
+            }
+        }
+    }
+    look_at_recovery_files(std::max(named, target));
+    if (!judging_) {
+        print_opening();
+        print_lines_before();
+    }
+    check_pass();
+    for (FoundRecovery& file : recoveries_) {
+        if (file.good()) {
+            file.trailer = read_trailer(file, first_.target_size, chunks(), run_.fs);
+        }
+    }
+    const std::vector<int> lost = bad();
+    if (!judging_) {
+        print_lines_after(lost, named);
+    }
+    const std::vector<int> good = good_files();
+    if (lost.size() > good.size()) {
+        return {.handled = true, .result = tell_too_many(lost, static_cast<int>(good.size()))};
+    }
+    if (!lost.empty() && rebuild(lost, good) != 0) {
+        return {.handled = true, .result = -1};
+    }
+    if (judging_) {
+        return {.handled = true, .result = lost.empty() ? -1 : 0};
+    }
+    return {.handled = true, .result = make(target)};
+}
+
+}  // namespace
+
+std::optional<int> recovery_count(std::string_view typed) {
+    int count = 0;
+    const char* end = typed.data() + typed.size();
+    if (typed.empty() || typed.size() > 2 ||
+        !std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        std::from_chars(typed.data(), end, count).ptr != end || count < 1 ||
+        count > kMaxRecoveryFiles) {
+        return std::nullopt;
+    }
+    return count;
+}
+
+ManyRepaired repair_many(std::string_view typed, int count, const Run& run, bool judging) {
+    ChunkForms forms(typed);
+    ManyRepair repair(typed, forms, run, count, judging);
+    return repair.run();
+}
+
+}  // namespace zep
