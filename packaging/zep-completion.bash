@@ -96,6 +96,11 @@ _zep() {
         mapfile -t COMPREPLY < <(compgen -W "c C p P t T r R v V d D --help -h --version" -- "$cur")
         return 0
     fi
+    # The repair's COUNT: how many losses the set is to survive.
+    if ((COMP_CWORD == 3)) && [[ ${COMP_WORDS[1]} == [rR] ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "1 2 3 4" -- "$cur")
+        return 0
+    fi
     ((COMP_CWORD == 2)) || return 0
     local d
     case ${COMP_WORDS[1]} in

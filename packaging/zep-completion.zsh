@@ -89,6 +89,11 @@ _ZEP() {
     compadd -- c C p P t T r R v V d D --help -h --version
     return
   fi
+  # The repair's COUNT: how many losses the set is to survive.
+  if (( CURRENT == 4 )) && [[ $words[2] == [rR] ]]; then
+    compadd -- 1 2 3 4
+    return
+  fi
   (( CURRENT == 3 )) || return 1
   case $words[2] in
     [cC]) _files ;;

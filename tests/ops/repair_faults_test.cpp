@@ -171,6 +171,77 @@ TEST(RepairSignals, ThePassingFileIsGuardedWhileItIsThere) {
     EXPECT_EQ(fs.names(), "R00000.REC " + kSet);
 }
 
+// Several recovery files at once: every passing file is guarded while it
+// is there, and a fault in any of them leaves the directory as it was.
+TEST(RepairSignals, EveryPassingFileOfSeveralIsGuarded) {
+    FakeFileSystem fs;
+    set_of(fs, false);
+    std::string guarded;
+    fs.before(FakeCall::rename_file, 1, [&] { guarded = fs.removed_on_signal(); });
+    ASSERT_EQ(run_in_memory(fs, {"r", "R.TXT", "2"}).status, 0);
+    EXPECT_EQ(guarded, "R00000.REC.TMP R0000001.REC.TMP");
+    EXPECT_EQ(fs.removed_on_signal(), "");
+    EXPECT_EQ(fs.names(),
+              "R00000.REC R00000.SUM R0000000.ZEP R0000001.REC R0000001.ZEP "
+              "R0000002.ZEP");
+}
+
+FakeFaults no_room_from(std::int64_t at) {
+    FakeFaults faults;
+    faults.write_fails_at = at;
+    faults.write_error = codes::kNoSpace;
+    return faults;
+}
+
+std::string several_lines() {
+    std::string out = main_lines("R.TXT");
+    const long sizes[] = {1000, 1000, 57};
+    for (int k = 0; k < 3; ++k) {
+        out += "\nCHECKED:\tR00000" + two(k) + ".ZEP\tTARGETSIZE:\t" + std::to_string(sizes[k]) +
+               "\tOK";
+    }
+    return out + "\nCHECKED:\tR00000.REC\tNOT MADE YET\nCHECKED:\tR0000001.REC\tNOT MADE YET";
+}
+
+class SeveralFilesFaults : public ::testing::TestWithParam<MemoryRow> {};
+
+TEST_P(SeveralFilesFaults, LeaveTheDirectoryAsItWas) {
+    check_row(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SeveralFilesFaults,
+    ::testing::Values(MemoryRow{.name = "NoNameForTheSecondFile",
+                                .setup =
+                                    [](FakeFileSystem& fs) {
+                                        set_of(fs, false);
+                                        fs.fail_at(FakeCall::create_new, "R0000001.REC.TMP",
+                                                   codes::kDenied);
+                                    },
+                                .args = {"r", "R.TXT", "2"},
+                                .input = "",
+                                .status = 255,
+                                .out = several_lines(),
+                                .err = "\nRECOVERY NOT WRITTEN:\tR0000001.REC" +
+                                       reason("R0000001.REC.TMP", codes::kDenied) + kRepairFailed,
+                                .names = kSet,
+                                .files = {}},
+                      MemoryRow{.name = "NoRoomForTheSecondFile",
+                                .setup =
+                                    [](FakeFileSystem& fs) {
+                                        set_of(fs, false);
+                                        fs.set_faults("R0000001.REC.TMP", no_room_from(500));
+                                    },
+                                .args = {"r", "R.TXT", "2"},
+                                .input = "",
+                                .status = 255,
+                                .out = several_lines(),
+                                .err = "\nRECOVERY NOT WRITTEN:\tR0000001.REC" +
+                                       reason("R0000001.REC.TMP", codes::kNoSpace) + kRepairFailed,
+                                .names = kSet,
+                                .files = {}}),
+    RowName());
+
 // A companion that holds the recovery file's line is the cut's own: a new
 // cut replaces it.
 TEST(RepairCompanion, ACutReplacesACompanionWithTheRecoveryLine) {

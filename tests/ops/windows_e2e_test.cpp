@@ -85,6 +85,46 @@ TEST(Windows, ARecoveryFileMadeOnLinuxRepairsHereAndTheOtherWayRound) {
     }
 }
 
+// Three recovery files made by either build are the same bytes, and
+// either build rebuilds two lost chunks from the other's: the Linux build
+// computes with ISA-L, this one with the project's own tables.
+TEST(Windows, RecoveryFilesOfEitherBuildAreTheSameAndRepairTheOthersSets) {
+    std::string linux_made;
+    for (const bool made_here : {false, true}) {
+        TempDir dir;
+        const std::string source = pattern(200000, 17);
+        write_file(dir / "REPORT.PDF", source);
+        ASSERT_EQ(run_native(dir, "c REPORT.PDF 32785"), 0);
+        ASSERT_EQ(::unlink((dir / "REPORT.PDF").c_str()), 0);
+        if (made_here) {
+            ASSERT_EQ(run_zep(dir.path(), {"r", "REPORT.PDF", "3"}).status, 0);
+        } else {
+            ASSERT_EQ(run_native(dir, "r REPORT.PDF 3"), 0);
+        }
+        std::string files;
+        for (const char* name : {"REPORT.REC", "REPORT01.REC", "REPORT02.REC", "REPORT.SUM"}) {
+            files += read_file(dir / name);
+        }
+        if (made_here) {
+            EXPECT_TRUE(files == linux_made) << "the builds' recovery files differ";
+        } else {
+            linux_made = files;
+        }
+        const std::string one = read_file(dir / "REPORT01.ZEP");
+        const std::string four = read_file(dir / "REPORT04.ZEP");
+        ASSERT_EQ(::unlink((dir / "REPORT01.ZEP").c_str()), 0);
+        ASSERT_EQ(::unlink((dir / "REPORT04.ZEP").c_str()), 0);
+        if (made_here) {
+            EXPECT_EQ(run_native(dir, "r REPORT.PDF"), 0);
+        } else {
+            const Result r = run_zep(dir.path(), {"r", "REPORT.PDF"});
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+        EXPECT_TRUE(read_file(dir / "REPORT01.ZEP") == one) << made_here;
+        EXPECT_TRUE(read_file(dir / "REPORT04.ZEP") == four) << made_here;
+    }
+}
+
 // A name typed in another case finds the set on Windows; what ZEP r
 // writes there takes the set's own names, so that Linux finds them too.
 TEST(Windows, ARepairByANameInAnotherCaseWritesTheSetsOwnNames) {

@@ -70,6 +70,8 @@ expect "paste of a set cut by bytes" "Old Müller" ZEP p O
 expect "paste of a UTF-8 name" "Ωμέγα" ZEP p Ω
 expect "test offers originals too" "REPORT.PDF" ZEP t RE
 expect "repair offers originals too" "REPORT.PDF" ZEP R RE
+expect "repair offers a count of recovery files" "1 2 3 4" ZEP r REPORT.PDF ""
+expect "the count by its first digit" "2" ZEP R REPORT.PDF 2
 expect "paste by prefix" "REPORT.PDF" ZEP P RE
 expect "paste in a subdirectory" "SUB/LETTERS" ZEP p SUB/
 expect "paste in a quoted directory with a space" "My Files/NOTES.DOC" ZEP p '"My Files/'

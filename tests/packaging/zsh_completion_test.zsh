@@ -68,6 +68,7 @@ expect "repair offers originals too" "<paths -/> Ann Müller Old Müller REPORT.
 expect "view offers chunk files" "<files -g *.ZEP>" ZEP v REP
 expect "cut offers any file" "<files >" ZEP c NO
 expect "no third argument" "" ZEP p REPORT.PDF ""
+expect "repair offers a count of recovery files" "1 2 3 4" ZEP r REPORT.PDF ""
 
 print -r -- "$passes passed, $failures failed"
 (( failures == 0 ))
