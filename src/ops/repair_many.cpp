@@ -31,6 +31,7 @@
 #include "ops/replace.h"
 #include "ops/set_walk.h"
 #include "ops/survey.h"
+#include "text/ascii.h"
 #include "transfer/erasure_code.h"
 #include "transfer/stripe_pass.h"
 
@@ -96,6 +97,7 @@ class ManyRepair {
     int rebuild(const std::vector<int>& bad, const std::vector<int>& good);
     int make(int target);
     bool write_companion(int target, const std::vector<std::optional<Digest>>& made);
+    bool may_write(int index);
     void remove_past(int target);
     bool output_holds() {
         con_.flush();
@@ -460,6 +462,43 @@ bool ManyRepair::write_companion(int target, const std::vector<std::optional<Dig
     return true;
 }
 
+// Whether recovery file `index` may be written: a name nothing has, or a
+// file a run of r could have written for this set (an ordinary file of one
+// name, not one the run keeps, with the header of its index), and never the
+// original's own name. Says why not where it may not.
+bool ManyRepair::may_write(int index) {
+    const std::string path = recovery_path(index);
+    const std::string base = recovery_name(name_->base(), index);
+    const auto refuse = [&](std::string_view why = {}) {
+        con_.err(kRecoveryNotWrittenText);
+        con_.err(path);
+        if (!why.empty()) {
+            print_limit(con_, path, why);
+        }
+        return false;
+    };
+    if (same_ignoring_ascii_case(base,
+                                 sums_.original_name.substr(base_offset(sums_.original_name))) ||
+        same_ignoring_ascii_case(base, typed_.substr(base_offset(typed_)))) {
+        return refuse("the original has this name");
+    }
+    if (run_.fs.is_link(path.c_str())) {
+        return refuse();
+    }
+    if (!run_.fs.identify(path.c_str())) {
+        return true;
+    }
+    const FilePtr file = run_.fs.open_read(path.c_str(), Links::refuse);
+    HEADER_FOR_CHOP header;
+    const auto id = file->is_open() ? file->id() : std::nullopt;
+    if (!id || !file->is_regular() || file->link_count() != 1 || files_.must_keep(*id) ||
+        !read_header(*file, header) ||
+        !is_recovery_of(header, first_.name(), first_.num_files, index)) {
+        return refuse();
+    }
+    return true;
+}
+
 // The recovery files below `target` that are not good, or whose trailer
 // tells another count, made anew from the whole set; then the companion.
 int ManyRepair::make(int target) {
@@ -484,6 +523,11 @@ int ManyRepair::make(int target) {
             con_.out(recoveries_[static_cast<std::size_t>(k)].path);
         }
         return 0;
+    }
+    for (const int k : write) {
+        if (!may_write(k)) {
+            return -1;
+        }
     }
     const MatrixCode code = MatrixCode::encoding(write, chunks());
     StripePass pass(code, kStripe, kSlots);
@@ -626,6 +670,9 @@ ManyRepaired ManyRepair::run() {
     const int target = count_ > 0 ? count_ : named;
     if (!judging_) {
         keep_the_set(files_, forms_, &sums_, run_.fs);
+        if (const auto id = run_.fs.identify(std::string(typed_).c_str())) {
+            files_.keep(*id, RunFile::source);
+        }
         for (int k = 0; k < std::max(named, target); ++k) {
             if (files_.refuse_as_stream(recovery_path(k), RunFile::companion)) {
                 return {.handled = true, .result = -1};

@@ -241,6 +241,56 @@ TEST(RepairMany, AnotherCountKeepsTheParityAndTakesTheRestAway) {
     EXPECT_NE(again.out.find("\nRECOVERY UP TO DATE:\tREADME.REC"), std::string::npos) << again.out;
 }
 
+// Recovery file k's name is written only where nothing has it or a run of
+// r wrote it for this set, and never where the original has it: a user's
+// file there is refused and left as it was, with nothing written.
+TEST(RepairMany, NeverReplacesAFileThatRDidNotWrite) {
+    for (const bool original : {false, true}) {
+        TempDir dir;
+        const std::string mine = "my own notes\n";
+        if (original) {
+            const std::string source = pattern(4500, 3);
+            write_file(dir / "README01.REC", source);
+            ASSERT_EQ(run_zep(dir.path(), {"c", "README01.REC", "1000"}).status, 0);
+        } else {
+            cut_readme(dir, 4500);
+            write_file(dir / "README01.REC", mine);
+        }
+        const std::string typed = original ? "README01.REC" : "README.TXT";
+        const std::string kept = read_file(dir / "README01.REC");
+        const std::string before = list_dir(dir.path());
+        const Result r = run_zep(dir.path(), {"r", typed, "2"});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE(
+            r.err.find(
+                "\nRECOVERY NOT WRITTEN:\tREADME01.REC" +
+                std::string(original ? "\nZEP: README01.REC: the original has this name" : "")),
+            std::string::npos)
+            << r.err;
+        EXPECT_TRUE(read_file(dir / "README01.REC") == kept);
+        EXPECT_EQ(list_dir(dir.path()), before);
+    }
+}
+
+// Without its companion, the first recovery file writes it back, and the
+// files asked for are then made by it.
+TEST(RepairMany, ALostCompanionIsWrittenBackFirst) {
+    TempDir dir;
+    const Set set = cut_readme(dir, 4500);
+    ASSERT_EQ(run_zep(dir.path(), {"r", "README.TXT"}).status, 0);
+    const std::string sums = read_file(dir / "README.SUM");
+    ASSERT_EQ(::unlink((dir / "README.SUM").c_str()), 0);
+    const Result r = run_zep(dir.path(), {"r", "README.TXT", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nCHECKSUMS WRITTEN:\tREADME.SUM"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nRECOVERY WRITTEN:\tREADME01.REC"), std::string::npos) << r.out;
+    ASSERT_EQ(::unlink((dir / set.chunks[0]).c_str()), 0);
+    ASSERT_EQ(::unlink((dir / set.chunks[2]).c_str()), 0);
+    EXPECT_EQ(run_zep(dir.path(), {"r", "README.TXT"}).status, 0);
+    EXPECT_TRUE(read_file(dir / set.chunks[0]) == set.bytes[0]);
+    EXPECT_TRUE(read_file(dir / set.chunks[2]) == set.bytes[2]);
+}
+
 struct CountRow {
     const char* name;
     const char* count;
