@@ -319,6 +319,7 @@ bool ManyRepair::still_whole(const std::vector<std::pair<int, std::optional<Dige
 std::vector<std::pair<int, std::optional<Digest>>> digests_of(
     const std::vector<std::pair<int, StripeSource*>>& read) {
     std::vector<std::pair<int, std::optional<Digest>>> digests;
+    digests.reserve(read.size());
     for (const auto& [number, source] : read) {
         digests.emplace_back(number, digest_of(source));
     }
@@ -338,6 +339,7 @@ int ManyRepair::rebuild(const std::vector<int>& bad, const std::vector<int>& goo
     const MatrixCode code = MatrixCode::rebuilding(*plan, bad.size());
     StripePass pass(code, kStripe, kSlots);
     std::vector<StripeSource*> file_sources;
+    file_sources.reserve(use.size());
     for (const int k : use) {
         file_sources.push_back(
             add(pass, recoveries_[static_cast<std::size_t>(k)].path, data_size(), run_.fs));
@@ -532,6 +534,7 @@ int ManyRepair::make(int target) {
     const MatrixCode code = MatrixCode::encoding(write, chunks());
     StripePass pass(code, kStripe, kSlots);
     std::vector<std::pair<int, StripeSource*>> read;
+    read.reserve(static_cast<std::size_t>(chunks()));
     for (int n = 0; n < chunks(); ++n) {
         read.emplace_back(
             n, add(pass, chunk_path(n), header_of_chunk(n).target_size - HEADER_SIZE, run_.fs));
