@@ -5,7 +5,7 @@ set -euo pipefail
 build=$1
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
-for target in header_view paste paste_faults cut_faults repair; do
+for target in header_view paste paste_faults cut_faults repair repair_many; do
     work=$(mktemp -d)
     cp "$here/corpus/$target/"* "$work/"
     echo "fuzzing $target for ${seconds}s"

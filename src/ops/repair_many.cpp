@@ -56,6 +56,11 @@ struct FoundRecovery {
     std::optional<RecoveryTrailer> trailer;
 
     bool good() const { return fits && line && read && *line == *read; }
+    // Whether it is of another set, or of no line: not merely damaged.
+    bool foreign(const HEADER_FOR_CHOP& first, int index) const {
+        return !line || !found.header ||
+               !is_recovery_of(*found.header, first.name(), first.num_files, index);
+    }
 };
 
 // What a pass read of the chunks: by number, their digests where read whole.
@@ -87,6 +92,7 @@ class ManyRepair {
     HEADER_FOR_CHOP header_of_chunk(int number) const;
 
     void look_at_recovery_files(int how_many);
+    void size_from_recovery_files(int how_many);
     void check_pass();
     std::vector<int> bad() const;
     std::vector<int> good_files() const;
@@ -273,7 +279,7 @@ void ManyRepair::print_lines_after(const std::vector<int>& bad, int files_named)
             word = "NOT MADE YET";
         } else if (!file.found.present) {
             word = kMissing.word;
-        } else if (!file.fits || !file.line) {
+        } else if (file.foreign(first_, static_cast<int>(k))) {
             word = kAnotherSet.word;
         } else if (!file.good()) {
             word = kMismatch.word;
@@ -290,9 +296,9 @@ int ManyRepair::tell_too_many(const std::vector<int>& bad, int usable) {
         con_.err(kMoreThanOneLostText);
     } else if (usable == 0 && recoveries_.size() <= 1) {
         const FoundRecovery& file = recoveries_.front();
-        con_.err(!file.found.present        ? kRecoveryMissingText
-                 : !file.fits || !file.line ? kRecoveryOfAnotherSetText
-                                            : kRecoveryDamagedText);
+        con_.err(!file.found.present       ? kRecoveryMissingText
+                 : file.foreign(first_, 0) ? kRecoveryOfAnotherSetText
+                                           : kRecoveryDamagedText);
         con_.err(file.path);
         return -1;
     } else {
@@ -642,6 +648,38 @@ std::optional<RecoveryTrailer> read_trailer(const FoundRecovery& file, std::int6
     return decode_trailer(bytes, chunks);
 }
 
+// Chunk 00's size where chunk 00's own length does not bear out its header
+// and no first recovery file gave it to the survey: the length, less its
+// trailer, of any recovery file whose trailer of its own index ends it.
+// The verdicts on the chunks' headers follow the size.
+void ManyRepair::size_from_recovery_files(int how_many) {
+    const FoundFile& zero = chunks_.front();
+    if ((zero.header && zero.size == zero.header->target_size) ||
+        (!recoveries_.empty() && recoveries_.front().fits)) {
+        return;
+    }
+    const std::int64_t trailer = trailer_size(chunks());
+    for (int index = 0; index < how_many; ++index) {
+        FoundRecovery file;
+        file.path = recovery_path(index);
+        file.found = look_at(file.path, run_.fs);
+        if (!file.found.header ||
+            !is_recovery_of(*file.found.header, first_.name(), first_.num_files, index) ||
+            file.found.size < HEADER_SIZE + trailer || file.found.size - trailer > INT32_MAX) {
+            continue;
+        }
+        const std::optional<RecoveryTrailer> read =
+            read_trailer(file, file.found.size - trailer, chunks(), run_.fs);
+        if (read && read->index == index) {
+            first_.target_size = static_cast<std::int32_t>(file.found.size - trailer);
+            for (std::size_t n = 0; n < chunks_.size(); ++n) {
+                findings_[n] = judge_chunk(first_, chunks_[n], static_cast<int>(n), true);
+            }
+            return;
+        }
+    }
+}
+
 ManyRepaired ManyRepair::run() {
     if (!judging_ && output_is_a_chunk(files_, forms_)) {
         return {.handled = true, .result = -1};
@@ -683,6 +721,10 @@ ManyRepaired ManyRepair::run() {
         }
     }
     look_at_recovery_files(std::max(named, target));
+    if (!recoveries_.front().fits) {
+        size_from_recovery_files(std::max(named, target));
+        look_at_recovery_files(std::max(named, target));
+    }
     if (!judging_) {
         print_opening();
         print_lines_before();

@@ -122,17 +122,21 @@ bool companion_is_the_sets(const SetSurvey& survey, const SetCompanion& sums,
 }
 
 // Chunk 00's size in the set: its own header's where its length bears it
-// out, else the recovery file's length, else a middle chunk's that its
-// length bears out, else whatever header there is.
+// out, else the first recovery file's length less its trailer, else a
+// middle chunk's that its length bears out, else the length of a recovery
+// file without a trailer (one an earlier version wrote, or one whose
+// length changed: a lengthened file's trailer no longer ends it), else
+// whatever header there is.
 std::int32_t chunk_size(const SetSurvey& survey) {
     const FoundFile& zero = survey.chunks.front();
     if (zero.header && zero.size == zero.header->target_size) {
         return zero.header->target_size;
     }
     const HEADER_FOR_CHOP& first = survey.first;
-    if (survey.recovery.header &&
-        is_recovery_of(*survey.recovery.header, first.name(), first.num_files) &&
-        survey.recovery_length <= INT32_MAX) {
+    const bool recovery = survey.recovery.header &&
+                          is_recovery_of(*survey.recovery.header, first.name(), first.num_files) &&
+                          survey.recovery_length <= INT32_MAX;
+    if (recovery && survey.trailer) {
         return static_cast<std::int32_t>(survey.recovery_length);
     }
     for (std::size_t number = 1; number + 1 < survey.chunks.size(); ++number) {
@@ -142,6 +146,9 @@ std::int32_t chunk_size(const SetSurvey& survey) {
             chunk.header->file_num == static_cast<int>(number)) {
             return chunk.header->target_size;
         }
+    }
+    if (recovery) {
+        return static_cast<std::int32_t>(survey.recovery_length);
     }
     if (zero.header) {
         return zero.header->target_size;

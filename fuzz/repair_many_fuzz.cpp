@@ -1,0 +1,175 @@
+// ZEP r over the in-memory file system with several recovery files: a set
+// cut and given COUNT of them (ZEP r FILE COUNT), then damaged (chunks and
+// recovery files lost, flipped, cut short or lengthened) and perhaps one
+// call of the run failing. Input layout:
+//   the chunk size, 100 plus a byte; COUNT, 1 to 4, from a byte; the fault:
+//   a byte (0-4: none; 5: one open, create, reopen or close failing, chosen
+//   by the next three bytes as in the other fuzzers; 6: the nth rename, n
+//   the next byte's low bits); up to six damages, each a kind, a number and
+//   a 16-bit little-endian offset; then the source's bytes.
+// Checked: the run ends with 0 or -1 and leaves no name the set did not
+// have (but a passing file whose removal failed, which it names); a run
+// that succeeds leaves every chunk, every recovery file and the companion
+// as the whole set had them; one that fails leaves every chunk as it found
+// it or as the whole set had it (rebuilt before a later step failed); with no fault and the
+// companion intact, the run succeeds exactly where no more chunks changed than recovery files
+// stayed intact; and the test calls the set repairable exactly where the run rebuilds it.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "fault_choice.h"
+#include "fuzz_input.h"
+#include "support/run_in_memory.h"
+
+namespace {
+
+using zep_fuzz::name_of;
+using Files = std::map<std::string, std::string>;
+
+const std::string kCompanion = "R00000.SUM";
+
+std::string recovery_of(int k) {
+    return k == 0 ? "R00000.REC"
+                  : "R00000" + std::string(1, char('0' + k / 10)) + char('0' + k % 10) + ".REC";
+}
+
+Files files_of(const zep::test::FakeFileSystem& fs) {
+    Files all;
+    for (const std::string& name : fs.list()) {
+        all[name] = fs.read(name).value_or("<not a file>");
+    }
+    return all;
+}
+
+// One damage to `name` in `fs`: lost, flipped, cut short or lengthened.
+void damage(zep::test::FakeFileSystem& fs, const std::string& name, int kind, std::size_t at) {
+    const auto held = fs.read(name);
+    if (!held) {
+        return;
+    }
+    std::string bytes = *held;
+    switch (kind) {
+        case 0:
+            fs.remove(name);
+            return;
+        case 1:
+            if (!bytes.empty()) {
+                bytes[at % bytes.size()] = static_cast<char>(bytes[at % bytes.size()] ^ 0x41);
+            }
+            break;
+        case 2:
+            bytes.resize(std::min(bytes.size(), at % (bytes.size() + 1)));
+            break;
+        default:
+            bytes += std::string(at % 40 + 1, 'x');
+            break;
+    }
+    fs.add(name, bytes);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 9) {
+        return 0;
+    }
+    zep_fuzz::Input input(data, size);
+    const int target = 100 + input.byte();
+    const int files = 1 + input.byte() % 4;
+    const int fault = input.byte() % 7;
+    zep_fuzz::Input fault_bytes(data + 3, 3);
+    (void)input.take(3);
+    struct Damage {
+        int kind;
+        int number;
+        std::size_t at;
+    };
+    Damage damages[6];
+    const int damage_count = input.byte() % 7;
+    for (Damage& d : damages) {
+        d.kind = input.byte();
+        d.number = input.byte();
+        d.at = input.byte() | std::size_t{input.byte()} << 8;
+    }
+    const std::string source = input.take(input.left());
+    const std::size_t per = static_cast<std::size_t>(target) - 19;
+    const std::size_t count = (source.size() + per - 1) / per;
+    if (count == 0 || count > 100 || static_cast<std::size_t>(files) > count) {
+        return 0;
+    }
+
+    zep::test::FakeFileSystem fs;
+    fs.add("R.TXT", source);
+    CHECK(zep::test::run_in_memory(fs, {"c", "R.TXT", std::to_string(target)}).status == 0);
+    fs.remove("R.TXT");
+    CHECK(zep::test::run_in_memory(fs, {"r", "R.TXT", std::to_string(files)}).status == 0);
+    const Files whole = files_of(fs);
+    for (int k = 0; k < files; ++k) {
+        CHECK(whole.count(recovery_of(k)) == 1);
+    }
+
+    // Chunks (kinds 0-3) and recovery files (4-7) only: the companion is
+    // what says which are good.
+    for (int k = 0; k < damage_count; ++k) {
+        const Damage& d = damages[k];
+        const bool chunk = d.kind % 8 < 4;
+        const std::string name =
+            chunk ? name_of(static_cast<int>(static_cast<std::size_t>(d.number) % count))
+                  : recovery_of(d.number % files);
+        damage(fs, name, d.kind % 4, d.at);
+    }
+    const Files damaged = files_of(fs);
+    const bool repairable =
+        zep::test::run_in_memory(fs, {"t", "R.TXT"}).out.find("\nREPAIRABLE:\tZEP r R.TXT") !=
+        std::string::npos;
+    CHECK(files_of(fs) == damaged);
+    if (fault == 5) {
+        zep_fuzz::fail_one_call(fs, fault_bytes);
+    } else if (fault == 6) {
+        fs.fail(zep::test::FakeCall::rename_file, data[3] % 3 + 1, zep::test::codes::kIo);
+    }
+
+    const zep::test::MemoryRun run = zep::test::run_in_memory(fs, {"r", "R.TXT"});
+    const Files after = files_of(fs);
+
+    CHECK(run.status == 0 || run.status == 255);
+    for (const auto& [name, bytes] : after) {
+        CHECK(whole.count(name) == 1 || damaged.count(name) == 1 ||
+              (fs.faulted() && name.ends_with(".TMP") &&
+               run.err.find(name + ": ") != std::string::npos));
+    }
+    int chunks_changed = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::string name = name_of(static_cast<int>(k));
+        const auto was = damaged.find(name);
+        const auto now = after.find(name);
+        chunks_changed += was == damaged.end() || was->second != whole.at(name);
+        if (run.status == 0) {
+            CHECK(now != after.end() && now->second == whole.at(name));
+        } else {
+            // As found, or rebuilt and checked before a later step failed.
+            const bool as_found = (now == after.end()) == (was == damaged.end()) &&
+                                  (now == after.end() || now->second == was->second);
+            CHECK(as_found || (now != after.end() && now->second == whole.at(name)));
+        }
+    }
+    int intact = 0;
+    for (int k = 0; k < files; ++k) {
+        const std::string name = recovery_of(k);
+        intact += damaged.count(name) == 1 && damaged.at(name) == whole.at(name);
+        if (run.status == 0) {
+            CHECK(after.count(name) == 1 && after.at(name) == whole.at(name));
+        }
+    }
+    if (run.status == 0) {
+        CHECK(after.count(kCompanion) == 1 && after.at(kCompanion) == whole.at(kCompanion));
+    }
+    if (!fs.faulted()) {
+        CHECK((run.status == 0) == (chunks_changed == 0 || chunks_changed <= intact));
+    }
+    CHECK(!repairable || fs.faulted() || run.status == 0);
+    const bool rebuilt = run.status == 0 && run.out.find("\nCHUNK REBUILT:\t") != std::string::npos;
+    CHECK(!rebuilt || fs.faulted() || repairable);
+    return 0;
+}
