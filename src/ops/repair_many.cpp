@@ -42,9 +42,18 @@ namespace {
 constexpr std::string_view kMoreThanFilesText =
     "\nMORE CHUNKS LOST OR DAMAGED THAN RECOVERY FILES:\t";
 
-// As the one-file repair reads: each file a stripe at a time, in turn.
+// As the one-file repair reads: each file a stripe at a time, in turn, from
+// a ring of kSlots; each file written holds two stripes of its own. With
+// many files written at once the stripe shrinks, so that all the stripes
+// together stay within kStripes.
 constexpr std::int64_t kStripe = std::int64_t{512} << 10;
 constexpr std::size_t kSlots = 4;
+constexpr std::int64_t kStripes = std::int64_t{12} << 20;
+
+std::int64_t stripe_for(std::size_t outputs) {
+    const auto buffers = static_cast<std::int64_t>(kSlots + 2 * outputs);
+    return std::min(kStripe, kStripes / buffers / 4096 * 4096);
+}
 
 // A recovery file of the set as found, and as the pass read it.
 struct FoundRecovery {
@@ -343,7 +352,7 @@ int ManyRepair::rebuild(const std::vector<int>& bad, const std::vector<int>& goo
         return -1;
     }
     const MatrixCode code = MatrixCode::rebuilding(*plan, bad.size());
-    StripePass pass(code, kStripe, kSlots);
+    StripePass pass(code, stripe_for(bad.size()), kSlots);
     std::vector<StripeSource*> file_sources;
     file_sources.reserve(use.size());
     for (const int k : use) {
@@ -538,7 +547,7 @@ int ManyRepair::make(int target) {
         }
     }
     const MatrixCode code = MatrixCode::encoding(write, chunks());
-    StripePass pass(code, kStripe, kSlots);
+    StripePass pass(code, stripe_for(write.size()), kSlots);
     std::vector<std::pair<int, StripeSource*>> read;
     read.reserve(static_cast<std::size_t>(chunks()));
     for (int n = 0; n < chunks(); ++n) {
