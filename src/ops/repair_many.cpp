@@ -109,7 +109,16 @@ class ManyRepair {
     void print_lines_before();
     void print_lines_after(const std::vector<int>& bad, int files_named);
     int tell_too_many(const std::vector<int>& bad, int usable);
+    using Sources = std::vector<std::pair<Digest, StripeSource*>>;
+    std::unique_ptr<PassingFile> passing_file(const std::string& path, std::string_view refusal);
+    int place_all(StripePass& pass, std::vector<std::unique_ptr<PassingFile>>& outs,
+                  const std::vector<std::string>& paths, std::string_view refusal);
+    bool add_rebuild_sources(StripePass& pass, const RebuildPlan& plan, const std::vector<int>& use,
+                             Sources& sources);
     int rebuild(const std::vector<int>& bad, const std::vector<int>& good);
+    std::vector<int> files_to_write(int target) const;
+    std::optional<std::vector<std::optional<Digest>>> write_files(const std::vector<int>& write,
+                                                                  int target);
     int make(int target);
     bool write_companion(int target, const std::vector<std::optional<Digest>>& made);
     bool may_write(int index);
@@ -118,9 +127,6 @@ class ManyRepair {
         con_.flush();
         return con_.out_error() == 0;
     }
-    // Whether the chunks a pass read, by number with their digests, all
-    // still match their lines.
-    bool still_whole(const std::vector<std::pair<int, std::optional<Digest>>>& read) const;
 
     std::string_view typed_;
     ChunkForms& forms_;
@@ -323,22 +329,74 @@ int ManyRepair::tell_too_many(const std::vector<int>& bad, int usable) {
     return -1;
 }
 
-bool ManyRepair::still_whole(const std::vector<std::pair<int, std::optional<Digest>>>& read) const {
-    return std::all_of(read.begin(), read.end(), [&](const auto& chunk) {
-        const std::optional<Digest>& line = sums_.chunk(chunk.first);
-        return chunk.second && line && *chunk.second == *line;
-    });
+// A passing file beside `path` for each file a pass writes; a message
+// naming `path` with `refusal` where it cannot be made.
+std::unique_ptr<PassingFile> ManyRepair::passing_file(const std::string& path,
+                                                      std::string_view refusal) {
+    auto passing = std::make_unique<PassingFile>(run_.fs, con_, path + std::string(kPassingSuffix));
+    if (!passing->file().is_open()) {
+        con_.err(refusal);
+        con_.err(path);
+        print_reason(con_, passing->path(), passing->file(), NameFrom::command_line);
+        return nullptr;
+    }
+    return passing;
 }
 
-// Each source's digest, read once: a digest starts anew once finished.
-std::vector<std::pair<int, std::optional<Digest>>> digests_of(
-    const std::vector<std::pair<int, StripeSource*>>& read) {
-    std::vector<std::pair<int, std::optional<Digest>>> digests;
-    digests.reserve(read.size());
-    for (const auto& [number, source] : read) {
-        digests.emplace_back(number, digest_of(source));
+// Each written file of `pass` whole, then each renamed to `paths`, in
+// order: 0, or -1 with the message (`refusal` and the name) printed.
+int ManyRepair::place_all(StripePass& pass, std::vector<std::unique_ptr<PassingFile>>& outs,
+                          const std::vector<std::string>& paths, std::string_view refusal) {
+    for (std::size_t o = 0; o < outs.size(); ++o) {
+        if (!pass.written(o)) {
+            con_.err(refusal);
+            con_.err(paths[o]);
+            print_reason(con_, outs[o]->path(), outs[o]->file(), NameFrom::command_line);
+            return -1;
+        }
     }
-    return digests;
+    if (!output_holds()) {
+        return -1;
+    }
+    for (std::size_t o = 0; o < outs.size(); ++o) {
+        const Replace replace =
+            run_.fs.identify(paths[o].c_str()) ? Replace::existing : Replace::never;
+        if (const int error = outs[o]->place(paths[o], replace); error != 0) {
+            con_.err(refusal);
+            con_.err(paths[o]);
+            print_error(con_, paths[o], error, NameFrom::command_line);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+// The sources of a rebuild: the recovery files `use`, then the chunks the
+// plan keeps, each with the digest its line gives. False where one can no
+// longer be opened.
+bool ManyRepair::add_rebuild_sources(StripePass& pass, const RebuildPlan& plan,
+                                     const std::vector<int>& use, Sources& sources) {
+    for (const int k : use) {
+        const FoundRecovery& file = recoveries_[static_cast<std::size_t>(k)];
+        sources.emplace_back(*file.line, add(pass, file.path, data_size(), run_.fs));
+    }
+    for (const int n : plan.kept) {
+        const auto at = static_cast<std::size_t>(n);
+        sources.emplace_back(
+            *sums_.chunk(n),
+            add(pass, chunk_path(n), chunks_[at].header->target_size - HEADER_SIZE, run_.fs));
+    }
+    return std::none_of(sources.begin(), sources.end(),
+                        [](const auto& source) { return source.second == nullptr; });
+}
+
+// Whether every source of a pass still matches its line: the set must be
+// what the first pass found.
+bool unchanged(const std::vector<std::pair<Digest, StripeSource*>>& sources) {
+    return std::all_of(sources.begin(), sources.end(), [](const auto& source) {
+        const std::optional<Digest> digest = digest_of(source.second);
+        return digest && *digest == source.first;
+    });
 }
 
 // The chunks `bad`, each rebuilt from as many of the `good` recovery files
@@ -353,99 +411,48 @@ int ManyRepair::rebuild(const std::vector<int>& bad, const std::vector<int>& goo
     }
     const MatrixCode code = MatrixCode::rebuilding(*plan, bad.size());
     StripePass pass(code, stripe_for(bad.size()), kSlots);
-    std::vector<StripeSource*> file_sources;
-    file_sources.reserve(use.size());
-    for (const int k : use) {
-        file_sources.push_back(
-            add(pass, recoveries_[static_cast<std::size_t>(k)].path, data_size(), run_.fs));
-    }
-    std::vector<std::pair<int, StripeSource*>> kept;
-    for (const int n : plan->kept) {
-        kept.emplace_back(
-            n,
-            add(pass, chunk_path(n),
-                chunks_[static_cast<std::size_t>(n)].header->target_size - HEADER_SIZE, run_.fs));
-    }
-    if (std::find(file_sources.begin(), file_sources.end(), nullptr) != file_sources.end() ||
-        std::any_of(kept.begin(), kept.end(), [](const auto& k) { return k.second == nullptr; })) {
-        return judging_ ? -1 : tell_too_many(bad, static_cast<int>(good.size()) - 1);
+    Sources sources;
+    if (!add_rebuild_sources(pass, *plan, use, sources)) {
+        return tell_too_many(bad, 0);
     }
     std::vector<std::unique_ptr<PassingFile>> outs;
+    std::vector<std::string> paths;
     for (const int n : bad) {
         const HEADER_FOR_CHOP header = header_of_chunk(n);
         const HeaderBytes head = header.encode();
-        OpenFile* file = nullptr;
+        paths.push_back(chunk_path(n));
         if (!judging_) {
-            const std::string path = chunk_path(n);
-            outs.push_back(
-                std::make_unique<PassingFile>(run_.fs, con_, path + std::string(kPassingSuffix)));
-            if (!outs.back()->file().is_open()) {
-                con_.err(kNotRebuiltText);
-                con_.err(path);
-                print_reason(con_, outs.back()->path(), outs.back()->file(),
-                             NameFrom::command_line);
+            outs.push_back(passing_file(paths.back(), kNotRebuiltText));
+            if (!outs.back()) {
                 return -1;
             }
-            file = &outs.back()->file();
         }
-        pass.write_to({.file = file,
+        pass.write_to({.file = judging_ ? nullptr : &outs.back()->file(),
                        .head = {reinterpret_cast<const char*>(head.data()), head.size()},
                        .data = header.target_size - HEADER_SIZE,
                        .self = false});
     }
     run_pass(pass, data_size(), judging_, con_);
-    bool sources_whole = still_whole(digests_of(kept));
-    for (std::size_t r = 0; r < use.size(); ++r) {
-        const std::optional<Digest> digest = digest_of(file_sources[r]);
-        sources_whole = sources_whole && digest &&
-                        *digest == *recoveries_[static_cast<std::size_t>(use[r])].line;
-    }
-    std::vector<Digest> made;
-    for (std::size_t o = 0; o < bad.size(); ++o) {
-        made.push_back(pass.finish(o, ""));
-    }
-    if (!sources_whole) {
-        return judging_ ? -1 : tell_too_many(bad, 0);
+    if (!unchanged(sources)) {
+        return tell_too_many(bad, 0);
     }
     for (std::size_t o = 0; o < bad.size(); ++o) {
         const std::optional<Digest>& line = sums_.chunk(bad[o]);
-        if (!line || *line != made[o]) {
+        if (!line || *line != pass.finish(o, "")) {
             if (!judging_) {
                 con_.err(kRebuiltFailsText);
-                con_.err(chunk_path(bad[o]));
-                print_limit(con_, chunk_path(bad[o]), "the companion or another chunk is damaged");
+                con_.err(paths[o]);
+                print_limit(con_, paths[o], "the companion or another chunk is damaged");
             }
             return -1;
         }
     }
-    if (judging_) {
-        return 0;
+    if (judging_ || place_all(pass, outs, paths, kNotRebuiltText) != 0) {
+        return judging_ ? 0 : -1;
     }
-    for (std::size_t o = 0; o < bad.size(); ++o) {
-        if (!pass.written(o)) {
-            con_.err(kNotRebuiltText);
-            con_.err(chunk_path(bad[o]));
-            print_reason(con_, outs[o]->path(), outs[o]->file(), NameFrom::command_line);
-            return -1;
-        }
-    }
-    if (!output_holds()) {
-        return -1;
-    }
-    for (std::size_t o = 0; o < bad.size(); ++o) {
-        const std::string path = chunk_path(bad[o]);
-        const auto at = static_cast<std::size_t>(bad[o]);
-        const int error =
-            outs[o]->place(path, chunks_[at].present ? Replace::existing : Replace::never);
-        if (error != 0) {
-            con_.err(kNotRebuiltText);
-            con_.err(path);
-            print_error(con_, path, error, NameFrom::command_line);
-            return -1;
-        }
+    for (const std::string& path : paths) {
         con_.out("\nCHUNK REBUILT:\t");
         con_.out(path);
-        chunk_digests_[at] = made[o];
     }
     return 0;
 }
@@ -480,8 +487,8 @@ bool ManyRepair::write_companion(int target, const std::vector<std::optional<Dig
 }
 
 // Whether recovery file `index` may be written: a name nothing has, or a
-// file a run of r could have written for this set (an ordinary file of one
-// name, not one the run keeps, with the header of its index), and never the
+// file a run of r could have written (an ordinary file of one name, not one
+// the run keeps, with its index's number in the header), and never the
 // original's own name. Says why not where it may not.
 bool ManyRepair::may_write(int index) {
     const std::string path = recovery_path(index);
@@ -508,29 +515,85 @@ bool ManyRepair::may_write(int index) {
     const FilePtr file = run_.fs.open_read(path.c_str(), Links::refuse);
     HEADER_FOR_CHOP header;
     const auto id = file->is_open() ? file->id() : std::nullopt;
+    // The number alone, as for the first file: a damaged name in the
+    // header is what a rewrite mends.
     if (!id || !file->is_regular() || file->link_count() != 1 || files_.must_keep(*id) ||
-        !read_header(*file, header) ||
-        !is_recovery_of(header, first_.name(), first_.num_files, index)) {
+        !read_header(*file, header) || header.file_num != kRecoveryNumber + index) {
         return refuse();
     }
     return true;
 }
 
-// The recovery files below `target` that are not good, or whose trailer
-// tells another count, made anew from the whole set; then the companion.
-int ManyRepair::make(int target) {
+// The recovery files below `target` to write: those that are not good, or
+// whose trailer tells another index, count or original.
+std::vector<int> ManyRepair::files_to_write(int target) const {
     std::vector<int> write;
     for (int k = 0; k < target; ++k) {
         const FoundRecovery& file = recoveries_[static_cast<std::size_t>(k)];
-        std::optional<RecoveryTrailer> trailer;
-        if (file.good()) {
-            trailer = file.trailer;
-        }
+        const std::optional<RecoveryTrailer>& trailer = file.trailer;
         if (!file.good() || !trailer || trailer->index != k || trailer->count != target ||
             trailer->original != sums_.original) {
             write.push_back(k);
         }
     }
+    return write;
+}
+
+// The recovery files `write` of `target`, made from the whole set, each
+// with its trailer; their digests, by index, or nothing with the message
+// printed.
+std::optional<std::vector<std::optional<Digest>>> ManyRepair::write_files(
+    const std::vector<int>& write, int target) {
+    const MatrixCode code = MatrixCode::encoding(write, chunks());
+    StripePass pass(code, stripe_for(write.size()), kSlots);
+    Sources sources;
+    for (int n = 0; n < chunks(); ++n) {
+        sources.emplace_back(
+            *sums_.chunk(n),
+            add(pass, chunk_path(n), header_of_chunk(n).target_size - HEADER_SIZE, run_.fs));
+    }
+    std::vector<std::unique_ptr<PassingFile>> outs;
+    std::vector<std::string> paths;
+    for (const int k : write) {
+        paths.push_back(recovery_path(k));
+        outs.push_back(passing_file(paths.back(), kRecoveryNotWrittenText));
+        if (!outs.back()) {
+            return std::nullopt;
+        }
+        const HeaderBytes head = recovery_header(first_, last_size(), k).encode();
+        pass.write_to({.file = &outs.back()->file(),
+                       .head = {reinterpret_cast<const char*>(head.data()), head.size()},
+                       .data = data_size(),
+                       .self = true});
+    }
+    run_pass(pass, data_size(), false, con_);
+    // The set read as it is now: only a whole set gives recovery files.
+    if (!unchanged(sources)) {
+        tell_too_many(bad(), 0);
+        return std::nullopt;
+    }
+    RecoveryTrailer trailer;
+    trailer.count = target;
+    trailer.original = sums_.original;
+    for (const auto& [digest, source] : sources) {
+        trailer.chunks.push_back(digest);
+    }
+    std::vector<std::optional<Digest>> made(static_cast<std::size_t>(target));
+    for (std::size_t o = 0; o < write.size(); ++o) {
+        trailer.index = write[o];
+        made[static_cast<std::size_t>(write[o])] = pass.finish(o, encode_trailer_body(trailer));
+    }
+    if (place_all(pass, outs, paths, kRecoveryNotWrittenText) != 0) {
+        return std::nullopt;
+    }
+    return made;
+}
+
+// The recovery files below `target` that need it, made anew from the
+// whole set; then the companion, and the files past `target` taken away
+// where a COUNT was given.
+int ManyRepair::make(int target) {
+    const std::vector<int> write = files_to_write(target);
     if (write.empty()) {
         if (count_ > 0) {
             remove_past(target);
@@ -541,75 +604,11 @@ int ManyRepair::make(int target) {
         }
         return 0;
     }
-    for (const int k : write) {
-        if (!may_write(k)) {
-            return -1;
-        }
-    }
-    const MatrixCode code = MatrixCode::encoding(write, chunks());
-    StripePass pass(code, stripe_for(write.size()), kSlots);
-    std::vector<std::pair<int, StripeSource*>> read;
-    read.reserve(static_cast<std::size_t>(chunks()));
-    for (int n = 0; n < chunks(); ++n) {
-        read.emplace_back(
-            n, add(pass, chunk_path(n), header_of_chunk(n).target_size - HEADER_SIZE, run_.fs));
-    }
-    std::vector<std::unique_ptr<PassingFile>> outs;
-    for (const int k : write) {
-        const std::string path = recovery_path(k);
-        outs.push_back(
-            std::make_unique<PassingFile>(run_.fs, con_, path + std::string(kPassingSuffix)));
-        if (!outs.back()->file().is_open()) {
-            con_.err(kRecoveryNotWrittenText);
-            con_.err(path);
-            print_reason(con_, outs.back()->path(), outs.back()->file(), NameFrom::command_line);
-            return -1;
-        }
-        const HeaderBytes head = recovery_header(first_, last_size(), k).encode();
-        pass.write_to({.file = &outs.back()->file(),
-                       .head = {reinterpret_cast<const char*>(head.data()), head.size()},
-                       .data = data_size(),
-                       .self = true});
-    }
-    run_pass(pass, data_size(), false, con_);
-    const auto digests = digests_of(read);
-    RecoveryTrailer trailer;
-    trailer.count = target;
-    trailer.original = sums_.original;
-    for (const auto& [n, digest] : digests) {
-        trailer.chunks.push_back(digest.value_or(Digest{}));
-    }
-    std::vector<std::optional<Digest>> made(static_cast<std::size_t>(target));
-    for (std::size_t o = 0; o < write.size(); ++o) {
-        trailer.index = write[o];
-        made[static_cast<std::size_t>(write[o])] = pass.finish(o, encode_trailer_body(trailer));
-    }
-    if (!still_whole(digests)) {
-        return tell_too_many(bad(), 0);
-    }
-    for (std::size_t o = 0; o < write.size(); ++o) {
-        if (!pass.written(o)) {
-            con_.err(kRecoveryNotWrittenText);
-            con_.err(recovery_path(write[o]));
-            print_reason(con_, outs[o]->path(), outs[o]->file(), NameFrom::command_line);
-            return -1;
-        }
-    }
-    if (!output_holds()) {
+    if (!std::all_of(write.begin(), write.end(), [&](int k) { return may_write(k); })) {
         return -1;
     }
-    for (std::size_t o = 0; o < write.size(); ++o) {
-        const std::string path = recovery_path(write[o]);
-        const int error = outs[o]->place(
-            path, run_.fs.identify(path.c_str()) ? Replace::existing : Replace::never);
-        if (error != 0) {
-            con_.err(kRecoveryNotWrittenText);
-            con_.err(path);
-            print_error(con_, path, error, NameFrom::command_line);
-            return -1;
-        }
-    }
-    if (!write_companion(target, made)) {
+    const auto made = write_files(write, target);
+    if (!made || !write_companion(target, *made)) {
         return -1;
     }
     for (const int k : write) {
