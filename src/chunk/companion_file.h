@@ -21,10 +21,10 @@
 
 namespace zep {
 
-// At most one line per chunk, one for the recovery file and one for the
-// original, and no more than this many bytes: a larger file is not a
-// companion.
-inline constexpr std::size_t kSumMaxLines = 102;
+// At most one line per chunk (100), one for each recovery file (28) and one
+// for the original, and no more than this many bytes: a larger file is not
+// a companion.
+inline constexpr std::size_t kSumMaxLines = 129;
 inline constexpr std::size_t kSumMaxBytes = std::size_t{64} << 10;
 
 struct CompanionLine {

@@ -164,6 +164,25 @@ TEST(RepairMany, TwoFilesRebuildAnyTwoLossesInAnyMix) {
     }
 }
 
+// A set of a hundred chunks with many recovery files: its companion holds
+// every line, and two chunks far apart come back.
+TEST(RepairMany, AHundredChunksAndTheirRecoveryFiles) {
+    TempDir dir;
+    const std::string source = pattern(100 * 81, 5);
+    cut_set(dir.path(), "README.TXT", source, "100", Original::removed);
+    const Result made = run_zep(dir.path(), {"r", "README.TXT", "28"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_NE(made.out.find("\nRECOVERY WRITTEN:\tREADME27.REC"), std::string::npos);
+    const std::string first = read_file(dir / "README00.ZEP");
+    const std::string last = read_file(dir / "README99.ZEP");
+    ASSERT_EQ(::unlink((dir / "README00.ZEP").c_str()), 0);
+    ASSERT_EQ(::unlink((dir / "README99.ZEP").c_str()), 0);
+    const Result r = run_zep(dir.path(), {"r", "README.TXT"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(read_file(dir / "README00.ZEP") == first);
+    EXPECT_TRUE(read_file(dir / "README99.ZEP") == last);
+}
+
 // A damaged chunk counts as a lost one, and one damaged recovery file
 // leaves the others to rebuild with.
 TEST(RepairMany, ADamagedChunkAndADamagedFileAreLossesToo) {
