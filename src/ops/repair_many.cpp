@@ -118,7 +118,11 @@ class ManyRepair {
     int rebuild(const std::vector<int>& bad, const std::vector<int>& good);
     std::vector<int> files_to_write(int target) const;
     std::optional<std::vector<std::optional<Digest>>> write_files(const std::vector<int>& write,
-                                                                  int target);
+                                                                  int target,
+                                                                  bool quiet_if_changed = false);
+    std::optional<int> make_at_once(int target);
+    bool changed_ = false;  // a pass found the set other than its lines
+    bool recovery_lines_said_ = false;
     int make(int target);
     bool write_companion(int target, const std::vector<std::optional<Digest>>& made);
     bool may_write(int index);
@@ -287,7 +291,7 @@ void ManyRepair::print_lines_after(const std::vector<int>& bad, int files_named)
                                kMismatch.word);
         }
     }
-    for (std::size_t k = 0; k < recoveries_.size(); ++k) {
+    for (std::size_t k = 0; k < recoveries_.size() && !recovery_lines_said_; ++k) {
         const FoundRecovery& file = recoveries_[k];
         std::string_view word = "OK";
         if (static_cast<int>(k) >= files_named && !file.found.present) {
@@ -543,7 +547,7 @@ std::vector<int> ManyRepair::files_to_write(int target) const {
 // with its trailer; their digests, by index, or nothing with the message
 // printed.
 std::optional<std::vector<std::optional<Digest>>> ManyRepair::write_files(
-    const std::vector<int>& write, int target) {
+    const std::vector<int>& write, int target, bool quiet_if_changed) {
     const MatrixCode code = MatrixCode::encoding(write, chunks());
     StripePass pass(code, stripe_for(write.size()), kSlots);
     Sources sources;
@@ -569,7 +573,10 @@ std::optional<std::vector<std::optional<Digest>>> ManyRepair::write_files(
     run_pass(pass, data_size(), false, con_);
     // The set read as it is now: only a whole set gives recovery files.
     if (!unchanged(sources)) {
-        tell_too_many(bad(), 0);
+        changed_ = true;
+        if (!quiet_if_changed) {
+            tell_too_many(bad(), 0);
+        }
         return std::nullopt;
     }
     RecoveryTrailer trailer;
@@ -688,6 +695,38 @@ void ManyRepair::size_from_recovery_files(int how_many) {
     }
 }
 
+// The first recovery files of a set whose headers are all right: written in
+// the same pass that checks the chunks, since a whole set is what the
+// companion's lines promise. Nothing where the pass finds the set is not
+// whole (its passing files are then gone, and the set is judged as usual).
+std::optional<int> ManyRepair::make_at_once(int target) {
+    std::vector<int> write;
+    for (int k = 0; k < target; ++k) {
+        write.push_back(k);
+    }
+    if (!std::all_of(write.begin(), write.end(), [&](int k) { return may_write(k); })) {
+        return -1;
+    }
+    // None is there: what a pass would say of them, said before it.
+    for (const FoundRecovery& file : recoveries_) {
+        print_checked_line(con_, file.path, -1, "NOT MADE YET");
+    }
+    recovery_lines_said_ = true;
+    const auto made = write_files(write, target, true);
+    if (!made) {
+        return changed_ ? std::nullopt : std::optional<int>(-1);
+    }
+    if (!write_companion(target, *made)) {
+        return -1;
+    }
+    for (const int k : write) {
+        con_.out("\nRECOVERY WRITTEN:\t");
+        con_.out(recovery_path(k));
+    }
+    remove_past(target);
+    return 0;
+}
+
 ManyRepaired ManyRepair::run() {
     if (!judging_ && output_is_a_chunk(files_, forms_)) {
         return {.handled = true, .result = -1};
@@ -736,6 +775,15 @@ ManyRepaired ManyRepair::run() {
     if (!judging_) {
         print_opening();
         print_lines_before();
+    }
+    const bool headers_right =
+        std::none_of(findings_.begin(), findings_.end(), [](const auto& f) { return f; });
+    if (!judging_ && named == 0 && headers_right &&
+        std::none_of(recoveries_.begin(), recoveries_.end(),
+                     [](const FoundRecovery& file) { return file.found.present; })) {
+        if (const std::optional<int> made = make_at_once(target)) {
+            return {.handled = true, .result = *made};
+        }
     }
     check_pass();
     for (FoundRecovery& file : recoveries_) {
