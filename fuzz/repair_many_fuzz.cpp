@@ -11,9 +11,11 @@
 // have (but a passing file whose removal failed, which it names); a run
 // that succeeds leaves every chunk, every recovery file and the companion
 // as the whole set had them; one that fails leaves every chunk as it found
-// it or as the whole set had it (rebuilt before a later step failed); with no fault and the
-// companion intact, the run succeeds exactly where no more chunks changed than recovery files
-// stayed intact; and the test calls the set repairable exactly where the run rebuilds it.
+// it or as the whole set had it (rebuilt before a later step failed); with
+// no fault, the run succeeds only where no more chunks changed than
+// recovery files stayed intact, and always there where every damaged
+// recovery file still has its number (one that lost it is never replaced);
+// and the test calls the set repairable exactly where the run rebuilds it.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -140,11 +142,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                run.err.find(name + ": ") != std::string::npos));
     }
     int chunks_changed = 0;
+    bool chunks_whole = true;
     for (std::size_t k = 0; k < count; ++k) {
         const std::string name = name_of(static_cast<int>(k));
         const auto was = damaged.find(name);
         const auto now = after.find(name);
         chunks_changed += was == damaged.end() || was->second != whole.at(name);
+        chunks_whole = chunks_whole && now != after.end() && now->second == whole.at(name);
         if (run.status == 0) {
             CHECK(now != after.end() && now->second == whole.at(name));
         } else {
@@ -155,9 +159,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     int intact = 0;
+    // A damaged recovery file is written again only where a run of r could
+    // have written it: one that lost its header's number is left alone.
+    bool replaceable = true;
     for (int k = 0; k < files; ++k) {
         const std::string name = recovery_of(k);
-        intact += damaged.count(name) == 1 && damaged.at(name) == whole.at(name);
+        const auto was = damaged.find(name);
+        intact += was != damaged.end() && was->second == whole.at(name);
+        replaceable = replaceable &&
+                      (was == damaged.end() ||
+                       (was->second.size() >= 19 && was->second[14] == static_cast<char>(100 + k)));
         if (run.status == 0) {
             CHECK(after.count(name) == 1 && after.at(name) == whole.at(name));
         }
@@ -166,9 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CHECK(after.count(kCompanion) == 1 && after.at(kCompanion) == whole.at(kCompanion));
     }
     if (!fs.faulted()) {
-        CHECK((run.status == 0) == (chunks_changed == 0 || chunks_changed <= intact));
+        const bool rebuilds = chunks_changed == 0 || chunks_changed <= intact;
+        CHECK(run.status != 0 || rebuilds);
+        CHECK(run.status == 0 || !rebuilds || !replaceable);
     }
-    CHECK(!repairable || fs.faulted() || run.status == 0);
+    // Repairable: the chunks come back, though a recovery file that cannot
+    // be replaced may still fail the run after them.
+    CHECK(!repairable || fs.faulted() || run.status == 0 || (chunks_whole && !replaceable));
     const bool rebuilt = run.status == 0 && run.out.find("\nCHUNK REBUILT:\t") != std::string::npos;
     CHECK(!rebuilt || fs.faulted() || repairable);
     return 0;
