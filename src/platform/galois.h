@@ -26,4 +26,9 @@ void gf_multiply_add(std::uint8_t c, std::span<char> into, std::span<const char>
 // The same by the project's own tables, on every system.
 void gf_multiply_add_portable(std::uint8_t c, std::span<char> into, std::span<const char> bytes);
 
+// The same for several outputs at once: into[r][k] ^= c[r] · bytes[k], the
+// bytes read once for all of them (each `into` holds as many).
+void gf_multiply_add_rows(std::span<const std::uint8_t> c, std::span<char* const> into,
+                          std::span<const char> bytes);
+
 }  // namespace zep

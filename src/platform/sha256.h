@@ -20,6 +20,9 @@ class Sha256 {
     void update(const void* data, std::size_t size);
     // The digest of everything given since the last finish; starts anew.
     Digest finish();
+    // The digest of everything given so far, the stream going on: a file
+    // that ends in its own digest is hashed once for both.
+    Digest so_far() const;
 
   private:
     struct State;

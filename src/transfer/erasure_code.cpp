@@ -126,4 +126,13 @@ void MatrixCode::combine(std::span<char> into, std::span<const char> bytes, std:
     gf_multiply_add(rows_[output * sources_ + source], into, bytes);
 }
 
+void MatrixCode::combine_all(std::span<char* const> into, std::span<const char> bytes,
+                             std::size_t source) const {
+    std::vector<std::uint8_t> column(into.size());
+    for (std::size_t output = 0; output < into.size(); ++output) {
+        column[output] = rows_[output * sources_ + source];
+    }
+    gf_multiply_add_rows(column, into, bytes);
+}
+
 }  // namespace zep

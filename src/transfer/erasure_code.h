@@ -64,6 +64,8 @@ class MatrixCode final : public StripeCode {
 
     void combine(std::span<char> into, std::span<const char> bytes, std::size_t source,
                  std::size_t output) const override;
+    void combine_all(std::span<char* const> into, std::span<const char> bytes,
+                     std::size_t source) const override;
 
   private:
     std::size_t sources_;

@@ -81,16 +81,16 @@ void StripePass::run(std::int64_t data_size, const CopyAdvanced& advanced) {
 
 Digest StripePass::finish(std::size_t which, std::string tail) {
     Output& output = *outputs_[which];
+    output.digest.update(tail.data(), tail.size());
     if (output.given.self) {
-        output.self_digest.update(tail.data(), tail.size());
-        const Digest self = output.self_digest.finish();
+        const Digest self = output.digest.so_far();
+        output.digest.update(self.data(), self.size());
         tail.append(reinterpret_cast<const char*>(self.data()), self.size());
     }
     output.tail = static_cast<std::int64_t>(tail.size());
     if (output.given.file != nullptr) {
         output.given.file->write(tail.data(), tail.size());
     }
-    output.digest.update(tail.data(), tail.size());
     return output.digest.finish();
 }
 
@@ -108,11 +108,7 @@ void StripePass::hash_into(Sha256* digest, std::size_t lane_turn) {
 }
 
 void StripePass::hash_output(Output& output, std::size_t lane_turn) {
-    if (output.given.self) {
-        worker_.into(&output.digest, &output.self_digest);
-    } else {
-        hash_into(&output.digest, lane_turn);
-    }
+    hash_into(&output.digest, lane_turn);
 }
 
 void StripePass::read_stripe(StripeSource& source, std::size_t which, std::int64_t at,
@@ -125,9 +121,7 @@ void StripePass::read_stripe(StripeSource& source, std::size_t which, std::int64
     char* buffer = worker_.lend(want, slots_);
     const std::size_t got = source.file->read(buffer, want);
     advance(got);
-    for (std::size_t j = 0; j < outputs_.size(); ++j) {
-        code_.combine({combined_[j], size}, {buffer, got}, which, j);
-    }
+    code_.combine_all(combined_, {buffer, got}, which);
     hash_into(&source.digest, which);
     worker_.hand(got);
     if (got < want) {

@@ -34,6 +34,15 @@ class StripeCode {
     StripeCode& operator=(const StripeCode&) = delete;
     virtual void combine(std::span<char> into, std::span<const char> bytes, std::size_t source,
                          std::size_t output) const = 0;
+    // The same into every output's stripe at once (`into`, by output, each
+    // holding as many bytes); a code that can read the bytes once for all
+    // of them does.
+    virtual void combine_all(std::span<char* const> into, std::span<const char> bytes,
+                             std::size_t source) const {
+        for (std::size_t output = 0; output < into.size(); ++output) {
+            combine({into[output], bytes.size()}, bytes, source, output);
+        }
+    }
 };
 
 // The XOR of every source, the same for every output.
@@ -56,8 +65,8 @@ struct StripeSource {
 
 // What the pass writes: `head`, then `data` bytes of the combination, then
 // a tail given at the end; `file` may be null, for one only hashed. A file
-// that carries its own digest (`self`) is hashed twice, a stream on each
-// thread: the digest of the whole, and the one of all before that digest.
+// that carries its own digest (`self`) ends in the digest of all before it,
+// taken from the same stream as the digest of the whole.
 struct StripeOutput {
     OpenFile* file = nullptr;
     std::string head;
@@ -92,7 +101,6 @@ class StripePass {
     struct Output {
         StripeOutput given;
         Sha256 digest;
-        Sha256 self_digest;
         std::int64_t tail = 0;
     };
 

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,33 @@ TEST(Galois, TheFastAndThePortableMultiplyAddAgreeWithTheDefinition) {
                                      std::span<char>(portable).subspan(offset), from);
             ASSERT_EQ(fast, expected) << "fast, c " << c << ", " << size << " bytes";
             ASSERT_EQ(portable, expected) << "portable, c " << c << ", " << size << " bytes";
+        }
+    }
+}
+
+// Several rows at once, the bytes read once: each row as if alone.
+TEST(Galois, SeveralRowsAtOnceAreEachRowAlone) {
+    std::mt19937 random(28);
+    for (const std::size_t size : {0u, 5u, 64u, 100u, 4103u}) {
+        for (const std::size_t rows : {1u, 2u, 5u, 28u}) {
+            const std::string bytes = random_bytes(size, random);
+            std::vector<std::uint8_t> c(rows);
+            std::vector<std::string> together(rows);
+            std::vector<std::string> alone(rows);
+            std::vector<char*> into;
+            for (std::size_t r = 0; r < rows; ++r) {
+                c[r] = static_cast<std::uint8_t>(random() & 0xFF);
+                together[r] = random_bytes(size, random);
+                alone[r] = together[r];
+                gf_multiply_add_portable(c[r], alone[r], bytes);
+            }
+            for (std::string& row : together) {
+                into.push_back(row.data());
+            }
+            gf_multiply_add_rows(c, into, bytes);
+            for (std::size_t r = 0; r < rows; ++r) {
+                ASSERT_EQ(together[r], alone[r]) << rows << " rows of " << size << ", row " << r;
+            }
         }
     }
 }

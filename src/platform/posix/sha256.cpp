@@ -31,4 +31,11 @@ Digest Sha256::finish() {
     return digest;
 }
 
+Digest Sha256::so_far() const {
+    SHA256_CTX copy = state_->context;
+    Digest digest{};
+    SHA256_Final(digest.data(), &copy);
+    return digest;
+}
+
 }  // namespace zep

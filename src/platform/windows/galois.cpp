@@ -8,4 +8,11 @@ void gf_multiply_add(std::uint8_t c, std::span<char> into, std::span<const char>
     gf_multiply_add_portable(c, into, bytes);
 }
 
+void gf_multiply_add_rows(std::span<const std::uint8_t> c, std::span<char* const> into,
+                          std::span<const char> bytes) {
+    for (std::size_t r = 0; r < c.size(); ++r) {
+        gf_multiply_add_portable(c[r], std::span<char>(into[r], bytes.size()), bytes);
+    }
+}
+
 }  // namespace zep

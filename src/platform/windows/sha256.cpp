@@ -59,4 +59,15 @@ Digest Sha256::finish() {
     return digest;
 }
 
+Digest Sha256::so_far() const {
+    BCRYPT_HASH_HANDLE copy = nullptr;
+    require(::BCryptDuplicateHash(state_->hash, &copy, nullptr, 0, 0));
+    Digest digest{};
+    const NTSTATUS status =
+        ::BCryptFinishHash(copy, digest.data(), static_cast<ULONG>(digest.size()), 0);
+    ::BCryptDestroyHash(copy);
+    require(status);
+    return digest;
+}
+
 }  // namespace zep
