@@ -180,7 +180,8 @@ void ManyRepair::look_at_recovery_files(int how_many) {
         if (at < sums_.recoveries.size()) {
             file.line = sums_.recoveries[at];
         }
-        file.fits = file.found.header &&
+        // A link is never read as the set's: it may lead anywhere.
+        file.fits = file.found.header && !run_.fs.is_link(file.path.c_str()) &&
                     is_recovery_of(*file.found.header, first_.name(), first_.num_files, index) &&
                     file.found.size == first_.target_size + trailer_size(chunks());
         recoveries_.push_back(std::move(file));

@@ -206,6 +206,27 @@ TEST(RepairMany, ADamagedChunkAndADamagedFileAreLossesToo) {
     EXPECT_TRUE(read_file(dir / rec(1)) == kept);
 }
 
+// A recovery file that is a link is never used to rebuild, though it
+// leads to the right bytes: the chunk it would rebuild stays lost.
+TEST(RepairMany, ALinkIsNeverARecoveryFile) {
+    if (under_runner()) {
+        GTEST_SKIP() << "under wine a symbolic link reads as the file it leads to";
+    }
+    TempDir dir;
+    const Set set = cut_readme(dir, 4500);
+    ASSERT_EQ(run_zep(dir.path(), {"r", "README.TXT", "2"}).status, 0);
+    ASSERT_EQ(::rename((dir / rec(1)).c_str(), (dir / "elsewhere").c_str()), 0);
+    ASSERT_EQ(::symlink("elsewhere", (dir / rec(1)).c_str()), 0);
+    ASSERT_EQ(::unlink((dir / set.chunks[0]).c_str()), 0);
+    ASSERT_EQ(::unlink((dir / set.chunks[1]).c_str()), 0);
+    const Result r = run_zep(dir.path(), {"r", "README.TXT"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find("\nMORE CHUNKS LOST OR DAMAGED THAN RECOVERY FILES:\t2 of 5"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / set.chunks[0]));
+}
+
 // More losses than recovery files: the chunks lost are named, and nothing
 // in the directory changes.
 TEST(RepairMany, MoreLossesThanFilesChangeNothing) {
