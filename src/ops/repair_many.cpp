@@ -91,6 +91,9 @@ class ManyRepair {
     ManyRepaired run();
 
   private:
+    std::optional<int> take_survey();
+    bool keep_the_files(int files);
+    int judge_and_mend(int named, int target);
     std::string chunk_path(int number) const { return name_->numbered(number).str(); }
     std::string recovery_path(int index) const {
         return std::string(name_->directory()) + recovery_name(name_->base(), index);
@@ -728,19 +731,21 @@ std::optional<int> ManyRepair::make_at_once(int target) {
     return 0;
 }
 
-ManyRepaired ManyRepair::run() {
+// The set as the survey finds it, where it is this repair's: nothing where
+// the one-file repair takes it (no companion, or one written back from the
+// recovery file, or no COUNT and at most one recovery file named), -1 where
+// the run is refused (the message printed), else 0.
+std::optional<int> ManyRepair::take_survey() {
     if (!judging_ && output_is_a_chunk(files_, forms_)) {
-        return {.handled = true, .result = -1};
+        return -1;
     }
     SetSurvey survey(forms_);
     if (survey_set(typed_, forms_, files_, run_.fs, survey) == Surveyed::refused) {
-        return {.handled = true, .result = -1};
+        return -1;
     }
-    // The one-file repair says what a set without a companion lacks, and
-    // mends what one recovery file can.
     if (!survey.sums || survey.sums->from_recovery ||
         (count_ == 0 && survey.sums->recoveries.size() < 2)) {
-        return {.handled = false, .result = 0};
+        return std::nullopt;
     }
     name_ = survey.name;
     sums_ = *survey.sums;
@@ -753,39 +758,33 @@ ManyRepaired ManyRepair::run() {
                         "a set of " + std::to_string(chunks()) + " chunks takes 1 to " +
                             std::to_string(chunks()) + " recovery files");
         }
-        return {.handled = true, .result = -1};
+        return -1;
     }
-    const int named = static_cast<int>(sums_.recoveries.size());
-    const int target = count_ > 0 ? count_ : named;
-    if (!judging_) {
-        keep_the_set(files_, forms_, &sums_, run_.fs);
-        if (const auto id = run_.fs.identify(std::string(typed_).c_str())) {
-            files_.keep(*id, RunFile::source);
-        }
-        for (int k = 0; k < std::max(named, target); ++k) {
-            if (files_.refuse_as_stream(recovery_path(k), RunFile::companion)) {
-                return {.handled = true, .result = -1};
-            }
-        }
+    return 0;
+}
+
+// The set's own files, and its recovery files up to `files`, kept from the
+// run's messages and from being written over.
+bool ManyRepair::keep_the_files(int files) {
+    if (judging_) {
+        return true;
     }
-    look_at_recovery_files(std::max(named, target));
-    if (!recoveries_.front().fits) {
-        size_from_recovery_files(std::max(named, target));
-        look_at_recovery_files(std::max(named, target));
+    keep_the_set(files_, forms_, &sums_, run_.fs);
+    if (const auto id = run_.fs.identify(std::string(typed_).c_str())) {
+        files_.keep(*id, RunFile::source);
     }
-    if (!judging_) {
-        print_opening();
-        print_lines_before();
-    }
-    const bool headers_right =
-        std::none_of(findings_.begin(), findings_.end(), [](const auto& f) { return f; });
-    if (!judging_ && named == 0 && headers_right &&
-        std::none_of(recoveries_.begin(), recoveries_.end(),
-                     [](const FoundRecovery& file) { return file.found.present; })) {
-        if (const std::optional<int> made = make_at_once(target)) {
-            return {.handled = true, .result = *made};
+    for (int k = 0; k < files; ++k) {
+        if (files_.refuse_as_stream(recovery_path(k), RunFile::companion)) {
+            return false;
         }
     }
+    return true;
+}
+
+// Every chunk judged by its line and every recovery file by its own; what
+// is lost rebuilt from the files that match; then the files made that
+// `target` calls for.
+int ManyRepair::judge_and_mend(int named, int target) {
     check_pass();
     for (FoundRecovery& file : recoveries_) {
         if (file.good()) {
@@ -798,15 +797,48 @@ ManyRepaired ManyRepair::run() {
     }
     const std::vector<int> good = good_files();
     if (lost.size() > good.size()) {
-        return {.handled = true, .result = tell_too_many(lost, static_cast<int>(good.size()))};
+        return tell_too_many(lost, static_cast<int>(good.size()));
     }
     if (!lost.empty() && rebuild(lost, good) != 0) {
-        return {.handled = true, .result = -1};
+        return -1;
     }
     if (judging_) {
-        return {.handled = true, .result = lost.empty() ? -1 : 0};
+        return lost.empty() ? -1 : 0;
     }
-    return {.handled = true, .result = make(target)};
+    return make(target);
+}
+
+ManyRepaired ManyRepair::run() {
+    const std::optional<int> surveyed = take_survey();
+    if (!surveyed || *surveyed != 0) {
+        return {.handled = surveyed.has_value(), .result = surveyed.value_or(0)};
+    }
+    const int named = static_cast<int>(sums_.recoveries.size());
+    const int target = count_ > 0 ? count_ : named;
+    const int files = std::max(named, target);
+    if (!keep_the_files(files)) {
+        return {.handled = true, .result = -1};
+    }
+    look_at_recovery_files(files);
+    if (!recoveries_.front().fits) {
+        size_from_recovery_files(files);
+        look_at_recovery_files(files);
+    }
+    if (!judging_) {
+        print_opening();
+        print_lines_before();
+    }
+    const bool fresh =
+        named == 0 &&
+        std::none_of(findings_.begin(), findings_.end(), [](const auto& f) { return f; }) &&
+        std::none_of(recoveries_.begin(), recoveries_.end(),
+                     [](const FoundRecovery& file) { return file.found.present; });
+    if (!judging_ && fresh) {
+        if (const std::optional<int> made = make_at_once(target)) {
+            return {.handled = true, .result = *made};
+        }
+    }
+    return {.handled = true, .result = judge_and_mend(named, target)};
 }
 
 }  // namespace
