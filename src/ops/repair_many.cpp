@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <charconv>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -704,10 +705,8 @@ void ManyRepair::size_from_recovery_files(int how_many) {
 // companion's lines promise. Nothing where the pass finds the set is not
 // whole (its passing files are then gone, and the set is judged as usual).
 std::optional<int> ManyRepair::make_at_once(int target) {
-    std::vector<int> write;
-    for (int k = 0; k < target; ++k) {
-        write.push_back(k);
-    }
+    std::vector<int> write(static_cast<std::size_t>(target));
+    std::iota(write.begin(), write.end(), 0);
     if (!std::all_of(write.begin(), write.end(), [&](int k) { return may_write(k); })) {
         return -1;
     }
