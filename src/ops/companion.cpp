@@ -124,6 +124,21 @@ void write_companion(const std::string& name, std::span<const CompanionLine> lin
     }
 }
 
+bool rewrite_companion(const std::string& path, std::span<const CompanionLine> lines,
+                       FileSystem& fs, Console& con) {
+    const Placed placed =
+        write_by_rename(path, format_sum_lines(lines), fs.identify(path.c_str()), fs, con);
+    if (placed.error == 0) {
+        return true;
+    }
+    con.err(kNotWrittenText);
+    con.err(path);
+    if (!placed.changed) {
+        print_error(con, placed.at, placed.error, NameFrom::command_line);
+    }
+    return false;
+}
+
 const std::optional<Digest>& SetCompanion::chunk(int number) const {
     static const std::optional<Digest> none;
     return number >= 0 && static_cast<std::size_t>(number) < chunks.size()

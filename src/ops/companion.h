@@ -36,6 +36,12 @@ inline constexpr std::string_view kMismatchText = "\nCHECKSUM MISMATCH:\t";
 void write_companion(const std::string& name, std::span<const CompanionLine> lines,
                      std::string_view prefix, const RunFiles& protect, const Run& run);
 
+// The set's companion at `path` written anew with `lines`, whole under a
+// passing name and renamed over it, as the repair writes it: false, with
+// CHECKSUMS NOT WRITTEN and the reason on standard error, where it cannot be.
+bool rewrite_companion(const std::string& path, std::span<const CompanionLine> lines,
+                       FileSystem& fs, Console& con);
+
 // Whether `lines` are the lines a companion of the set whose chunk names
 // start with `prefix` holds, names only: chunks, then perhaps its recovery
 // files in order from PREFIX.REC, then the original, which any name may be.

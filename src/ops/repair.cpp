@@ -513,17 +513,7 @@ bool Repair::write_companion_line(const Digest& digest, const PassResult& result
         }
     }
     lines.insert(lines.end() - 1, CompanionLine{digest, recovery_name(name_->base())});
-    const Placed placed = write_by_rename(sums_.path, format_sum_lines(lines),
-                                          run_.fs.identify(sums_.path.c_str()), run_.fs, con_);
-    if (placed.error != 0) {
-        con_.err(kNotWrittenText);
-        con_.err(sums_.path);
-        if (!placed.changed) {
-            print_error(con_, placed.at, placed.error, NameFrom::command_line);
-        }
-        return false;
-    }
-    return true;
+    return rewrite_companion(sums_.path, lines, run_.fs, con_);
 }
 
 // Whether what the run printed so far reached standard output: checked

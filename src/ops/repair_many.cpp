@@ -482,17 +482,7 @@ bool ManyRepair::write_companion(int target, const std::vector<std::optional<Dig
             {made[at] ? *made[at] : *recoveries_[at].line, recovery_name(name_->base(), k)});
     }
     lines.push_back(sums_.lines.back());
-    const Placed placed = write_by_rename(sums_.path, format_sum_lines(lines),
-                                          run_.fs.identify(sums_.path.c_str()), run_.fs, con_);
-    if (placed.error != 0) {
-        con_.err(kNotWrittenText);
-        con_.err(sums_.path);
-        if (!placed.changed) {
-            print_error(con_, placed.at, placed.error, NameFrom::command_line);
-        }
-        return false;
-    }
-    return true;
+    return rewrite_companion(sums_.path, lines, run_.fs, con_);
 }
 
 // Whether recovery file `index` may be written: a name nothing has, or a
