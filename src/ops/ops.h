@@ -24,10 +24,19 @@ int TESTME(Arguments args, const Run& run);
 // ZEP r FILE: makes the recovery file of FILE's whole set, or rebuilds the
 // one chunk the set lost from it.
 int REPAIR(Arguments args, const Run& run);
-// Whether ZEP r on `typed` would rebuild a chunk of the set, judged by the
-// same survey and the same pass, with nothing written and nothing printed:
-// what the test and the paste point to the repair by.
-bool repair_would_rebuild(std::string_view typed, const Run& run);
+// What ZEP r on `typed` would do with the set, judged by the same survey
+// and the same passes, with nothing written and nothing printed: what the
+// test and the paste point to the repair by.
+struct RepairJudgement {
+    bool rebuilds = false;
+    // Where the set has recovery files and loses more chunks than they
+    // rebuild: how many more files it would have needed.
+    int more_needed = 0;
+};
+RepairJudgement judge_repair(std::string_view typed, const Run& run);
+inline bool repair_would_rebuild(std::string_view typed, const Run& run) {
+    return judge_repair(typed, run).rebuilds;
+}
 // ZEP v CHUNK: shows the header of one chunk file.
 int VIEW(Arguments args, const Run& run);
 

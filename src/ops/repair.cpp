@@ -90,6 +90,9 @@ class Repair {
         : typed_(typed), forms_(forms), run_(run), con_(run.con), files_(run), judging_(judging) {}
 
     int run();
+    // After a judging run that found more lost than the recovery file
+    // rebuilds: how many more files the set would have needed.
+    int more_needed() const { return more_needed_; }
 
   private:
     // What the outcome of a pass needs written: the recovery file, or one
@@ -167,6 +170,7 @@ class Repair {
     std::vector<FoundFile> chunks_;
     std::vector<std::optional<Finding>> findings_;
     std::unique_ptr<PassingFile> out_;
+    int more_needed_ = 0;
 };
 
 bool Repair::take_survey() {
@@ -714,7 +718,11 @@ int Repair::judge(bool with_recovery, const Target& foretold) {
           .target = foretold.chunk >= 0 ? &foretold : nullptr},
          result);
     const std::vector<int> bad = bad_after(result);
-    if (bad.size() > 1 || judge_recovery(result) != RecoveryIs::matches) {
+    const bool usable = judge_recovery(result) == RecoveryIs::matches;
+    if (sums_.recovery && bad.size() > (usable ? 1 : 0)) {
+        more_needed_ = static_cast<int>(bad.size()) - (usable ? 1 : 0);
+    }
+    if (bad.size() > 1 || !usable) {
         return -1;
     }
     if (bad.empty()) {
@@ -794,16 +802,17 @@ int REPAIR(Arguments args, const Run& run) {
     return many.handled ? many.result : 0;
 }
 
-bool repair_would_rebuild(std::string_view typed, const Run& run) {
+RepairJudgement judge_repair(std::string_view typed, const Run& run) {
     if (!kChecksums) {
-        return false;
+        return {};
     }
     if (const ManyRepaired many = repair_many(typed, 0, run, true); many.handled) {
-        return many.result == 0;
+        return {.rebuilds = many.result == 0, .more_needed = many.more_needed};
     }
     ChunkForms forms(typed);
     Repair repair(typed, forms, run, true);
-    return repair.run() == 0;
+    const bool rebuilds = repair.run() == 0;
+    return {.rebuilds = rebuilds, .more_needed = repair.more_needed()};
 }
 
 }  // namespace zep

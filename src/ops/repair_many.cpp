@@ -127,6 +127,7 @@ class ManyRepair {
     std::optional<int> make_at_once(int target);
     bool changed_ = false;  // a pass found the set other than its lines
     bool recovery_lines_said_ = false;
+    int more_needed_ = 0;
     int make(int target);
     bool write_companion(int target, const std::vector<std::optional<Digest>>& made);
     bool may_write(int index);
@@ -786,6 +787,7 @@ int ManyRepair::judge_and_mend(int named, int target) {
     }
     const std::vector<int> good = good_files();
     if (lost.size() > good.size()) {
+        more_needed_ = static_cast<int>(lost.size() - good.size());
         return tell_too_many(lost, static_cast<int>(good.size()));
     }
     if (!lost.empty() && rebuild(lost, good) != 0) {
@@ -827,7 +829,8 @@ ManyRepaired ManyRepair::run() {
             return {.handled = true, .result = *made};
         }
     }
-    return {.handled = true, .result = judge_and_mend(named, target)};
+    const int result = judge_and_mend(named, target);
+    return {.handled = true, .result = result, .more_needed = more_needed_};
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ std::optional<int> recovery_count(std::string_view typed);
 struct ManyRepaired {
     bool handled = false;
     int result = 0;
+    // Where more chunks are lost than recovery files match: how many more.
+    int more_needed = 0;
 };
 
 // `count` 0 keeps the number of recovery files the companion names.

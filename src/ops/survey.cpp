@@ -170,30 +170,12 @@ void look_at_chunks(SetSurvey& survey, std::int64_t count, FileSystem& fs) {
     }
 }
 
-// The recovery file at `path` as `survey` found it, and its trailer where
-// it has one.
+// The recovery file at `survey.recovery_path`, where the survey keeps it.
 void look_at_recovery(SetSurvey& survey, FileSystem& fs) {
-    survey.recovery = look_at(survey.recovery_path, fs);
-    survey.recovery_length = survey.recovery.size;
-    const std::optional<HEADER_FOR_CHOP>& header = survey.recovery.header;
-    if (!header || header->file_num != kRecoveryNumber || header->num_files < 1 ||
-        header->num_files > kMaxChunks) {
-        return;
-    }
-    const std::int64_t length = trailer_size(header->num_files);
-    if (survey.recovery.size < HEADER_SIZE + length) {
-        return;
-    }
-    const FilePtr file = fs.open_read(survey.recovery_path.c_str(), Links::follow);
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    if (!file->is_open() || !file->seek_to(survey.recovery.size - length) ||
-        file->read(bytes.data(), bytes.size()) != bytes.size()) {
-        return;
-    }
-    survey.trailer = decode_trailer(bytes, header->num_files);
-    if (survey.trailer) {
-        survey.recovery_length = survey.recovery.size - length;
-    }
+    SeenRecovery seen = look_at_recovery_file(survey.recovery_path, 0, fs);
+    survey.recovery = std::move(seen.found);
+    survey.trailer = std::move(seen.trailer);
+    survey.recovery_length = seen.length;
 }
 
 // The digest of the whole recovery file where its trailer's digest of all
@@ -479,31 +461,76 @@ Surveyed survey_set(std::string_view typed, ChunkForms& forms, RunFiles& files, 
     return Surveyed::done;
 }
 
-RecoveryState recovery_state(const SetSurvey& survey, FileSystem& fs) {
+SeenRecovery look_at_recovery_file(std::string path, int index, FileSystem& fs) {
+    SeenRecovery seen{.path = std::move(path)};
+    seen.found = look_at(seen.path, fs);
+    seen.length = seen.found.size;
+    const std::optional<HEADER_FOR_CHOP>& header = seen.found.header;
+    if (!header || header->file_num != kRecoveryNumber + index || header->num_files < 1 ||
+        header->num_files > kMaxChunks) {
+        return seen;
+    }
+    const std::int64_t length = trailer_size(header->num_files);
+    if (seen.found.size < HEADER_SIZE + length) {
+        return seen;
+    }
+    const FilePtr file = fs.open_read(seen.path.c_str(), Links::follow);
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    if (!file->is_open() || !file->seek_to(seen.found.size - length) ||
+        file->read(bytes.data(), bytes.size()) != bytes.size()) {
+        return seen;
+    }
+    seen.trailer = decode_trailer(bytes, header->num_files);
+    if (seen.trailer) {
+        seen.length = seen.found.size - length;
+    }
+    return seen;
+}
+
+RecoveryState recovery_state(const SetSurvey& survey, int index, FileSystem& fs) {
     if (!survey.sums || survey.sums->from_recovery) {
         return RecoveryState::none;
     }
-    const std::optional<Digest>& line = survey.sums->recovery;
-    if (!survey.recovery.present) {
+    const auto at = static_cast<std::size_t>(index);
+    const std::optional<Digest> line = at < survey.sums->recoveries.size()
+                                           ? std::optional<Digest>(survey.sums->recoveries[at])
+                                           : std::nullopt;
+    const SeenRecovery seen =
+        index == 0 ? SeenRecovery{.path = survey.recovery_path,
+                                  .found = survey.recovery,
+                                  .trailer = survey.trailer,
+                                  .length = survey.recovery_length}
+                   : look_at_recovery_file(recovery_path_of(survey, index), index, fs);
+    if (!seen.found.present) {
         return line ? RecoveryState::missing : RecoveryState::none;
     }
     if (!line) {
         return RecoveryState::stale;
     }
-    const std::optional<Digest> digest = digest_of(survey.recovery_path, fs);
+    const std::optional<Digest> digest = digest_of(seen.path, fs);
     if (!digest || *digest != *line) {
         return RecoveryState::damaged;
     }
     const HEADER_FOR_CHOP& first = survey.first;
-    const bool fits = survey.recovery.header &&
-                      is_recovery_of(*survey.recovery.header, first.name(), first.num_files) &&
-                      survey.recovery_length == first.target_size;
-    std::vector<std::optional<Digest>> vouched;
-    if (survey.trailer) {
-        vouched.assign(survey.trailer->chunks.begin(), survey.trailer->chunks.end());
+    const bool fits = seen.found.header &&
+                      is_recovery_of(*seen.found.header, first.name(), first.num_files, index) &&
+                      seen.length == first.target_size;
+    // Files after the first were never written without a trailer.
+    if (!seen.trailer) {
+        return fits && index == 0 ? RecoveryState::up_to_date : RecoveryState::stale;
     }
-    const bool current = !survey.trailer || vouched == survey.sums->chunks;
+    const std::vector<Digest>& vouched = seen.trailer->chunks;
+    const bool current =
+        vouched.size() == survey.sums->chunks.size() &&
+        std::equal(vouched.begin(), vouched.end(), survey.sums->chunks.begin(),
+                   [](const Digest& held, const std::optional<Digest>& companion_line) {
+                       return companion_line && held == *companion_line;
+                   });
     return fits && current ? RecoveryState::up_to_date : RecoveryState::stale;
+}
+
+std::string recovery_path_of(const SetSurvey& survey, int index) {
+    return std::string(survey.name.directory()) + recovery_name(survey.name.base(), index);
 }
 
 void point_to_the_chunks_here(std::string_view typed, std::string_view command,

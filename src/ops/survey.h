@@ -75,8 +75,22 @@ enum class Surveyed {
 Surveyed survey_set(std::string_view typed, ChunkForms& forms, RunFiles& files, FileSystem& fs,
                     SetSurvey& survey);
 
-// What the set's recovery file is to the set, for the test to say: a file
-// that cannot help the set it travels with must not go unnoticed.
+// A recovery file as found at `path`: its trailer where it has one (not
+// verified), and its length without it.
+struct SeenRecovery {
+    std::string path;
+    FoundFile found = {};
+    std::optional<RecoveryTrailer> trailer = {};
+    std::int64_t length = 0;
+};
+
+// Recovery file `index` at `path`, as found.
+SeenRecovery look_at_recovery_file(std::string path, int index, FileSystem& fs);
+// Where recovery file `index` of the surveyed set is.
+std::string recovery_path_of(const SetSurvey& survey, int index);
+
+// What one of the set's recovery files is to the set, for the test to say:
+// a file that cannot help the set it travels with must not go unnoticed.
 enum class RecoveryState {
     none,        // none is there, and none is named
     up_to_date,  // it matches its line and fits the set
@@ -85,7 +99,7 @@ enum class RecoveryState {
     stale,       // no line names it, or it is of another cut of the set
 };
 
-RecoveryState recovery_state(const SetSurvey& survey, FileSystem& fs);
+RecoveryState recovery_state(const SetSurvey& survey, int index, FileSystem& fs);
 
 // Where `typed` names a directory that holds no chunk 00 (`missing`) and the
 // current directory holds one, a reason line with the command that finds

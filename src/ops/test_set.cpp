@@ -2,6 +2,7 @@
 // anything and without a question. A missing chunk is a finding, not a
 // question; every chunk gets its line, also after a finding, and the first
 // finding is what the run fails with.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,9 +85,10 @@ class SetTest {
 
     // What the summary says beyond the counts, each only where given.
     struct Extras {
-        // Whether the repair would rebuild the set, and the name ZEP r is
-        // then given: where the test fails, the summary says what rebuilds it.
-        std::function<bool()> repairable = {};
+        // What the repair would do with the set, and the name ZEP r is
+        // then given: where the test fails, the summary says what rebuilds
+        // it, or how far its recovery files fall short.
+        std::function<RepairJudgement()> repairable = {};
         std::string_view typed = {};
         // Said after the first finding, on standard error.
         std::function<void()> after_finding = {};
@@ -117,9 +119,15 @@ class SetTest {
             }
             return 0;
         }
-        if (extras.repairable && extras.repairable()) {
+        const RepairJudgement repair = extras.repairable ? extras.repairable() : RepairJudgement{};
+        if (repair.rebuilds) {
             con_.out("\nREPAIRABLE:\tZEP r ");
             con_.out(shell_word(extras.typed));
+        } else if (repair.more_needed > 0) {
+            con_.out("\nNOT REPAIRABLE:\t");
+            con_.out(static_cast<std::int64_t>(repair.more_needed));
+            con_.out(repair.more_needed == 1 ? " MORE RECOVERY FILE NEEDED"
+                                             : " MORE RECOVERY FILES NEEDED");
         }
         if (extras.recovery) {
             extras.recovery(false);
@@ -145,21 +153,29 @@ class SetTest {
     NameFrom finding_from_ = NameFrom::command_line;
 };
 
-// A recovery file that cannot help its set gets a line, and where the set
-// is whole, what makes it new; the set's verdict stays as it is.
+// Each recovery file that cannot help its set gets a line, and where the
+// set is whole and the repair would write it, what makes it new; the set's
+// verdict stays as it is.
 void tell_recovery(const SetSurvey& survey, std::string_view typed, bool whole, const Run& run) {
     static constexpr std::string_view kWords[] = {"", "", "\nRECOVERY MISSING:\t",
                                                   "\nRECOVERY DAMAGED:\t", "\nRECOVERY STALE:\t"};
-    const std::string_view words = kWords[static_cast<std::size_t>(recovery_state(survey, run.fs))];
-    if (words.empty()) {
-        return;
-    }
-    run.con.out(words);
-    run.con.out(survey.recovery_path);
-    if (whole) {
-        run.con.out("\tZEP r ");
-        run.con.out(shell_word(typed));
-        run.con.out(" writes it anew");
+    // ZEP r FILE keeps the count the companion names, and makes one where
+    // it names none; it leaves any later file alone.
+    const std::size_t kept =
+        survey.sums ? std::max<std::size_t>(survey.sums->recoveries.size(), 1) : 1;
+    for (int index = 0; index < kMaxRecoveryFiles; ++index) {
+        const RecoveryState state = recovery_state(survey, index, run.fs);
+        const std::string_view words = kWords[static_cast<std::size_t>(state)];
+        if (words.empty()) {
+            continue;
+        }
+        run.con.out(words);
+        run.con.out(index == 0 ? survey.recovery_path : recovery_path_of(survey, index));
+        if (whole && static_cast<std::size_t>(index) < kept) {
+            run.con.out("\tZEP r ");
+            run.con.out(shell_word(typed));
+            run.con.out(" writes it anew");
+        }
     }
 }
 
@@ -245,10 +261,11 @@ int TESTME(Arguments args, const Run& run) {
     }
     test.check_set(start.origfile, forms, walk.count());
     return test.report(
-        walk.count(), {.repairable = [&] { return survey.sums && repair_would_rebuild(path, run); },
-                       .typed = path,
-                       .after_finding = [&] { tell_headers_original(survey, con); },
-                       .recovery = [&](bool whole) { tell_recovery(survey, path, whole, run); }});
+        walk.count(),
+        {.repairable = [&] { return survey.sums ? judge_repair(path, run) : RepairJudgement{}; },
+         .typed = path,
+         .after_finding = [&] { tell_headers_original(survey, con); },
+         .recovery = [&](bool whole) { tell_recovery(survey, path, whole, run); }});
 }
 
 }  // namespace zep

@@ -795,14 +795,29 @@ TEST(Repair, TheTestReadsTheSetByTheRecoveryFileWhereChunkZeroCannot) {
                             "\nREPAIRABLE:\tZEP r README.TXT");
 }
 
-// Without a recovery file, or with two chunks lost, nothing is added.
-TEST(Repair, TheTestSaysNothingWhereItWouldNotHelp) {
+// Without a recovery file nothing is added; where the set's one file cannot
+// rebuild what is lost, the summary says how many more it would have taken.
+TEST(Repair, TheTestSaysHowManyMoreFilesWhereItWouldNotHelp) {
     TempDir dir;
     made_set(dir);
     remove_file(dir, "README01.ZEP");
     remove_file(dir, "README02.ZEP");
     const Result two = run_zep(dir.path(), {"t", "README.TXT"});
-    EXPECT_EQ(two.out.find("REPAIRABLE"), std::string::npos) << two.out;
+    EXPECT_EQ(two.out, main_lines("README.TXT") + row(0, 1000) +
+                           "\nCHECKED:\tREADME01.ZEP\tMISSING\nCHECKED:\tREADME02.ZEP\tMISSING"
+                           "\nCHUNKS:\t3\tORIGINAL SIZE:\t2000\tCHECKSUMS:\tNOT VERIFIED"
+                           "\nNOT REPAIRABLE:\t1 MORE RECOVERY FILE NEEDED");
+    // The file itself damaged: it rebuilds nothing, and one more is needed.
+    TempDir damaged;
+    made_set(damaged);
+    remove_file(damaged, "README01.ZEP");
+    flip(damaged, "README.REC", 100);
+    const Result one = run_zep(damaged.path(), {"t", "README.TXT"});
+    EXPECT_NE(one.out.find("\nCHUNKS:\t3\tORIGINAL SIZE:\t2000\tCHECKSUMS:\tNOT VERIFIED"
+                           "\nNOT REPAIRABLE:\t1 MORE RECOVERY FILE NEEDED"
+                           "\nRECOVERY DAMAGED:\tREADME.REC"),
+              std::string::npos)
+        << one.out;
     TempDir plain;
     cut_readme(plain, pattern(2000, 3), 1000);
     remove_file(plain, "README01.ZEP");

@@ -385,10 +385,83 @@ TEST(RepairMany, TheTestAndThePastePointToItForTwoLosses) {
     EXPECT_NE(paste.err.find("\nZEP: README01.ZEP: can be rebuilt: ZEP r README.TXT"),
               std::string::npos)
         << paste.err;
+    // Past what the files rebuild: how many more they would have taken,
+    // counting a lost file as none.
     ASSERT_EQ(::unlink((dir / set.chunks[2]).c_str()), 0);
     const Result three = run_zep(dir.path(), {"t", "README.TXT"});
-    EXPECT_EQ(three.out.find("REPAIRABLE"), std::string::npos) << three.out;
+    const std::string summary = "\nCHUNKS:\t5\tORIGINAL SIZE:\t4500\tCHECKSUMS:\tNOT VERIFIED";
+    EXPECT_NE(three.out.find(summary + "\nNOT REPAIRABLE:\t1 MORE RECOVERY FILE NEEDED"),
+              std::string::npos)
+        << three.out;
+    ASSERT_EQ(::unlink((dir / rec(1)).c_str()), 0);
+    const Result lost = run_zep(dir.path(), {"t", "README.TXT"});
+    EXPECT_NE(lost.out.find(summary + "\nNOT REPAIRABLE:\t2 MORE RECOVERY FILES NEEDED"
+                                      "\nRECOVERY MISSING:\tREADME01.REC"),
+              std::string::npos)
+        << lost.out;
 }
+
+// On a whole set, the test names every recovery file that cannot help it,
+// and says what makes it new where ZEP r FILE would; the set still passes.
+struct StateRow {
+    const char* name;
+    void (*change)(const TempDir& dir, const Set& set);
+    std::string tail;  // after the summary's "VERIFIED"
+};
+
+class RecoveryStates : public ::testing::TestWithParam<StateRow> {};
+
+TEST_P(RecoveryStates, TheTestNamesEachFileThatCannotHelp) {
+    const StateRow& c = GetParam();
+    TempDir dir;
+    const Set set = cut_readme(dir, 4500);
+    ASSERT_EQ(run_zep(dir.path(), {"r", "README.TXT", "3"}).status, 0);
+    c.change(dir, set);
+    const Result test = run_zep(dir.path(), {"t", "README.TXT"});
+    EXPECT_EQ(test.status, 0) << test.err;
+    const std::string verified = "CHECKSUMS:\tVERIFIED";
+    const std::size_t at = test.out.find(verified);
+    ASSERT_NE(at, std::string::npos) << test.out;
+    EXPECT_EQ(test.out.substr(at + verified.size()), c.tail + success());
+}
+
+const std::string kAnew = "\tZEP r README.TXT writes it anew";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecoveryStates,
+    ::testing::Values(
+        StateRow{"UpToDate", [](const TempDir&, const Set&) {}, ""},
+        StateRow{
+            "Missing",
+            [](const TempDir& dir, const Set&) { ASSERT_EQ(::unlink((dir / rec(2)).c_str()), 0); },
+            "\nRECOVERY MISSING:\tREADME02.REC" + kAnew},
+        StateRow{"Damaged",
+                 [](const TempDir& dir, const Set&) {
+                     std::string file = read_file(dir / rec(1));
+                     file[300] = static_cast<char>(file[300] ^ 0x20);
+                     write_file(dir / rec(1), file);
+                 },
+                 "\nRECOVERY DAMAGED:\tREADME01.REC" + kAnew},
+        // A file past the count the companion names: ZEP r FILE leaves it.
+        StateRow{"PastTheCount",
+                 [](const TempDir& dir, const Set&) {
+                     const std::string third = read_file(dir / rec(2));
+                     ASSERT_EQ(run_zep(dir.path(), {"r", "README.TXT", "2"}).status, 0);
+                     write_file(dir / rec(2), third);
+                 },
+                 "\nRECOVERY STALE:\tREADME02.REC"},
+        // A new cut names none of them: the first is made anew by ZEP r
+        // FILE, the others stay as they are.
+        StateRow{"OfAnEarlierCut",
+                 [](const TempDir& dir, const Set& set) {
+                     for (const std::string& chunk : set.chunks) {
+                         ASSERT_EQ(::unlink((dir / chunk).c_str()), 0);
+                     }
+                     cut_set(dir.path(), "README.TXT", pattern(4500, 8), "1000", Original::removed);
+                 },
+                 "\nRECOVERY STALE:\tREADME.REC" + kAnew +
+                     "\nRECOVERY STALE:\tREADME01.REC\nRECOVERY STALE:\tREADME02.REC"}),
+    zep::test::RowName());
 
 }  // namespace
 }  // namespace zep::test
