@@ -6,16 +6,19 @@
 //   a byte (0-4: none; 5: one open, create, reopen or close failing, chosen
 //   by the next three bytes as in the other fuzzers; 6: the nth rename, n
 //   the next byte's low bits); up to six damages, each a kind, a number and
-//   a 16-bit little-endian offset; then the source's bytes.
+//   a 16-bit little-endian offset (a swap: the other chunk, from the
+//   offset); then the source's bytes.
 // Checked: the run ends with 0 or -1 and leaves no name the set did not
 // have (but a passing file whose removal failed, which it names); a run
 // that succeeds leaves every chunk, every recovery file and the companion
 // as the whole set had them; one that fails leaves every chunk as it found
-// it or as the whole set had it (rebuilt before a later step failed); with
-// no fault, the run succeeds only where no more chunks changed than
-// recovery files stayed intact, and always there where every damaged
-// recovery file still has its number (one that lost it is never replaced);
-// and the test calls the set repairable exactly where the run rebuilds it.
+// it or as the whole set had it (rebuilt before a later step failed, or
+// put back under its own name); with no fault, the run succeeds only where
+// no more chunks are lost from every file than recovery files stayed
+// intact, always where no more chunks changed than that and every damaged
+// recovery file still has its number (one that lost it is never replaced),
+// and always where the only damage was chunks swapped by name; and the
+// test calls the set repairable exactly where the run rebuilds it.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -112,13 +115,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Chunks (kinds 0-3) and recovery files (4-7) only: the companion is
-    // what says which are good.
+    // what says which are good. Kinds 8-15 swap two chunks' names instead.
+    bool only_swapped = damage_count > 0;
     for (int k = 0; k < damage_count; ++k) {
         const Damage& d = damages[k];
+        const auto number = static_cast<int>(static_cast<std::size_t>(d.number) % count);
+        if (d.kind % 16 >= 8 && count > 1) {
+            const int other = static_cast<int>(
+                (static_cast<std::size_t>(number) + 1 + d.at % (count - 1)) % count);
+            const auto one = fs.read(name_of(number));
+            const auto two = fs.read(name_of(other));
+            fs.remove(name_of(number));
+            fs.remove(name_of(other));
+            if (two) {
+                fs.add(name_of(number), *two);
+            }
+            if (one) {
+                fs.add(name_of(other), *one);
+            }
+            continue;
+        }
+        only_swapped = false;
         const bool chunk = d.kind % 8 < 4;
-        const std::string name =
-            chunk ? name_of(static_cast<int>(static_cast<std::size_t>(d.number) % count))
-                  : recovery_of(d.number % files);
+        const std::string name = chunk ? name_of(number) : recovery_of(d.number % files);
         damage(fs, name, d.kind % 4, d.at);
     }
     const Files damaged = files_of(fs);
@@ -152,10 +171,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (run.status == 0) {
             CHECK(now != after.end() && now->second == whole.at(name));
         } else {
-            // As found, or rebuilt and checked before a later step failed.
+            // As found, or rebuilt and checked before a later step failed,
+            // or the name left by a chunk put back under its own.
             const bool as_found = (now == after.end()) == (was == damaged.end()) &&
                                   (now == after.end() || now->second == was->second);
-            CHECK(as_found || (now != after.end() && now->second == whole.at(name)));
+            const bool left =
+                now == after.end() && run.out.find("\tFOUND AS:\t" + name) != std::string::npos;
+            CHECK(as_found || left || (now != after.end() && now->second == whole.at(name)));
         }
     }
     int intact = 0;
@@ -176,10 +198,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (run.status == 0) {
         CHECK(after.count(kCompanion) == 1 && after.at(kCompanion) == whole.at(kCompanion));
     }
+    // The chunks no file holds any more: whatever goes back under its own
+    // name, these must be rebuilt.
+    int nowhere = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::string& own = whole.at(name_of(static_cast<int>(k)));
+        bool held = false;
+        for (std::size_t j = 0; j < count && !held; ++j) {
+            const auto was = damaged.find(name_of(static_cast<int>(j)));
+            held = was != damaged.end() && was->second == own;
+        }
+        nowhere += !held;
+    }
     if (!fs.faulted()) {
         const bool rebuilds = chunks_changed == 0 || chunks_changed <= intact;
-        CHECK(run.status != 0 || rebuilds);
+        CHECK(run.status != 0 || nowhere <= intact);
         CHECK(run.status == 0 || !rebuilds || !replaceable);
+        // Names swapped and nothing else: every chunk goes back.
+        CHECK(run.status == 0 || !only_swapped);
     }
     // Repairable: the chunks come back, though a recovery file that cannot
     // be replaced may still fail the run after them.

@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "ops/run.h"
 
@@ -32,6 +33,9 @@ struct RepairJudgement {
     // Where the set has recovery files and loses more chunks than they
     // rebuild: how many more files it would have needed.
     int more_needed = 0;
+    std::vector<int> lost = {};  // the chunks lost or damaged, by number
+    int usable = 0;              // the recovery files that match their lines
+    int files = 0;               // the recovery files the companion names
 };
 RepairJudgement judge_repair(std::string_view typed, const Run& run);
 inline bool repair_would_rebuild(std::string_view typed, const Run& run) {

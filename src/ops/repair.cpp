@@ -28,6 +28,7 @@
 #include "ops/companion.h"
 #include "ops/messages.h"
 #include "ops/ops.h"
+#include "ops/put_back.h"
 #include "ops/repair_many.h"
 #include "ops/replace.h"
 #include "ops/set_walk.h"
@@ -90,9 +91,8 @@ class Repair {
         : typed_(typed), forms_(forms), run_(run), con_(run.con), files_(run), judging_(judging) {}
 
     int run();
-    // After a judging run that found more lost than the recovery file
-    // rebuilds: how many more files the set would have needed.
-    int more_needed() const { return more_needed_; }
+    // After a judging run, what its check found (all but `rebuilds`).
+    const RepairJudgement& judged() const { return judged_; }
 
   private:
     // What the outcome of a pass needs written: the recovery file, or one
@@ -170,7 +170,7 @@ class Repair {
     std::vector<FoundFile> chunks_;
     std::vector<std::optional<Finding>> findings_;
     std::unique_ptr<PassingFile> out_;
-    int more_needed_ = 0;
+    RepairJudgement judged_;
 };
 
 bool Repair::take_survey() {
@@ -719,8 +719,9 @@ int Repair::judge(bool with_recovery, const Target& foretold) {
          result);
     const std::vector<int> bad = bad_after(result);
     const bool usable = judge_recovery(result) == RecoveryIs::matches;
+    judged_ = {.lost = bad, .usable = usable ? 1 : 0, .files = sums_.recovery ? 1 : 0};
     if (sums_.recovery && bad.size() > (usable ? 1 : 0)) {
-        more_needed_ = static_cast<int>(bad.size()) - (usable ? 1 : 0);
+        judged_.more_needed = static_cast<int>(bad.size()) - (usable ? 1 : 0);
     }
     if (bad.size() > 1 || !usable) {
         return -1;
@@ -773,6 +774,73 @@ int Repair::run() {
     return needed.recovery ? finish_recovery(result) : finish_chunk(needed.chunk, result);
 }
 
+// What the repair would do, judged on the set as it is.
+RepairJudgement judge_as_it_is(std::string_view typed, const Run& run) {
+    if (ManyRepaired many = repair_many(typed, 0, run, true); many.handled) {
+        return {.rebuilds = many.result == 0,
+                .more_needed = many.more_needed,
+                .lost = std::move(many.lost),
+                .usable = many.usable,
+                .files = many.files};
+    }
+    ChunkForms forms(typed);
+    Repair repair(typed, forms, run, true);
+    const bool rebuilds = repair.run() == 0;
+    RepairJudgement judged = repair.judged();
+    judged.rebuilds = rebuilds;
+    return judged;
+}
+
+// The chunks of the set under each other's names, known by their headers
+// and digests, and the name of chunk 00 in the form the set is read under.
+struct FoundMisplaced {
+    bool refused = false;  // the survey refused the run (message printed)
+    std::optional<ChunkName> name = {};
+    std::vector<Misplaced> moves = {};
+};
+
+FoundMisplaced misplaced_in(std::string_view typed, const Run& run) {
+    ChunkForms forms(typed);
+    RunFiles files(run);
+    SetSurvey survey(forms);
+    if (survey_set(typed, forms, files, run.fs, survey) == Surveyed::refused) {
+        return {.refused = true};
+    }
+    return {.name = survey.name, .moves = find_misplaced(survey, run.fs)};
+}
+
+// The judgement once `moves` are made: the repair then rebuilds what is
+// still lost from the files that match their lines.
+RepairJudgement with_moves(RepairJudgement judged, const std::vector<Misplaced>& moves) {
+    if (moves.empty()) {
+        return judged;
+    }
+    judged.lost = lost_after(judged.lost, moves);
+    const auto lost = static_cast<int>(judged.lost.size());
+    judged.rebuilds = lost <= judged.usable;
+    judged.more_needed = judged.files > 0 && lost > judged.usable ? lost - judged.usable : 0;
+    return judged;
+}
+
+// Chunks under each other's names go back under their own first, but only
+// where the repair then mends the set: a repair refused leaves every name
+// as it was. 0, or -1 with the message printed.
+int put_back_first(std::string_view typed, const Run& run) {
+    ChunkForms forms(typed);
+    RunFiles files(run);
+    if (output_is_a_chunk(files, forms)) {
+        return -1;
+    }
+    const FoundMisplaced found = misplaced_in(typed, run);
+    if (found.refused) {
+        return -1;
+    }
+    if (found.moves.empty() || !with_moves(judge_as_it_is(typed, run), found.moves).rebuilds) {
+        return 0;
+    }
+    return put_back(*found.name, found.moves, run);
+}
+
 }  // namespace
 
 int REPAIR(Arguments args, const Run& run) {
@@ -786,6 +854,9 @@ int REPAIR(Arguments args, const Run& run) {
             return -1;
         }
         count = *typed;
+    }
+    if (kChecksums && put_back_first(path, run) != 0) {
+        return -1;
     }
     if (const ManyRepaired many = repair_many(path, count, run, false); many.handled) {
         return many.result;
@@ -806,13 +877,7 @@ RepairJudgement judge_repair(std::string_view typed, const Run& run) {
     if (!kChecksums) {
         return {};
     }
-    if (const ManyRepaired many = repair_many(typed, 0, run, true); many.handled) {
-        return {.rebuilds = many.result == 0, .more_needed = many.more_needed};
-    }
-    ChunkForms forms(typed);
-    Repair repair(typed, forms, run, true);
-    const bool rebuilds = repair.run() == 0;
-    return {.rebuilds = rebuilds, .more_needed = repair.more_needed()};
+    return with_moves(judge_as_it_is(typed, run), misplaced_in(typed, run).moves);
 }
 
 }  // namespace zep

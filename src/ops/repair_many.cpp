@@ -128,6 +128,8 @@ class ManyRepair {
     bool changed_ = false;  // a pass found the set other than its lines
     bool recovery_lines_said_ = false;
     int more_needed_ = 0;
+    std::vector<int> lost_;
+    int usable_ = 0;
     int make(int target);
     bool write_companion(int target, const std::vector<std::optional<Digest>>& made);
     bool may_write(int index);
@@ -786,6 +788,8 @@ int ManyRepair::judge_and_mend(int named, int target) {
         print_lines_after(lost, named);
     }
     const std::vector<int> good = good_files();
+    lost_ = lost;
+    usable_ = static_cast<int>(good.size());
     if (lost.size() > good.size()) {
         more_needed_ = static_cast<int>(lost.size() - good.size());
         return tell_too_many(lost, static_cast<int>(good.size()));
@@ -830,7 +834,12 @@ ManyRepaired ManyRepair::run() {
         }
     }
     const int result = judge_and_mend(named, target);
-    return {.handled = true, .result = result, .more_needed = more_needed_};
+    return {.handled = true,
+            .result = result,
+            .more_needed = more_needed_,
+            .lost = lost_,
+            .usable = usable_,
+            .files = named};
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "ops/run.h"
 
@@ -31,6 +32,10 @@ struct ManyRepaired {
     int result = 0;
     // Where more chunks are lost than recovery files match: how many more.
     int more_needed = 0;
+    // As the run's check found them, where it made one.
+    std::vector<int> lost = {};
+    int usable = 0;
+    int files = 0;
 };
 
 // `count` 0 keeps the number of recovery files the companion names.

@@ -25,8 +25,6 @@ std::vector<std::optional<Finding>> SetSurvey::findings() const {
     return found;
 }
 
-namespace {
-
 // How much of a file is read at a time to check it against its line.
 constexpr std::size_t kHashPiece = std::size_t{256} << 10;
 
@@ -49,6 +47,8 @@ std::optional<Digest> digest_of(const std::string& path, FileSystem& fs) {
     }
     return digest.finish();
 }
+
+namespace {
 
 // The form the set is read under: the one chunk 00 is found under, or,
 // where chunk 00 is lost under both, the one whose companion is there.
@@ -121,15 +121,16 @@ bool companion_is_the_sets(const SetSurvey& survey, const SetCompanion& sums,
     return false;
 }
 
-// Chunk 00's size in the set: its own header's where its length bears it
-// out, else the first recovery file's length less its trailer, else a
+// Chunk 00's size in the set: its own header's where the header is chunk
+// 00's (not another chunk's under its name) and its length bears it out,
+// else the first recovery file's length less its trailer, else a
 // middle chunk's that its length bears out, else the length of a recovery
 // file without a trailer (one an earlier version wrote, or one whose
 // length changed: a lengthened file's trailer no longer ends it), else
 // whatever header there is.
 std::int32_t chunk_size(const SetSurvey& survey) {
     const FoundFile& zero = survey.chunks.front();
-    if (zero.header && zero.size == zero.header->target_size) {
+    if (zero.header && zero.header->file_num == 0 && zero.size == zero.header->target_size) {
         return zero.header->target_size;
     }
     const HEADER_FOR_CHOP& first = survey.first;

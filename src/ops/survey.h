@@ -71,6 +71,10 @@ enum class Surveyed {
     refused,  // standard output or error is the companion (message printed)
 };
 
+// The digest of every byte of the file at `path`, links followed; nothing
+// where it cannot be read.
+std::optional<Digest> digest_of(const std::string& path, FileSystem& fs);
+
 // Surveys the set `typed` names, its forms `forms`.
 Surveyed survey_set(std::string_view typed, ChunkForms& forms, RunFiles& files, FileSystem& fs,
                     SetSurvey& survey);

@@ -114,6 +114,15 @@ class FileSystem {
     // under a passing name must not outlive the run. Several at a time.
     virtual void remove_on_signal(const char* path) = 0;
     virtual void keep_on_signal(const char* path) = 0;
+    // Renames among a set's own names, held so that a signal that ends the
+    // run (on Windows a console event) undoes them, the last first, each
+    // only into a free name: hold_rename() before each is made (false where
+    // it cannot be held, and then it must not be made); undo_renames() to
+    // undo them all now (0, or the first error); keep_renames() to let them
+    // stand.
+    virtual bool hold_rename(const char* from, const char* to) = 0;
+    virtual int undo_renames() = 0;
+    virtual void keep_renames() = 0;
 };
 
 // The system's own file system.

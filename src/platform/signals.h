@@ -1,7 +1,8 @@
 // What a signal that ends the run (on Windows a console event) does first:
-// it takes away what the screen shows that it must not keep, and the file
-// that is being written under a passing name. A signal that stops the
-// process (sent from outside) does the first before it stops.
+// it takes away what the screen shows that it must not keep and the files
+// being written under passing names, and gives the set's files back the
+// names a run of renames took from them. A signal that stops the process
+// (sent from outside) does the first before it stops.
 #pragma once
 
 #include <string_view>
@@ -59,6 +60,29 @@ class RemoveOnSignal : SignalGuard {
 
   private:
     int slot_ = -1;
+};
+
+// While the guard lives, a signal (on Windows a console event) that ends
+// the process first undoes every rename it holds, the last first: files
+// renamed among each other's names get their own back. Each is given back
+// only where its old name is free, so an undo that finds the rename never
+// made, or already undone, changes nothing. One guard at a time, holding up
+// to kRenamesHeld (each chunk of a set once, and a passing name for every
+// cycle of two or more); a name too long to keep is not held.
+inline constexpr int kRenamesHeld = 160;
+
+class RenamesUndoneOnSignal : SignalGuard {
+  public:
+    RenamesUndoneOnSignal();
+    // Forgets them: the renames stand.
+    ~RenamesUndoneOnSignal();
+
+    // Before the rename of `from` to `to` is made: false where it cannot be
+    // held, and then it must not be made.
+    bool hold(const char* from, const char* to);
+    // Undoes every rename held now, the last first, as a signal would, and
+    // forgets them: 0, or the first error of an undo that found its file.
+    int undo();
 };
 
 }  // namespace zep

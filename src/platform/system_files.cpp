@@ -49,6 +49,21 @@ class SystemFiles final : public FileSystem {
         guards_.remove_if([&](const Guarded& guarded) { return guarded.path == path; });
     }
 
+    bool hold_rename(const char* from, const char* to) override {
+        if (!renames_) {
+            renames_.emplace();
+        }
+        return renames_->hold(from, to);
+    }
+
+    int undo_renames() override {
+        const int error = renames_ ? renames_->undo() : 0;
+        renames_.reset();
+        return error;
+    }
+
+    void keep_renames() override { renames_.reset(); }
+
   private:
     struct Guarded {
         Guarded(std::string name, const char* guarded) : path(std::move(name)), guard(guarded) {}
@@ -56,6 +71,7 @@ class SystemFiles final : public FileSystem {
         RemoveOnSignal guard;
     };
     std::list<Guarded> guards_;
+    std::optional<RenamesUndoneOnSignal> renames_;
 };
 
 }  // namespace

@@ -186,6 +186,33 @@ TEST(RepairSignals, EveryPassingFileOfSeveralIsGuarded) {
               "R0000002.ZEP");
 }
 
+// Chunks 00 and 01 under each other's names, put back through a passing
+// name: while the renames go on, a signal would undo every one made; where
+// the last fails, all are undone, and nothing is left to undo.
+TEST(RepairSignals, ChunksPutBackAreUndoneWhereARenameFails) {
+    FakeFileSystem fs;
+    set_of(fs, true);
+    const std::string zero = *fs.read("R0000000.ZEP");
+    const std::string one = *fs.read("R0000001.ZEP");
+    fs.add("R0000000.ZEP", one);
+    fs.add("R0000001.ZEP", zero);
+    std::string held;
+    fs.before(FakeCall::rename_file, 3, [&] { held = fs.undone_on_signal(); });
+    fs.fail(FakeCall::rename_file, 3, codes::kIo);
+    const MemoryRun r = run_in_memory(fs, {"r", "R.TXT"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "\nCHUNK NOT PUT BACK:\tR0000001.ZEP" + reason("R0000001.ZEP", codes::kIo) +
+                         kRepairFailed);
+    EXPECT_EQ(held,
+              "R0000000.ZEP>R0000000.ZEP.TMP R0000001.ZEP>R0000000.ZEP "
+              "R0000000.ZEP.TMP>R0000001.ZEP");
+    EXPECT_EQ(fs.undone_on_signal(), "");
+    EXPECT_EQ(fs.names(), "R00000.REC " + kSet);
+    EXPECT_EQ(fs.read("R0000000.ZEP"), one);
+    EXPECT_EQ(fs.read("R0000001.ZEP"), zero);
+}
+
 FakeFaults no_room_from(std::int64_t at) {
     FakeFaults faults;
     faults.write_fails_at = at;

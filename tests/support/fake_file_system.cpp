@@ -261,6 +261,38 @@ void FakeFileSystem::keep_on_signal(const char* path) {
     std::erase(on_signal_, std::string(path));
 }
 
+bool FakeFileSystem::hold_rename(const char* from, const char* to) {
+    renames_held_.emplace_back(from, to);
+    return true;
+}
+
+// As the system undoes them: the last first, each only into a free name,
+// and a rename never made passed over. Faults set on renames apply.
+int FakeFileSystem::undo_renames() {
+    int first_error = 0;
+    while (!renames_held_.empty()) {
+        const auto [from, to] = renames_held_.back();
+        const int error = rename_file(to.c_str(), from.c_str(), Replace::never);
+        if (error != 0 && error != codes::kMissing && first_error == 0) {
+            first_error = error;
+        }
+        renames_held_.pop_back();
+    }
+    return first_error;
+}
+
+void FakeFileSystem::keep_renames() {
+    renames_held_.clear();
+}
+
+std::string FakeFileSystem::undone_on_signal() const {
+    std::string renames;
+    for (const auto& [from, to] : renames_held_) {
+        renames += (renames.empty() ? "" : " ") + from + ">" + to;
+    }
+    return renames;
+}
+
 std::string FakeFileSystem::removed_on_signal() const {
     std::string names;
     for (const std::string& name : on_signal_) {

@@ -65,9 +65,14 @@ class FakeFileSystem final : public FileSystem {
     int remove_file(const char* path) override;
     void remove_on_signal(const char* path) override;
     void keep_on_signal(const char* path) override;
+    bool hold_rename(const char* from, const char* to) override;
+    int undo_renames() override;
+    void keep_renames() override;
 
     // Every name a signal would take away now, a space between.
     std::string removed_on_signal() const;
+    // Every rename a signal would undo now, "FROM>TO", a space between.
+    std::string undone_on_signal() const;
 
   private:
     struct Entry {
@@ -103,6 +108,7 @@ class FakeFileSystem final : public FileSystem {
     std::map<FakeCall, int> calls_;
     bool faulted_ = false;
     std::vector<std::string> on_signal_;
+    std::vector<std::pair<std::string, std::string>> renames_held_;
 };
 
 }  // namespace zep::test

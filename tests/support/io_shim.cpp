@@ -6,12 +6,17 @@
 //   exists, so that a test that has seen what it waited for lets the rest
 //   of the copy run at full speed; a read under way ends its pause when
 //   PATH goes, so a long pause holds a copy exactly until then.
+// - ZEP_TEST_PAUSE_AFTER_RENAME_TO=PATH: a rename that gives a file the
+//   name PATH (as ZEP passes it) pauses for a minute once it is made, the
+//   first time only (an undo may give the name back), so that a signal
+//   finds the run between two renames.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 extern "C" ssize_t read(int fd, void* buffer, size_t size) {
     using Read = ssize_t (*)(int, void*, size_t);
@@ -33,4 +38,19 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size) {
         }
     }
     return real(fd, buffer, size);
+}
+
+extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char* to,
+                         unsigned int flags) {
+    using Rename = int (*)(int, const char*, int, const char*, unsigned int);
+    static const Rename real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "renameat2"));
+    static const char* pause_at = std::getenv("ZEP_TEST_PAUSE_AFTER_RENAME_TO");
+    static bool paused = false;
+    const int result = real(from_dir, from, to_dir, to, flags);
+    if (result == 0 && !paused && pause_at != nullptr && std::strcmp(to, pause_at) == 0) {
+        paused = true;
+        const struct timespec minute = {60, 0};
+        ::nanosleep(&minute, nullptr);
+    }
+    return result;
 }

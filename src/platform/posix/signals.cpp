@@ -1,6 +1,6 @@
 // The handlers of every signal that ends or stops the run: they put the
-// terminal back, erase what the screen must not keep and take away the
-// file under a passing name, since no destructor runs.
+// terminal back, erase what the screen must not keep, take away the files
+// under passing names and undo the renames held, since no destructor runs.
 #include "platform/signals.h"
 
 #include <poll.h>
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/binary_file.h"
 #include "platform/cleanup_bytes.h"
 #include "platform/io.h"
 #include "platform/posix/signal_handlers.h"
@@ -47,6 +48,27 @@ char g_remove_path[kRemovedOnSignal][4096];
 std::atomic<bool> g_remove_set[kRemovedOnSignal];
 bool g_slot_used[kRemovedOnSignal];
 static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The renames a signal undoes: entry i is published by the count, raised
+// after its bytes; the count is lowered only once an entry is undone.
+char g_renamed_from[kRenamesHeld][4096];
+char g_renamed_to[kRenamesHeld][4096];
+std::atomic<int> g_renames_held{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Only system calls: the handler runs it too.
+int undo_held_renames() {
+    int first_error = 0;
+    for (int at = g_renames_held.load(); at-- > 0;) {
+        const int error = rename_file(g_renamed_to[at], g_renamed_from[at], Replace::never);
+        // Not there: never made, or undone before.
+        if (error != 0 && error != ENOENT && first_error == 0) {
+            first_error = error;
+        }
+        g_renames_held.store(at);
+    }
+    return first_error;
+}
 
 struct sigaction g_previous[NSIG];
 bool g_installed[NSIG];
@@ -95,6 +117,7 @@ extern "C" void restore_and_die(int sig, siginfo_t* info, void* /*context*/) {
             (void)::unlink(g_remove_path[slot]);
         }
     }
+    (void)undo_held_renames();
     // Ended by the signal itself, so that the parent sees which: raised
     // again with the default action, it is delivered when the handler
     // returns (a fault, when the instruction runs again).
@@ -270,6 +293,33 @@ RemoveOnSignal::~RemoveOnSignal() {
         g_slot_used[slot_] = false;
     }
     release_handlers();
+}
+
+RenamesUndoneOnSignal::RenamesUndoneOnSignal() {
+    need_handlers();
+}
+
+RenamesUndoneOnSignal::~RenamesUndoneOnSignal() {
+    g_renames_held.store(0);
+    release_handlers();
+}
+
+bool RenamesUndoneOnSignal::hold(const char* from, const char* to) {
+    const int at = g_renames_held.load();
+    const std::size_t from_size = std::strlen(from);
+    const std::size_t to_size = std::strlen(to);
+    if (at >= kRenamesHeld || from_size >= sizeof g_renamed_from[at] ||
+        to_size >= sizeof g_renamed_to[at]) {
+        return false;
+    }
+    std::memcpy(g_renamed_from[at], from, from_size + 1);
+    std::memcpy(g_renamed_to[at], to, to_size + 1);
+    g_renames_held.store(at + 1);
+    return true;
+}
+
+int RenamesUndoneOnSignal::undo() {
+    return undo_held_renames();
 }
 
 }  // namespace zep

@@ -1,7 +1,7 @@
 // The console's control events (Ctrl-Break, closing the window) end the
 // program on another thread: the handler erases what the screen must not
-// keep, puts a question's input mode back and takes away the file under a
-// passing name first.
+// keep, puts a question's input mode back, takes away the files under
+// passing names and undoes the renames held first.
 #include "platform/signals.h"
 
 #include <windows.h>
@@ -28,6 +28,28 @@ wchar_t g_remove_path[kRemovedOnSignal][32768];
 std::atomic<bool> g_remove_set[kRemovedOnSignal];
 bool g_slot_used[kRemovedOnSignal];
 
+// The renames a console event undoes: entry i is published by the count,
+// raised after its names; the count is lowered only once it is undone.
+wchar_t g_renamed_from[kRenamesHeld][4096];
+wchar_t g_renamed_to[kRenamesHeld][4096];
+std::atomic<int> g_renames_held{0};
+
+int undo_held_renames() {
+    int first_error = 0;
+    for (int at = g_renames_held.load(); at-- > 0;) {
+        // Without MOVEFILE_REPLACE_EXISTING: only into a free name.
+        if (::MoveFileExW(g_renamed_to[at], g_renamed_from[at], 0) == 0) {
+            const auto error = static_cast<int>(::GetLastError());
+            // Not there: never made, or undone before.
+            if (error != ERROR_FILE_NOT_FOUND && first_error == 0) {
+                first_error = error;
+            }
+        }
+        g_renames_held.store(at);
+    }
+    return first_error;
+}
+
 }  // namespace
 
 // Ctrl-Break and closing the window end the program on another thread:
@@ -44,6 +66,7 @@ BOOL WINAPI on_console_event(DWORD) {
             ::DeleteFileW(g_remove_path[slot]);
         }
     }
+    (void)undo_held_renames();
     return FALSE;  // and then the default: the process ends
 }
 
@@ -98,6 +121,35 @@ RemoveOnSignal::~RemoveOnSignal() {
         g_slot_used[slot_] = false;
     }
     ::SetConsoleCtrlHandler(on_console_event, FALSE);
+}
+
+RenamesUndoneOnSignal::RenamesUndoneOnSignal() {
+    ::SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+RenamesUndoneOnSignal::~RenamesUndoneOnSignal() {
+    g_renames_held.store(0);
+    ::SetConsoleCtrlHandler(on_console_event, FALSE);
+}
+
+bool RenamesUndoneOnSignal::hold(const char* from, const char* to) {
+    const int at = g_renames_held.load();
+    const std::wstring wide_from = native_path(from);
+    const std::wstring wide_to = native_path(to);
+    if (at >= kRenamesHeld || wide_from.size() >= std::size(g_renamed_from[at]) ||
+        wide_to.size() >= std::size(g_renamed_to[at])) {
+        return false;
+    }
+    std::copy(wide_from.begin(), wide_from.end(), g_renamed_from[at]);
+    g_renamed_from[at][wide_from.size()] = L'\0';
+    std::copy(wide_to.begin(), wide_to.end(), g_renamed_to[at]);
+    g_renamed_to[at][wide_to.size()] = L'\0';
+    g_renames_held.store(at + 1);
+    return true;
+}
+
+int RenamesUndoneOnSignal::undo() {
+    return undo_held_renames();
 }
 
 }  // namespace zep
