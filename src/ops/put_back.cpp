@@ -92,74 +92,113 @@ std::vector<int> lost_after(const std::vector<int>& bad, const std::vector<Mispl
     return lost;
 }
 
-int put_back(const ChunkName& name, const std::vector<Misplaced>& moves, const Run& run) {
-    FileSystem& fs = run.fs;
-    Console& con = run.con;
-    // Where each file to go back is now: its found name, or a passing name.
-    std::vector<std::string> now;
-    std::vector<bool> taken(static_cast<std::size_t>(kMaxChunks), false);
-    now.reserve(moves.size());
-    for (const Misplaced& move : moves) {
-        now.push_back(name.numbered(move.found_at).str());
-        taken[static_cast<std::size_t>(move.number)] = is_moved_from(moves, move.number);
+namespace {
+
+// One run of renames: each file to go back is at its found name, then
+// perhaps at a passing name, then at its own.
+class Renames {
+  public:
+    Renames(const ChunkName& name, const std::vector<Misplaced>& moves, const Run& run)
+        : name_(name), moves_(moves), run_(run), done_(moves.size(), false) {
+        now_.reserve(moves.size());
+        for (const Misplaced& move : moves) {
+            now_.push_back(path(move.found_at));
+            taken_[static_cast<std::size_t>(move.number)] = is_moved_from(moves, move.number);
+        }
     }
-    const auto rename = [&](std::size_t which, const std::string& to) {
-        const std::string own = name.numbered(moves[which].number).str();
-        const int error = !fs.hold_rename(now[which].c_str(), to.c_str())
-                              ? -1
-                              : fs.rename_file(now[which].c_str(), to.c_str(), Replace::never);
-        if (error != 0) {
-            con.err("\nCHUNK NOT PUT BACK:\t");
-            con.err(own);
-            if (error < 0) {
-                print_limit(con, to, "too long a name to give back on a signal");
+
+    // Every rename made, or every one undone: false with the message printed.
+    bool make_all() {
+        for (std::size_t left = moves_.size(); left > 0;) {
+            const std::optional<std::size_t> next = free_to_go();
+            if (next) {
+                if (!rename(*next, path(moves_[*next].number))) {
+                    return false;
+                }
+                done_[*next] = true;
+                --left;
+                continue;
+            }
+            // Every move left is on a cycle: one of them steps aside, and
+            // the name it leaves lets the next go.
+            const auto aside = static_cast<std::size_t>(
+                std::find(done_.begin(), done_.end(), false) - done_.begin());
+            if (!rename(aside, now_[aside] + std::string(kPassingSuffix))) {
+                return false;
+            }
+        }
+        run_.fs.keep_renames();
+        return true;
+    }
+
+    void tell() const {
+        std::vector<Misplaced> told = moves_;
+        std::sort(told.begin(), told.end(),
+                  [](const Misplaced& a, const Misplaced& b) { return a.number < b.number; });
+        for (const Misplaced& move : told) {
+            run_.con.out("\nCHUNK PUT BACK:\t");
+            run_.con.out(path(move.number));
+            run_.con.out("\tFOUND AS:\t");
+            run_.con.out(path(move.found_at));
+        }
+    }
+
+  private:
+    std::string path(int number) const { return name_.numbered(number).str(); }
+
+    // A move not made whose own name is free.
+    std::optional<std::size_t> free_to_go() const {
+        for (std::size_t which = 0; which < moves_.size(); ++which) {
+            if (!done_[which] && !taken_[static_cast<std::size_t>(moves_[which].number)]) {
+                return which;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Held first, so that a signal undoes it; where it fails, every one
+    // made so far is undone.
+    bool rename(std::size_t which, const std::string& to) {
+        FileSystem& fs = run_.fs;
+        const char* from = now_[which].c_str();
+        const bool held = fs.hold_rename(from, to.c_str());
+        const int error = held ? fs.rename_file(from, to.c_str(), Replace::never) : 0;
+        if (!held || error != 0) {
+            run_.con.err("\nCHUNK NOT PUT BACK:\t");
+            run_.con.err(path(moves_[which].number));
+            if (!held) {
+                print_limit(run_.con, to, "too long a name to give back on a signal");
             } else {
-                print_error(con, to, error, NameFrom::command_line);
+                print_error(run_.con, to, error, NameFrom::command_line);
             }
             (void)fs.undo_renames();
             return false;
         }
         // Its found name is free now, for the chunk that goes there.
-        if (now[which] == name.numbered(moves[which].found_at).str()) {
-            taken[static_cast<std::size_t>(moves[which].found_at)] = false;
+        if (now_[which] == path(moves_[which].found_at)) {
+            taken_[static_cast<std::size_t>(moves_[which].found_at)] = false;
         }
-        now[which] = to;
+        now_[which] = to;
         return true;
-    };
-    std::vector<bool> done(moves.size(), false);
-    for (std::size_t left = moves.size(); left > 0;) {
-        // A chunk whose own name is free goes there; where none is, every
-        // move left is on a cycle, and one of them steps aside first.
-        std::optional<std::size_t> next;
-        for (std::size_t which = 0; which < moves.size() && !next; ++which) {
-            if (!done[which] && !taken[static_cast<std::size_t>(moves[which].number)]) {
-                next = which;
-            }
-        }
-        if (!next) {
-            const auto aside =
-                static_cast<std::size_t>(std::find(done.begin(), done.end(), false) - done.begin());
-            if (!rename(aside, now[aside] + std::string(kPassingSuffix))) {
-                return -1;
-            }
-            continue;
-        }
-        if (!rename(*next, name.numbered(moves[*next].number).str())) {
-            return -1;
-        }
-        done[*next] = true;
-        --left;
     }
-    fs.keep_renames();
-    std::vector<Misplaced> told = moves;
-    std::sort(told.begin(), told.end(),
-              [](const Misplaced& a, const Misplaced& b) { return a.number < b.number; });
-    for (const Misplaced& move : told) {
-        con.out("\nCHUNK PUT BACK:\t");
-        con.out(name.numbered(move.number).str());
-        con.out("\tFOUND AS:\t");
-        con.out(name.numbered(move.found_at).str());
+
+    const ChunkName& name_;
+    const std::vector<Misplaced>& moves_;
+    const Run& run_;
+    std::vector<std::string> now_;  // where each file to go back is
+    std::vector<bool> done_;
+    // The names a file still to go elsewhere holds, by number.
+    std::vector<bool> taken_ = std::vector<bool>(static_cast<std::size_t>(kMaxChunks), false);
+};
+
+}  // namespace
+
+int put_back(const ChunkName& name, const std::vector<Misplaced>& moves, const Run& run) {
+    Renames renames(name, moves, run);
+    if (!renames.make_all()) {
+        return -1;
     }
+    renames.tell();
     return 0;
 }
 

@@ -174,7 +174,7 @@ void look_at_chunks(SetSurvey& survey, std::int64_t count, FileSystem& fs) {
 // The recovery file at `survey.recovery_path`, where the survey keeps it.
 void look_at_recovery(SetSurvey& survey, FileSystem& fs) {
     SeenRecovery seen = look_at_recovery_file(survey.recovery_path, 0, fs);
-    survey.recovery = std::move(seen.found);
+    survey.recovery = seen.found;
     survey.trailer = std::move(seen.trailer);
     survey.recovery_length = seen.length;
 }
@@ -488,6 +488,19 @@ SeenRecovery look_at_recovery_file(std::string path, int index, FileSystem& fs) 
     return seen;
 }
 
+namespace {
+
+// Whether `trailer` holds every chunk's digest as the companion's lines do.
+bool vouches_for(const RecoveryTrailer& trailer, const SetCompanion& sums) {
+    return trailer.chunks.size() == sums.chunks.size() &&
+           std::equal(trailer.chunks.begin(), trailer.chunks.end(), sums.chunks.begin(),
+                      [](const Digest& held, const std::optional<Digest>& line) {
+                          return line && held == *line;
+                      });
+}
+
+}  // namespace
+
 RecoveryState recovery_state(const SetSurvey& survey, int index, FileSystem& fs) {
     if (!survey.sums || survey.sums->from_recovery) {
         return RecoveryState::none;
@@ -520,16 +533,9 @@ RecoveryState recovery_state(const SetSurvey& survey, int index, FileSystem& fs)
     if (!seen.trailer) {
         return fits && index == 0 ? RecoveryState::up_to_date : RecoveryState::stale;
     }
-    const std::vector<Digest>& vouched = seen.trailer->chunks;
-    const bool current =
-        vouched.size() == survey.sums->chunks.size() &&
-        std::equal(vouched.begin(), vouched.end(), survey.sums->chunks.begin(),
-                   [](const Digest& held, const std::optional<Digest>& companion_line) {
-                       return companion_line && held == *companion_line;
-                   });
-    return fits && current ? RecoveryState::up_to_date : RecoveryState::stale;
+    return fits && vouches_for(*seen.trailer, *survey.sums) ? RecoveryState::up_to_date
+                                                            : RecoveryState::stale;
 }
-
 std::string recovery_path_of(const SetSurvey& survey, int index) {
     return std::string(survey.name.directory()) + recovery_name(survey.name.base(), index);
 }
