@@ -14,7 +14,8 @@ constexpr std::size_t kTakenPiece = std::size_t{256} << 10;
 
 }  // namespace
 
-HashWorker::HashWorker() : buffers_(2) {
+HashWorker::HashWorker(std::size_t lanes)
+    : buffers_(2), lanes_(std::clamp<std::size_t>(lanes, 2, kMaxLanes)) {
     for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
         lanes_[lane].thread = start_worker([this, lane] { work(lane); });
     }
@@ -38,6 +39,11 @@ bool HashWorker::hashed(std::uint64_t count) const {
 
 void HashWorker::into(Sha256* first, Sha256* second) {
     into_ = {first, second};
+}
+
+void HashWorker::into_lane(std::size_t lane, Sha256* digest) {
+    into_ = {};
+    into_[lane] = digest;
 }
 
 char* HashWorker::lend(std::size_t size, std::size_t slots) {
@@ -92,19 +98,20 @@ void HashWorker::hand(std::size_t count) {
     hand_buffer(buffer, count, lock);
 }
 
-void HashWorker::hand_held(std::size_t which, std::size_t count) {
+void HashWorker::hand_held(std::size_t which, std::size_t count, OpenFile* write_first) {
     if (count == 0) {
         return;
     }
     std::unique_lock lock(mutex_);
-    hand_buffer(held_[which], count, lock);
+    hand_buffer(held_[which], count, lock, write_first);
 }
 
-void HashWorker::hand_buffer(Buffer& buffer, std::size_t count,
-                             std::unique_lock<std::mutex>& lock) {
+void HashWorker::hand_buffer(Buffer& buffer, std::size_t count, std::unique_lock<std::mutex>& lock,
+                             OpenFile* write) {
     HandOver& next = next_hand_over(lock);
     next.data = buffer.data.get();
     next.size = count;
+    next.write = write;
     buffer.last_use = handed_ + 1;
     publish();
 }
@@ -116,6 +123,7 @@ void HashWorker::take(std::span<const char> bytes) {
         std::copy(bytes.begin(), bytes.end(), next.bytes.begin());
         next.data = next.bytes.data();
         next.size = bytes.size();
+        next.write = nullptr;
         publish();
         return;
     }
@@ -147,6 +155,9 @@ void HashWorker::work(std::size_t index) {
         Sha256* const digest = next.digests[index];
         lock.unlock();
         if (digest != nullptr) {
+            if (next.write != nullptr) {
+                next.write->write(next.data, next.size);
+            }
             digest->update(next.data, next.size);
         }
         lock.lock();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "transfer/parity.h"
 
@@ -10,6 +11,11 @@ namespace zep {
 void XorCode::combine(std::span<char> into, std::span<const char> bytes, std::size_t /*source*/,
                       std::size_t /*output*/) const {
     xor_into(into, bytes);
+}
+
+std::size_t hash_lanes(std::size_t files) {
+    const std::size_t cores = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+    return std::clamp<std::size_t>(std::min(files, cores - 1), 2, 4);
 }
 
 StripePass::StripePass(const StripeCode& code, std::int64_t stripe, std::size_t slots)
@@ -41,9 +47,10 @@ std::int64_t StripePass::to_read() const {
 
 void StripePass::run(std::int64_t data_size, const CopyAdvanced& advanced) {
     advanced_ = &advanced;
+    worker_.emplace(hash_lanes(sources_.size() + outputs_.size()));
     for (std::size_t k = 0; k < sources_.size(); ++k) {
         hash_into(&sources_[k]->digest, k);
-        worker_.take(sources_[k]->head);
+        worker_->take(sources_[k]->head);
     }
     for (std::size_t j = 0; j < outputs_.size(); ++j) {
         Output& output = *outputs_[j];
@@ -51,7 +58,7 @@ void StripePass::run(std::int64_t data_size, const CopyAdvanced& advanced) {
             output.given.file->write(output.given.head.data(), output.given.head.size());
         }
         hash_output(output, sources_.size() + j);
-        worker_.take(output.given.head);
+        worker_->take(output.given.head);
     }
     combined_.assign(outputs_.size(), nullptr);
     for (std::int64_t at = 0, turn = 0; at < data_size; at += stripe_size(), ++turn) {
@@ -60,7 +67,7 @@ void StripePass::run(std::int64_t data_size, const CopyAdvanced& advanced) {
         // be hashed while this one is combined.
         held_turn_ = static_cast<std::size_t>(turn % 2);
         for (std::size_t j = 0; j < outputs_.size(); ++j) {
-            combined_[j] = worker_.hold(2 * j + held_turn_, size);
+            combined_[j] = worker_->hold(2 * j + held_turn_, size);
             std::memset(combined_[j], 0, size);
         }
         for (std::size_t k = 0; k < sources_.size(); ++k) {
@@ -75,7 +82,7 @@ void StripePass::run(std::int64_t data_size, const CopyAdvanced& advanced) {
     for (std::size_t k = 0; k < sources_.size(); ++k) {
         hash_the_rest(*sources_[k], k);
     }
-    worker_.wait();
+    worker_->wait();
     advanced_ = nullptr;
 }
 
@@ -104,7 +111,7 @@ bool StripePass::written(std::size_t which) const {
 }
 
 void StripePass::hash_into(Sha256* digest, std::size_t lane_turn) {
-    worker_.into(lane_turn % 2 == 0 ? digest : nullptr, lane_turn % 2 == 1 ? digest : nullptr);
+    worker_->into_lane(lane_turn % worker_->lanes(), digest);
 }
 
 void StripePass::hash_output(Output& output, std::size_t lane_turn) {
@@ -118,12 +125,12 @@ void StripePass::read_stripe(StripeSource& source, std::size_t which, std::int64
     }
     const auto want =
         static_cast<std::size_t>(std::min(static_cast<std::int64_t>(size), source.data - at));
-    char* buffer = worker_.lend(want, slots_);
+    char* buffer = worker_->lend(want, slots_);
     const std::size_t got = source.file->read(buffer, want);
     advance(got);
     code_.combine_all(combined_, {buffer, got}, which);
     hash_into(&source.digest, which);
-    worker_.hand(got);
+    worker_->hand(got);
     if (got < want) {
         source.failed = true;
         source.error = source.file->error();
@@ -137,20 +144,17 @@ void StripePass::write_stripe(std::size_t which, std::int64_t at, std::size_t si
     }
     const auto kept =
         static_cast<std::size_t>(std::min(static_cast<std::int64_t>(size), output.given.data - at));
-    if (output.given.file != nullptr) {
-        output.given.file->write(combined_[which], kept);
-    }
     hash_output(output, sources_.size() + which);
-    worker_.hand_held(2 * which + held_turn_, kept);
+    worker_->hand_held(2 * which + held_turn_, kept, output.given.file);
 }
 
 void StripePass::hash_the_rest(StripeSource& source, std::size_t which) {
     while (!source.failed) {
-        char* buffer = worker_.lend(stripe_, slots_);
+        char* buffer = worker_->lend(stripe_, slots_);
         const std::size_t got = source.file->read(buffer, stripe_);
         advance(got);
         hash_into(&source.digest, which);
-        worker_.hand(got);
+        worker_->hand(got);
         if (got < stripe_) {
             break;
         }

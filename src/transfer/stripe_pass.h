@@ -6,12 +6,15 @@
 // A stripe is read into a buffer lent by the hashing ring and handed on as
 // it stands, and each output's stripe is combined in a buffer the ring
 // holds for it, then written and handed on from there: no byte is copied
-// again on its way to the threads.
+// again on its way to the threads. The threads write the combined stripes
+// too, each output's on the one thread that hashes it, so that the reading
+// thread only reads and combines.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,6 +77,12 @@ struct StripeOutput {
     bool self = false;
 };
 
+// The threads a pass over `files` files, read or written, hashes them on:
+// one a file, as many as the machine has cores beside the reading thread,
+// within 2 to 4 (more gained nothing where measured: the reading thread
+// bounds the pass).
+std::size_t hash_lanes(std::size_t files);
+
 class StripePass {
   public:
     // Stripes of `stripe` bytes; the ring lends `slots` buffers of it.
@@ -121,8 +130,9 @@ class StripePass {
     std::size_t held_turn_ = 0;    // which of its two held buffers
     const CopyAdvanced* advanced_ = nullptr;
     std::int64_t read_ = 0;
-    // Last: its threads are done with the digests before they go.
-    HashWorker worker_;
+    // Last: its threads are done with the digests before they go. Made
+    // by run(), once the files are known.
+    std::optional<HashWorker> worker_;
 };
 
 }  // namespace zep
