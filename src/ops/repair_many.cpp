@@ -108,6 +108,20 @@ class ManyRepair {
     void size_from_recovery_files(int how_many);
     void check_pass();
     std::vector<int> bad() const;
+    bool vouches(int number, const Digest& digest) const {
+        const auto at = static_cast<std::size_t>(number);
+        return at < vouched_.size() && vouched_[at] == digest;
+    }
+    void find_damaged_lines();
+    // Chunk `number`'s line as it should be: mended where it is damaged.
+    Digest chunk_line(int number) const {
+        if (std::find(lines_damaged_.begin(), lines_damaged_.end(), number) !=
+            lines_damaged_.end()) {
+            return vouched_[static_cast<std::size_t>(number)];
+        }
+        return *sums_.chunk(number);
+    }
+    bool mend_companion(int target);
     std::vector<int> good_files() const;
     void print_opening();
     void print_lines_before();
@@ -128,6 +142,10 @@ class ManyRepair {
     bool changed_ = false;  // a pass found the set other than its lines
     bool recovery_lines_said_ = false;
     int more_needed_ = 0;
+    // Every chunk's digest as a good recovery file's trailer holds it, and
+    // the chunks whose lines it and the chunk agree against.
+    std::vector<Digest> vouched_;
+    std::vector<int> lines_damaged_;
     std::vector<int> lost_;
     int usable_ = 0;
     int make(int target);
@@ -253,7 +271,9 @@ std::vector<int> ManyRepair::bad() const {
     std::vector<int> bad;
     for (std::size_t n = 0; n < chunks_.size(); ++n) {
         const std::optional<Digest>& line = sums_.chunk(static_cast<int>(n));
-        if (findings_[n] || !chunk_digests_[n] || !line || *line != *chunk_digests_[n]) {
+        const std::optional<Digest>& digest = chunk_digests_[n];
+        if (findings_[n] || !digest ||
+            ((!line || *line != *digest) && !vouches(static_cast<int>(n), *digest))) {
             bad.push_back(static_cast<int>(n));
         }
     }
@@ -395,7 +415,7 @@ bool ManyRepair::add_rebuild_sources(StripePass& pass, const RebuildPlan& plan,
     for (const int n : plan.kept) {
         const auto at = static_cast<std::size_t>(n);
         sources.emplace_back(
-            *sums_.chunk(n),
+            chunk_line(n),
             add(pass, chunk_path(n), chunks_[at].header->target_size - HEADER_SIZE, run_.fs));
     }
     return std::none_of(sources.begin(), sources.end(),
@@ -450,7 +470,8 @@ int ManyRepair::rebuild(const std::vector<int>& bad, const std::vector<int>& goo
     }
     for (std::size_t o = 0; o < bad.size(); ++o) {
         const std::optional<Digest>& line = sums_.chunk(bad[o]);
-        if (!line || *line != pass.finish(o, "")) {
+        const Digest made = pass.finish(o, "");
+        if ((!line || *line != made) && !vouches(bad[o], made)) {
             if (!judging_) {
                 con_.err(kRebuiltFailsText);
                 con_.err(paths[o]);
@@ -461,6 +482,13 @@ int ManyRepair::rebuild(const std::vector<int>& bad, const std::vector<int>& goo
     }
     if (judging_ || place_all(pass, outs, paths, kNotRebuiltText) != 0) {
         return judging_ ? 0 : -1;
+    }
+    // A chunk rebuilt as the trailer vouches for it, against its line.
+    for (const int n : bad) {
+        const std::optional<Digest>& line = sums_.chunk(n);
+        if (!vouched_.empty() && (!line || *line != vouched_[static_cast<std::size_t>(n)])) {
+            lines_damaged_.push_back(n);
+        }
     }
     for (const std::string& path : paths) {
         con_.out("\nCHUNK REBUILT:\t");
@@ -475,8 +503,14 @@ int ManyRepair::rebuild(const std::vector<int>& bad, const std::vector<int>& goo
 bool ManyRepair::write_companion(int target, const std::vector<std::optional<Digest>>& made) {
     std::vector<CompanionLine> lines;
     for (const CompanionLine& line : sums_.lines) {
-        if (chunk_number(line.name, name_->prefix())) {
-            lines.push_back(line);
+        const std::optional<int> number = chunk_number(line.name, name_->prefix());
+        if (!number) {
+            continue;
+        }
+        lines.push_back(line);
+        if (std::find(lines_damaged_.begin(), lines_damaged_.end(), *number) !=
+            lines_damaged_.end()) {
+            lines.back().digest = vouched_[static_cast<std::size_t>(*number)];
         }
     }
     for (int k = 0; k < target; ++k) {
@@ -551,7 +585,7 @@ std::optional<std::vector<std::optional<Digest>>> ManyRepair::write_files(
     Sources sources;
     for (int n = 0; n < chunks(); ++n) {
         sources.emplace_back(
-            *sums_.chunk(n),
+            chunk_line(n),
             add(pass, chunk_path(n), header_of_chunk(n).target_size - HEADER_SIZE, run_.fs));
     }
     std::vector<std::unique_ptr<PassingFile>> outs;
@@ -607,7 +641,7 @@ int ManyRepair::make(int target) {
             con_.out("\nRECOVERY UP TO DATE:\t");
             con_.out(recoveries_[static_cast<std::size_t>(k)].path);
         }
-        return 0;
+        return mend_companion(target) ? 0 : -1;
     }
     if (!std::all_of(write.begin(), write.end(), [&](int k) { return may_write(k); })) {
         return -1;
@@ -620,10 +654,51 @@ int ManyRepair::make(int target) {
         con_.out("\nRECOVERY WRITTEN:\t");
         con_.out(recovery_path(k));
     }
+    if (!lines_damaged_.empty()) {
+        con_.out("\nCHECKSUMS MENDED:\t");
+        con_.out(sums_.path);
+    }
     if (count_ > 0) {
         remove_past(target);
     }
     return 0;
+}
+
+// The companion written again where only its lines were damaged: each
+// chunk's line as the chunk and a good recovery file's trailer agree.
+bool ManyRepair::mend_companion(int target) {
+    if (lines_damaged_.empty()) {
+        return true;
+    }
+    const std::vector<std::optional<Digest>> none(recoveries_.size());
+    if (!output_holds() || !write_companion(target, none)) {
+        return false;
+    }
+    con_.out("\nCHECKSUMS MENDED:\t");
+    con_.out(sums_.path);
+    return true;
+}
+
+// The trailer of the first good recovery file of this set's original
+// vouches for every chunk; a chunk whose digest it holds against the line
+// is whole, and its line damaged.
+void ManyRepair::find_damaged_lines() {
+    for (const FoundRecovery& file : recoveries_) {
+        if (file.good() && file.trailer &&
+            file.trailer->chunks.size() == static_cast<std::size_t>(chunks()) &&
+            file.trailer->original == sums_.original) {
+            vouched_ = file.trailer->chunks;
+            break;
+        }
+    }
+    for (std::size_t n = 0; n < chunks_.size(); ++n) {
+        const std::optional<Digest>& line = sums_.chunk(static_cast<int>(n));
+        const std::optional<Digest>& digest = chunk_digests_[n];
+        if (!findings_[n] && digest && (!line || *line != *digest) &&
+            vouches(static_cast<int>(n), *digest)) {
+            lines_damaged_.push_back(static_cast<int>(n));
+        }
+    }
 }
 
 // The recovery files from `target` on that a run of r wrote for this set:
@@ -783,6 +858,7 @@ int ManyRepair::judge_and_mend(int named, int target) {
             file.trailer = read_trailer(file, first_.target_size, chunks(), run_.fs);
         }
     }
+    find_damaged_lines();
     const std::vector<int> lost = bad();
     if (!judging_) {
         print_lines_after(lost, named);
@@ -798,7 +874,7 @@ int ManyRepair::judge_and_mend(int named, int target) {
         return -1;
     }
     if (judging_) {
-        return lost.empty() ? -1 : 0;
+        return lost.empty() && lines_damaged_.empty() ? -1 : 0;
     }
     return make(target);
 }

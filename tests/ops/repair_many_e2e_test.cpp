@@ -206,6 +206,48 @@ TEST(RepairMany, ADamagedChunkAndADamagedFileAreLossesToo) {
     EXPECT_TRUE(read_file(dir / rec(1)) == kept);
 }
 
+// A chunk's line damaged in the companion: the chunk and a good recovery
+// file's trailer agree against it, so the chunk is whole and the line is
+// mended, whichever files are lost beside it; the set ends as it was made.
+TEST(RepairMany, ALineTheTrailersVouchAgainstIsMended) {
+    struct Damage {
+        const char* name;
+        std::vector<int> lost;  // chunks, and 10 + k for recovery file k
+        std::string said;
+    };
+    const std::vector<Damage> damages = {
+        {"the line alone",
+         {},
+         "\nRECOVERY UP TO DATE:\tREADME.REC\nRECOVERY UP TO DATE:\tREADME01.REC"},
+        {"its chunk lost too",
+         {1, 3},
+         "\nCHUNK REBUILT:\tREADME01.ZEP\nCHUNK REBUILT:\tREADME03.ZEP"
+         "\nRECOVERY UP TO DATE:\tREADME.REC\nRECOVERY UP TO DATE:\tREADME01.REC"},
+        {"the first file lost", {10}, "\nRECOVERY WRITTEN:\tREADME.REC"},
+    };
+    for (const Damage& damage : damages) {
+        TempDir dir;
+        cut_readme(dir, 4500);
+        ASSERT_EQ(run_zep(dir.path(), {"r", "README.TXT", "2"}).status, 0);
+        const auto whole = snapshot(dir.path());
+        std::string sums = read_file(dir / "README.SUM");
+        const std::size_t line = sums.find('\n') + 1;  // chunk 01's
+        sums[line] = sums[line] == '0' ? '1' : '0';
+        write_file(dir / "README.SUM", sums);
+        for (const int lost : damage.lost) {
+            const std::string name = lost >= 10 ? rec(lost - 10) : "README" + two(lost) + ".ZEP";
+            ASSERT_EQ(::unlink((dir / name).c_str()), 0);
+        }
+        const Result r = run_zep(dir.path(), {"r", "README.TXT"});
+        EXPECT_EQ(r.status, 0) << damage.name << ": " << r.err;
+        EXPECT_EQ(r.out.find("CHECKSUM MISMATCH"), std::string::npos) << damage.name << r.out;
+        EXPECT_NE(r.out.find(damage.said + "\nCHECKSUMS MENDED:\tREADME.SUM" + success()),
+                  std::string::npos)
+            << damage.name << r.out;
+        EXPECT_TRUE(snapshot(dir.path()) == whole) << damage.name;
+    }
+}
+
 // A recovery file that is a link is never used to rebuild, though it
 // leads to the right bytes: the chunk it would rebuild stays lost.
 TEST(RepairMany, ALinkIsNeverARecoveryFile) {
