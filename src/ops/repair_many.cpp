@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "chunk/chunk_name.h"
@@ -133,7 +134,28 @@ class ManyRepair {
                   const std::vector<std::string>& paths, std::string_view refusal);
     bool add_rebuild_sources(StripePass& pass, const RebuildPlan& plan, const std::vector<int>& use,
                              Sources& sources);
+    // One rebuild pass: the chunks lost from as many recovery files and
+    // every other chunk, and perhaps more recovery files read beside them
+    // only to be hashed.
+    struct Rebuilding {
+        std::optional<RebuildPlan> plan;
+        std::unique_ptr<MatrixCode> code;
+        std::unique_ptr<StripePass> pass;
+        Sources sources;  // the files used, then the chunks kept, each with its line
+        std::vector<StripeSource*> hashed;  // by recovery file; null where not read
+        std::vector<std::unique_ptr<PassingFile>> outs;
+        std::vector<std::string> paths;
+    };
+    enum class Started { yes, refused, sources_missing };
+    Started start_rebuild(Rebuilding& r, const std::vector<int>& bad, const std::vector<int>& use,
+                          const std::vector<int>& also_hashed);
+    int finish_rebuild(Rebuilding& r, const std::vector<int>& bad);
     int rebuild(const std::vector<int>& bad, const std::vector<int>& good);
+    std::optional<int> rebuild_at_once(const std::vector<int>& foretold, int named, int target);
+    void keep_the_check(const Rebuilding& r, const std::vector<int>& use,
+                        const std::vector<int>& also_hashed);
+    void read_trailers();
+    int mend(const std::vector<int>& lost, int named, int target);
     std::vector<int> files_to_write(int target) const;
     std::optional<std::vector<std::optional<Digest>>> write_files(const std::vector<int>& write,
                                                                   int target,
@@ -431,56 +453,59 @@ bool unchanged(const std::vector<std::pair<Digest, StripeSource*>>& sources) {
     });
 }
 
-// The chunks `bad`, each rebuilt from as many of the `good` recovery files
-// and every other chunk, checked against its line, and only then renamed
-// into place.
-int ManyRepair::rebuild(const std::vector<int>& bad, const std::vector<int>& good) {
-    const std::vector<int> use(good.begin(),
-                               good.begin() + static_cast<std::ptrdiff_t>(bad.size()));
-    const std::optional<RebuildPlan> plan = rebuild_plan(chunks(), bad, use);
-    if (!plan) {
-        return -1;
+// The rebuild's pass made ready: its sources, and a passing file for each
+// chunk it rebuilds.
+ManyRepair::Started ManyRepair::start_rebuild(Rebuilding& r, const std::vector<int>& bad,
+                                              const std::vector<int>& use,
+                                              const std::vector<int>& also_hashed) {
+    r.plan = rebuild_plan(chunks(), bad, use);
+    if (!r.plan) {
+        return Started::refused;
     }
-    const MatrixCode code = MatrixCode::rebuilding(*plan, bad.size());
-    StripePass pass(code, stripe_for(bad.size()), kSlots);
-    Sources sources;
-    if (!add_rebuild_sources(pass, *plan, use, sources)) {
-        return tell_too_many(bad, 0);
+    r.code = std::make_unique<MatrixCode>(bad.size(), r.plan->sources, r.plan->rows);
+    r.pass = std::make_unique<StripePass>(*r.code, stripe_for(bad.size()), kSlots);
+    if (!add_rebuild_sources(*r.pass, *r.plan, use, r.sources)) {
+        return Started::sources_missing;
     }
-    std::vector<std::unique_ptr<PassingFile>> outs;
-    std::vector<std::string> paths;
+    r.hashed.assign(recoveries_.size(), nullptr);
+    for (const int k : also_hashed) {
+        r.hashed[static_cast<std::size_t>(k)] =
+            add(*r.pass, recoveries_[static_cast<std::size_t>(k)].path, data_size(), run_.fs);
+    }
     for (const int n : bad) {
         const HEADER_FOR_CHOP header = header_of_chunk(n);
         const HeaderBytes head = header.encode();
-        paths.push_back(chunk_path(n));
+        r.paths.push_back(chunk_path(n));
         if (!judging_) {
-            outs.push_back(passing_file(paths.back(), kNotRebuiltText));
-            if (!outs.back()) {
-                return -1;
+            r.outs.push_back(passing_file(r.paths.back(), kNotRebuiltText));
+            if (!r.outs.back()) {
+                return Started::refused;
             }
         }
-        pass.write_to({.file = judging_ ? nullptr : &outs.back()->file(),
-                       .head = {reinterpret_cast<const char*>(head.data()), head.size()},
-                       .data = header.target_size - HEADER_SIZE,
-                       .self = false});
+        r.pass->write_to({.file = judging_ ? nullptr : &r.outs.back()->file(),
+                          .head = {reinterpret_cast<const char*>(head.data()), head.size()},
+                          .data = header.target_size - HEADER_SIZE,
+                          .self = false});
     }
-    run_pass(pass, data_size(), judging_, con_);
-    if (!unchanged(sources)) {
-        return tell_too_many(bad, 0);
-    }
+    return Started::yes;
+}
+
+// Each rebuilt chunk checked against its line (or the trailer's digest),
+// and only then renamed into place.
+int ManyRepair::finish_rebuild(Rebuilding& r, const std::vector<int>& bad) {
     for (std::size_t o = 0; o < bad.size(); ++o) {
         const std::optional<Digest>& line = sums_.chunk(bad[o]);
-        const Digest made = pass.finish(o, "");
+        const Digest made = r.pass->finish(o, "");
         if ((!line || *line != made) && !vouches(bad[o], made)) {
             if (!judging_) {
                 con_.err(kRebuiltFailsText);
-                con_.err(paths[o]);
-                print_limit(con_, paths[o], "the companion or another chunk is damaged");
+                con_.err(r.paths[o]);
+                print_limit(con_, r.paths[o], "the companion or another chunk is damaged");
             }
             return -1;
         }
     }
-    if (judging_ || place_all(pass, outs, paths, kNotRebuiltText) != 0) {
+    if (judging_ || place_all(*r.pass, r.outs, r.paths, kNotRebuiltText) != 0) {
         return judging_ ? 0 : -1;
     }
     // A chunk rebuilt as the trailer vouches for it, against its line.
@@ -490,11 +515,96 @@ int ManyRepair::rebuild(const std::vector<int>& bad, const std::vector<int>& goo
             lines_damaged_.push_back(n);
         }
     }
-    for (const std::string& path : paths) {
+    for (const std::string& path : r.paths) {
         con_.out("\nCHUNK REBUILT:\t");
         con_.out(path);
     }
     return 0;
+}
+
+// The chunks `bad`, each rebuilt from as many of the `good` recovery files
+// and every other chunk, which must still match their lines.
+int ManyRepair::rebuild(const std::vector<int>& bad, const std::vector<int>& good) {
+    const std::vector<int> use(good.begin(),
+                               good.begin() + static_cast<std::ptrdiff_t>(bad.size()));
+    Rebuilding r;
+    switch (start_rebuild(r, bad, use, {})) {
+        case Started::refused:
+            return -1;
+        case Started::sources_missing:
+            return tell_too_many(bad, 0);
+        case Started::yes:
+            break;
+    }
+    run_pass(*r.pass, data_size(), judging_, con_);
+    if (!unchanged(r.sources)) {
+        return tell_too_many(bad, 0);
+    }
+    return finish_rebuild(r, bad);
+}
+
+// What a rebuild's pass read, kept as the check's: each kept chunk's and
+// each recovery file's digest.
+void ManyRepair::keep_the_check(const Rebuilding& r, const std::vector<int>& use,
+                                const std::vector<int>& also_hashed) {
+    chunk_digests_.assign(chunks_.size(), std::nullopt);
+    for (std::size_t s = use.size(); s < r.sources.size(); ++s) {
+        chunk_digests_[static_cast<std::size_t>(r.plan->kept[s - use.size()])] =
+            digest_of(r.sources[s].second);
+    }
+    for (std::size_t s = 0; s < use.size(); ++s) {
+        recoveries_[static_cast<std::size_t>(use[s])].read = digest_of(r.sources[s].second);
+    }
+    for (const int k : also_hashed) {
+        const auto at = static_cast<std::size_t>(k);
+        recoveries_[at].read = digest_of(r.hashed[at]);
+    }
+}
+
+// Where the headers foretell what is lost and as many recovery files fit:
+// the check and the rebuild in one read, the fitting files not used read
+// beside them only to be hashed. Nothing where the digests say otherwise
+// than the headers (the check is then as check_pass() leaves it, and the
+// passing files are gone); else the run's result.
+std::optional<int> ManyRepair::rebuild_at_once(const std::vector<int>& foretold, int named,
+                                               int target) {
+    std::vector<int> use;
+    std::vector<int> also_hashed;
+    for (std::size_t k = 0; k < recoveries_.size(); ++k) {
+        if (recoveries_[k].fits) {
+            (use.size() < foretold.size() ? use : also_hashed).push_back(static_cast<int>(k));
+        }
+    }
+    Rebuilding r;
+    switch (start_rebuild(r, foretold, use, also_hashed)) {
+        case Started::refused:
+            return -1;
+        case Started::sources_missing:
+            check_pass();
+            return std::nullopt;
+        case Started::yes:
+            break;
+    }
+    run_pass(*r.pass, data_size(), judging_, con_);
+    keep_the_check(r, use, also_hashed);
+    read_trailers();
+    find_damaged_lines();
+    const std::vector<int> lost = bad();
+    const bool used_good = std::all_of(use.begin(), use.end(), [&](int k) {
+        return recoveries_[static_cast<std::size_t>(k)].good();
+    });
+    if (lost != foretold || !used_good) {
+        return std::nullopt;
+    }
+    if (!judging_) {
+        print_lines_after(lost, named);
+    }
+    lost_ = lost;
+    usable_ = static_cast<int>(good_files().size());
+    if (finish_rebuild(r, foretold) != 0) {
+        return -1;
+    }
+    return judging_ ? 0 : make(target);
 }
 
 // The companion's chunk lines, the recovery files' below `target` in order
@@ -683,6 +793,8 @@ bool ManyRepair::mend_companion(int target) {
 // vouches for every chunk; a chunk whose digest it holds against the line
 // is whole, and its line damaged.
 void ManyRepair::find_damaged_lines() {
+    vouched_.clear();
+    lines_damaged_.clear();
     for (const FoundRecovery& file : recoveries_) {
         if (file.good() && file.trailer &&
             file.trailer->chunks.size() == static_cast<std::size_t>(chunks()) &&
@@ -851,15 +963,40 @@ bool ManyRepair::keep_the_files(int files) {
 // Every chunk judged by its line and every recovery file by its own; what
 // is lost rebuilt from the files that match; then the files made that
 // `target` calls for.
-int ManyRepair::judge_and_mend(int named, int target) {
-    check_pass();
+void ManyRepair::read_trailers() {
     for (FoundRecovery& file : recoveries_) {
         if (file.good()) {
             file.trailer = read_trailer(file, first_.target_size, chunks(), run_.fs);
         }
     }
+}
+
+// Every chunk judged by its line and every recovery file by its own; what
+// is lost rebuilt from the files that match; then the files made that
+// `target` calls for. Where the headers foretell the losses, one read both
+// judges and rebuilds.
+int ManyRepair::judge_and_mend(int named, int target) {
+    std::vector<int> foretold;
+    for (std::size_t n = 0; n < findings_.size(); ++n) {
+        if (findings_[n]) {
+            foretold.push_back(static_cast<int>(n));
+        }
+    }
+    const auto fitting = std::count_if(recoveries_.begin(), recoveries_.end(),
+                                       [](const FoundRecovery& file) { return file.fits; });
+    if (!foretold.empty() && std::cmp_less_equal(foretold.size(), fitting)) {
+        if (const std::optional<int> done = rebuild_at_once(foretold, named, target)) {
+            return *done;
+        }
+    } else {
+        check_pass();
+    }
+    read_trailers();
     find_damaged_lines();
-    const std::vector<int> lost = bad();
+    return mend(bad(), named, target);
+}
+
+int ManyRepair::mend(const std::vector<int>& lost, int named, int target) {
     if (!judging_) {
         print_lines_after(lost, named);
     }

@@ -123,11 +123,16 @@ MatrixCode MatrixCode::rebuilding(const RebuildPlan& plan, std::size_t lost) {
 
 void MatrixCode::combine(std::span<char> into, std::span<const char> bytes, std::size_t source,
                          std::size_t output) const {
-    gf_multiply_add(rows_[output * sources_ + source], into, bytes);
+    if (source < sources_) {
+        gf_multiply_add(rows_[output * sources_ + source], into, bytes);
+    }
 }
 
 void MatrixCode::combine_all(std::span<char* const> into, std::span<const char> bytes,
                              std::size_t source) const {
+    if (source >= sources_) {
+        return;
+    }
     std::vector<std::uint8_t> column(into.size());
     for (std::size_t output = 0; output < into.size(); ++output) {
         column[output] = rows_[output * sources_ + source];

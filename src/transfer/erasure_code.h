@@ -53,7 +53,8 @@ std::optional<RebuildPlan> rebuild_plan(int chunks, std::span<const int> lost,
                                         std::span<const int> files);
 
 // A striped pass's combination by a matrix: output o's stripe is the sum
-// over the sources s of at(o, s) · source s's stripe.
+// over the sources s of at(o, s) · source s's stripe. Sources past the
+// matrix's columns add nothing: a pass may read them only to hash them.
 class MatrixCode final : public StripeCode {
   public:
     MatrixCode(std::size_t outputs, std::size_t sources, std::vector<std::uint8_t> rows);
