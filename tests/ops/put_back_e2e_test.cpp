@@ -229,23 +229,13 @@ TEST(PutBack, ASignalUndoesEveryRename) {
                                 " ZEP_TEST_PAUSE_AFTER_RENAME_TO=README01.ZEP"
                                 " ASAN_OPTIONS=verify_asan_link_order=0 " ZEP_BINARY
                                 " r README.TXT </dev/null >/dev/null 2>&1";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
     // Chunk 04 aside, then chunk 01 back from README02.ZEP: the rename
     // pauses there until the signal.
-    const auto there = [&] { return exists(dir / "README01.ZEP.TMP") && !exists(dir / chunk(2)); };
-    for (int waited = 0; waited < 6000 && !there(); ++waited) {
-        ::usleep(10000);
-    }
-    EXPECT_TRUE(there());
-    ::kill(child, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    const Signalled run = signal_when(
+        command, [&] { return exists(dir / "README01.ZEP.TMP") && !exists(dir / chunk(2)); },
+        SIGTERM);
+    EXPECT_TRUE(run.ready);
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM) << run.status;
     EXPECT_TRUE(snapshot(dir.path()) == before);
 }
 #endif

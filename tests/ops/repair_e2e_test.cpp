@@ -842,22 +842,12 @@ TEST(Repair, ASignalTakesThePassingFileAway) {
                                 passing +
                                 "' ASAN_OPTIONS=verify_asan_link_order=0 " ZEP_BINARY
                                 " r README.TXT </dev/null >/dev/null 2>&1";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
     // Waits for the file, not for a time: however busy the machine, the
     // reads hold the run until the signal.
-    for (int waited = 0; waited < 6000 && !exists(passing); ++waited) {
-        ::usleep(10000);
-    }
-    EXPECT_TRUE(exists(passing));
-    ::kill(child, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    const Signalled run = signal_when(
+        command, [&] { return exists(passing); }, SIGTERM);
+    EXPECT_TRUE(run.ready);
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM) << run.status;
     EXPECT_TRUE(snapshot(dir.path()) == before);
 }
 #endif

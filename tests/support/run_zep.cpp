@@ -91,6 +91,27 @@ std::string no_such_file() {
     return under_runner() ? "File not found" : "No such file or directory";
 }
 
+Signalled signal_when(const std::string& command, const std::function<bool()>& ready, int sig) {
+    Signalled signalled;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return signalled;
+    }
+    if (child == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int waited = 0; waited < 6000 && !(signalled.ready = ready()); ++waited) {
+        ::usleep(10000);
+    }
+    ::kill(child, sig);
+    int status = 0;
+    if (::waitpid(child, &status, 0) == child) {
+        signalled.status = status;
+    }
+    return signalled;
+}
+
 bool under_runner() {
 #ifdef ZEP_RUNNER
     return true;

@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,16 @@ bool under_runner();
 // test says them: strerror's, or what wine's FormatMessage says for
 // ERROR_FILE_NOT_FOUND.
 std::string no_such_file();
+
+// Runs `command` under /bin/sh and, once `ready()` holds (looked at every
+// 10 ms, for a minute at most: a run held by a pause waits for the test,
+// not for a time), sends it `sig`; whether `ready()` held, and how the
+// command ended.
+struct Signalled {
+    bool ready = false;
+    int status = -1;  // as waitpid gives it
+};
+Signalled signal_when(const std::string& command, const std::function<bool()>& ready, int sig);
 
 #define ZEP_POSIX_BUILD_ONLY()                                                  \
     do {                                                                        \
