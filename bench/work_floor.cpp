@@ -138,9 +138,11 @@ class Ring {
 
   private:
     std::vector<Slot> slots_;
-    std::atomic<std::uint64_t> handed_{0};
-    std::atomic<std::uint64_t> chunk_done_{0};
-    std::atomic<std::uint64_t> original_done_{0};
+    // Each counter on a cache line of its own: one thread writes it, the
+    // others only read it.
+    alignas(64) std::atomic<std::uint64_t> handed_{0};
+    alignas(64) std::atomic<std::uint64_t> chunk_done_{0};
+    alignas(64) std::atomic<std::uint64_t> original_done_{0};
 };
 
 void write_all(int fd, const char* bytes, std::size_t size) {
@@ -154,12 +156,18 @@ void write_all(int fd, const char* bytes, std::size_t size) {
     }
 }
 
-// Copies `count` bytes of `in` to `out` through the ring.
-void copy(Ring& ring, std::size_t request, int in, int out, std::uint64_t count, bool* ended) {
+// Copies `count` bytes of `in` to `out`, which stands at `out_at`, through
+// the ring: up to the output's next page boundary first, then whole pages,
+// as ZEP does (a 19-byte header leaves every request across two pages
+// otherwise, which tmpfs pays for).
+void copy(Ring& ring, std::size_t request, int in, int out, std::uint64_t count, bool* ended,
+          std::uint64_t* out_at) {
+    constexpr std::uint64_t kPage = 4096;
     for (std::uint64_t done = 0; done < count;) {
         Slot& slot = ring.next();
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(request, count - done));
+        const std::uint64_t misaligned = *out_at % kPage;
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::uint64_t>(misaligned != 0 ? kPage - misaligned : request, count - done));
         const ssize_t got = ::read(in, slot.bytes.get(), want);
         if (got < 0) {
             die("read");
@@ -172,6 +180,7 @@ void copy(Ring& ring, std::size_t request, int in, int out, std::uint64_t count,
         slot.size = static_cast<std::size_t>(got);
         ring.hand();
         done += static_cast<std::uint64_t>(got);
+        *out_at += static_cast<std::uint64_t>(got);
     }
 }
 
@@ -198,7 +207,8 @@ void cut(Ring& ring, std::size_t request, const char* source, std::uint64_t per,
         header.size = kHeader;
         header.original = false;
         ring.hand();
-        copy(ring, request, in, out, per, &ended);
+        std::uint64_t out_at = kHeader;
+        copy(ring, request, in, out, per, &ended, &out_at);
         ring.mark(true);
         if (::close(out) != 0) {
             die("close");
@@ -212,6 +222,7 @@ void paste(Ring& ring, std::size_t request, const char* target, int count, char*
     if (out < 0) {
         die(target);
     }
+    std::uint64_t out_at = 0;
     for (int k = 0; k < count; ++k) {
         const int in = ::open(chunks[k], O_RDONLY);
         if (in < 0) {
@@ -225,7 +236,7 @@ void paste(Ring& ring, std::size_t request, const char* target, int count, char*
         header.original = false;
         ring.hand();
         bool ended = false;
-        copy(ring, request, in, out, UINT64_MAX, &ended);
+        copy(ring, request, in, out, UINT64_MAX, &ended, &out_at);
         ring.mark(true);
         ::close(in);
     }
