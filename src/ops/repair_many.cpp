@@ -74,10 +74,17 @@ struct FoundRecovery {
     }
 };
 
-// What a pass read of the chunks: by number, their digests where read whole.
-struct ChunksRead {
-    std::vector<std::optional<Digest>> digests;
-};
+// A good recovery file's trailer, read from its end.
+std::optional<RecoveryTrailer> read_trailer(const FoundRecovery& file, std::int64_t at,
+                                            std::int64_t chunks, FileSystem& fs) {
+    const FilePtr opened = fs.open_read(file.path.c_str(), Links::follow);
+    std::string bytes(static_cast<std::size_t>(trailer_size(chunks)), '\0');
+    if (!opened->is_open() || !opened->seek_to(at) ||
+        opened->read(bytes.data(), bytes.size()) != bytes.size()) {
+        return std::nullopt;
+    }
+    return decode_trailer(bytes, chunks);
+}
 
 class ManyRepair {
   public:
@@ -154,8 +161,7 @@ class ManyRepair {
     std::optional<int> rebuild_at_once(const std::vector<int>& foretold, int named, int target);
     void keep_the_check(const Rebuilding& r, const std::vector<int>& use,
                         const std::vector<int>& also_hashed);
-    void read_trailers();
-    int mend(const std::vector<int>& lost, int named, int target);
+    int mend(const std::vector<int>& lost, int named, int target, Rebuilding* rebuilt = nullptr);
     std::vector<int> files_to_write(int target) const;
     std::optional<std::vector<std::optional<Digest>>> write_files(const std::vector<int>& write,
                                                                   int target,
@@ -581,30 +587,21 @@ std::optional<int> ManyRepair::rebuild_at_once(const std::vector<int>& foretold,
             return -1;
         case Started::sources_missing:
             check_pass();
+            find_damaged_lines();
             return std::nullopt;
         case Started::yes:
             break;
     }
     run_pass(*r.pass, data_size(), judging_, con_);
     keep_the_check(r, use, also_hashed);
-    read_trailers();
     find_damaged_lines();
-    const std::vector<int> lost = bad();
     const bool used_good = std::all_of(use.begin(), use.end(), [&](int k) {
         return recoveries_[static_cast<std::size_t>(k)].good();
     });
-    if (lost != foretold || !used_good) {
+    if (bad() != foretold || !used_good) {
         return std::nullopt;
     }
-    if (!judging_) {
-        print_lines_after(lost, named);
-    }
-    lost_ = lost;
-    usable_ = static_cast<int>(good_files().size());
-    if (finish_rebuild(r, foretold) != 0) {
-        return -1;
-    }
-    return judging_ ? 0 : make(target);
+    return mend(foretold, named, target, &r);
 }
 
 // The companion's chunk lines, the recovery files' below `target` in order
@@ -789,10 +786,15 @@ bool ManyRepair::mend_companion(int target) {
     return true;
 }
 
-// The trailer of the first good recovery file of this set's original
-// vouches for every chunk; a chunk whose digest it holds against the line
-// is whole, and its line damaged.
+// After a check: each good recovery file's trailer read, and the first of
+// this set's original vouching for every chunk; a chunk whose digest it
+// holds against the line is whole, and its line damaged.
 void ManyRepair::find_damaged_lines() {
+    for (FoundRecovery& file : recoveries_) {
+        if (file.good()) {
+            file.trailer = read_trailer(file, first_.target_size, chunks(), run_.fs);
+        }
+    }
     vouched_.clear();
     lines_damaged_.clear();
     for (const FoundRecovery& file : recoveries_) {
@@ -834,18 +836,6 @@ void ManyRepair::remove_past(int target) {
         con_.out("\nRECOVERY REMOVED:\t");
         con_.out(path);
     }
-}
-
-// A good recovery file's trailer, read from its end.
-std::optional<RecoveryTrailer> read_trailer(const FoundRecovery& file, std::int64_t at,
-                                            std::int64_t chunks, FileSystem& fs) {
-    const FilePtr opened = fs.open_read(file.path.c_str(), Links::follow);
-    std::string bytes(static_cast<std::size_t>(trailer_size(chunks)), '\0');
-    if (!opened->is_open() || !opened->seek_to(at) ||
-        opened->read(bytes.data(), bytes.size()) != bytes.size()) {
-        return std::nullopt;
-    }
-    return decode_trailer(bytes, chunks);
 }
 
 // Chunk 00's size where chunk 00's own length does not bear out its header
@@ -963,14 +953,6 @@ bool ManyRepair::keep_the_files(int files) {
 // Every chunk judged by its line and every recovery file by its own; what
 // is lost rebuilt from the files that match; then the files made that
 // `target` calls for.
-void ManyRepair::read_trailers() {
-    for (FoundRecovery& file : recoveries_) {
-        if (file.good()) {
-            file.trailer = read_trailer(file, first_.target_size, chunks(), run_.fs);
-        }
-    }
-}
-
 // Every chunk judged by its line and every recovery file by its own; what
 // is lost rebuilt from the files that match; then the files made that
 // `target` calls for. Where the headers foretell the losses, one read both
@@ -990,13 +972,14 @@ int ManyRepair::judge_and_mend(int named, int target) {
         }
     } else {
         check_pass();
+        find_damaged_lines();
     }
-    read_trailers();
-    find_damaged_lines();
     return mend(bad(), named, target);
 }
 
-int ManyRepair::mend(const std::vector<int>& lost, int named, int target) {
+// What the check found lost, rebuilt (by the pass `rebuilt` already made,
+// where one is given), then the recovery files made.
+int ManyRepair::mend(const std::vector<int>& lost, int named, int target, Rebuilding* rebuilt) {
     if (!judging_) {
         print_lines_after(lost, named);
     }
@@ -1007,7 +990,8 @@ int ManyRepair::mend(const std::vector<int>& lost, int named, int target) {
         more_needed_ = static_cast<int>(lost.size() - good.size());
         return tell_too_many(lost, static_cast<int>(good.size()));
     }
-    if (!lost.empty() && rebuild(lost, good) != 0) {
+    if (!lost.empty() &&
+        (rebuilt != nullptr ? finish_rebuild(*rebuilt, lost) : rebuild(lost, good)) != 0) {
         return -1;
     }
     if (judging_) {

@@ -238,6 +238,10 @@ TEST(RepairMany, ALineTheTrailersVouchAgainstIsMended) {
             const std::string name = lost >= 10 ? rec(lost - 10) : "README" + two(lost) + ".ZEP";
             ASSERT_EQ(::unlink((dir / name).c_str()), 0);
         }
+        // The test foretells it, by the same judgement.
+        const Result test = run_zep(dir.path(), {"t", "README.TXT"});
+        EXPECT_NE(test.out.find("\nREPAIRABLE:\tZEP r README.TXT"), std::string::npos)
+            << damage.name << test.out;
         const Result r = run_zep(dir.path(), {"r", "README.TXT"});
         EXPECT_EQ(r.status, 0) << damage.name << ": " << r.err;
         EXPECT_EQ(r.out.find("CHECKSUM MISMATCH"), std::string::npos) << damage.name << r.out;
