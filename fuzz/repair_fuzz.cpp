@@ -22,54 +22,27 @@
 
 #include "fault_choice.h"
 #include "fuzz_input.h"
+#include "set_damage.h"
 #include "support/run_in_memory.h"
 
 namespace {
 
+using zep_fuzz::Files;
+using zep_fuzz::files_of;
 using zep_fuzz::name_of;
-using Files = std::map<std::string, std::string>;
 
 const std::string kCompanion = "R00000.SUM";
 const std::string kRecovery = "R00000.REC";
 
-Files files_of(const zep::test::FakeFileSystem& fs) {
-    Files all;
-    for (const std::string& name : fs.list()) {
-        all[name] = fs.read(name).value_or("<not a file>");
-    }
-    return all;
-}
-
 // One damage to the set in `fs`: a chunk (0-3) or the recovery file (4,
 // 5) or the companion (6, 7) lost, flipped, cut short or lengthened.
 void damage(zep::test::FakeFileSystem& fs, int kind, int number, std::size_t at) {
+    using zep_fuzz::FileDamage;
+    static constexpr FileDamage kWhat[] = {
+        FileDamage::lost, FileDamage::flipped, FileDamage::cut_short, FileDamage::lengthened,
+        FileDamage::lost, FileDamage::flipped, FileDamage::flipped,   FileDamage::lost};
     const std::string name = kind >= 4 ? (kind <= 5 ? kRecovery : kCompanion) : name_of(number);
-    const auto held = fs.read(name);
-    if (!held) {
-        return;
-    }
-    std::string bytes = *held;
-    switch (kind) {
-        case 0:
-        case 4:
-        case 7:
-            fs.remove(name);
-            return;
-        case 1:
-        case 5:
-        case 6:
-            if (!bytes.empty()) {
-                bytes[at % bytes.size()] = static_cast<char>(bytes[at % bytes.size()] ^ 0x41);
-            }
-            break;
-        case 2:
-            bytes.resize(std::min(bytes.size(), at % (bytes.size() + 1)));
-            break;
-        default:
-            bytes += std::string(at % 40 + 1, 'x');
-            break;
-    }
-    fs.add(name, bytes);
+    zep_fuzz::damage_file(fs, name, kWhat[kind], at);
 }
 
 }  // namespace

@@ -25,52 +25,20 @@
 
 #include "fault_choice.h"
 #include "fuzz_input.h"
+#include "set_damage.h"
 #include "support/run_in_memory.h"
 
 namespace {
 
+using zep_fuzz::Files;
+using zep_fuzz::files_of;
 using zep_fuzz::name_of;
-using Files = std::map<std::string, std::string>;
 
 const std::string kCompanion = "R00000.SUM";
 
 std::string recovery_of(int k) {
     return k == 0 ? "R00000.REC"
                   : "R00000" + std::string(1, char('0' + k / 10)) + char('0' + k % 10) + ".REC";
-}
-
-Files files_of(const zep::test::FakeFileSystem& fs) {
-    Files all;
-    for (const std::string& name : fs.list()) {
-        all[name] = fs.read(name).value_or("<not a file>");
-    }
-    return all;
-}
-
-// One damage to `name` in `fs`: lost, flipped, cut short or lengthened.
-void damage(zep::test::FakeFileSystem& fs, const std::string& name, int kind, std::size_t at) {
-    const auto held = fs.read(name);
-    if (!held) {
-        return;
-    }
-    std::string bytes = *held;
-    switch (kind) {
-        case 0:
-            fs.remove(name);
-            return;
-        case 1:
-            if (!bytes.empty()) {
-                bytes[at % bytes.size()] = static_cast<char>(bytes[at % bytes.size()] ^ 0x41);
-            }
-            break;
-        case 2:
-            bytes.resize(std::min(bytes.size(), at % (bytes.size() + 1)));
-            break;
-        default:
-            bytes += std::string(at % 40 + 1, 'x');
-            break;
-    }
-    fs.add(name, bytes);
 }
 
 }  // namespace
@@ -138,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         only_swapped = false;
         const bool chunk = d.kind % 8 < 4;
         const std::string name = chunk ? name_of(number) : recovery_of(d.number % files);
-        damage(fs, name, d.kind % 4, d.at);
+        zep_fuzz::damage_file(fs, name, static_cast<zep_fuzz::FileDamage>(d.kind % 4), d.at);
     }
     const Files damaged = files_of(fs);
     const bool repairable =
