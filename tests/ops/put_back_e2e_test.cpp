@@ -224,11 +224,8 @@ TEST(PutBack, ASignalUndoesEveryRename) {
     made_set(dir, 1);
     rotate(dir, {1, 2, 4});
     const auto before = snapshot(dir.path());
-    const std::string command = "cd '" + dir.path() +
-                                "' && exec env LD_PRELOAD=" ZEP_IO_SHIM
-                                " ZEP_TEST_PAUSE_AFTER_RENAME_TO=README01.ZEP"
-                                " ASAN_OPTIONS=verify_asan_link_order=0 " ZEP_BINARY
-                                " r README.TXT </dev/null >/dev/null 2>&1";
+    const std::string command =
+        with_io_shim(dir.path(), "ZEP_TEST_PAUSE_AFTER_RENAME_TO=README01.ZEP", "r README.TXT");
     // Chunk 04 aside, then chunk 01 back from README02.ZEP: the rename
     // pauses there until the signal.
     const Signalled run = signal_when(

@@ -836,12 +836,9 @@ TEST(Repair, ASignalTakesThePassingFileAway) {
     cut_readme(dir, pattern(2000, 3), 1000);
     const auto before = snapshot(dir.path());
     const std::string passing = dir / "README.REC.TMP";
-    const std::string command = "cd '" + dir.path() +
-                                "' && exec env LD_PRELOAD=" ZEP_IO_SHIM
-                                " ZEP_TEST_SLOW_READS=60000 ZEP_TEST_SLOW_WHILE='" +
-                                passing +
-                                "' ASAN_OPTIONS=verify_asan_link_order=0 " ZEP_BINARY
-                                " r README.TXT </dev/null >/dev/null 2>&1";
+    const std::string command =
+        with_io_shim(dir.path(), "ZEP_TEST_SLOW_READS=60000 ZEP_TEST_SLOW_WHILE='" + passing + "'",
+                     "r README.TXT");
     // Waits for the file, not for a time: however busy the machine, the
     // reads hold the run until the signal.
     const Signalled run = signal_when(

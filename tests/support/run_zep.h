@@ -79,6 +79,18 @@ struct Signalled {
 };
 Signalled signal_when(const std::string& command, const std::function<bool()>& ready, int sig);
 
+#if defined(ZEP_IO_SHIM)
+// The command that runs the program in `dir` with `args`, the io shim
+// preloaded with its settings `shim` ("NAME=VALUE ..."), nothing on its
+// standard input and its output thrown away: for signal_when().
+inline std::string with_io_shim(const std::string& dir, const std::string& shim,
+                                const std::string& args) {
+    return "cd '" + dir + "' && exec env LD_PRELOAD=" ZEP_IO_SHIM " " + shim +
+           " ASAN_OPTIONS=verify_asan_link_order=0 " ZEP_BINARY " " + args +
+           " </dev/null >/dev/null 2>&1";
+}
+#endif
+
 #define ZEP_POSIX_BUILD_ONLY()                                                  \
     do {                                                                        \
         if (::zep::test::under_runner()) {                                      \
