@@ -59,6 +59,26 @@ def provenance(loads):
             f"load average after each round: {spread(loads)}.")
 
 
+def turning_rounds(ops, runs, check_warmup):
+    """Runs each of `ops` (name: callable giving a sample) once a round, the
+    order turning by one each round, after a warm-up round that is not
+    counted and whose outputs `check_warmup` checks. Returns the samples by
+    name and the load after each counted round."""
+    samples = {op: [] for op in ops}
+    loads = []
+    for i in range(runs + 1):
+        order = list(ops)
+        order = order[i % len(order):] + order[:i % len(order)]
+        got = {op: ops[op]() for op in order}
+        if i == 0:
+            check_warmup()
+            continue
+        for op in ops:
+            samples[op].append(got[op])
+        loads.append(load())
+    return samples, loads
+
+
 def same_file(a, b, skip_a=0):
     return subprocess.run(["cmp", "-s", "-i", f"{skip_a}:0", a, b]).returncode == 0
 

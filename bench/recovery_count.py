@@ -25,8 +25,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench import (HEADER, MiB, filesystem_of, fresh, load, make_source, provenance,  # noqa: E402
-                   run, same_file, warm)
+from bench import (HEADER, MiB, filesystem_of, fresh, make_source, provenance,  # noqa: E402
+                   run, same_file, turning_rounds, warm)
 
 
 def bench_set(root, zep, size, chunks, count, runs):
@@ -87,24 +87,15 @@ def bench_set(root, zep, size, chunks, count, runs):
                 os.remove(os.path.join(pieces_dir, name))
         return sample
 
+    def check_warmup():
+        for k in lost:
+            if not same_file(os.path.join(set_dir, names[k]), os.path.join(keep, names[k])):
+                sys.exit(f"{names[k]} was not rebuilt as it was")
+            if not same_file(os.path.join(pieces_dir, pieces[k]), os.path.join(keep, pieces[k])):
+                sys.exit(f"par2 did not rebuild {pieces[k]}")
+
     ops = {"make": make, "rebuild": rebuild, "par2 make": par2_make, "par2 repair": par2_repair}
-    samples = {op: [] for op in ops}
-    loads = []
-    for i in range(runs + 1):
-        order = list(ops)
-        order = order[i % 4:] + order[:i % 4]
-        got = {op: ops[op]() for op in order}
-        if i == 0:
-            for k in lost:
-                if not same_file(os.path.join(set_dir, names[k]), os.path.join(keep, names[k])):
-                    sys.exit(f"{names[k]} was not rebuilt as it was")
-                if not same_file(os.path.join(pieces_dir, pieces[k]),
-                                 os.path.join(keep, pieces[k])):
-                    sys.exit(f"par2 did not rebuild {pieces[k]}")
-            continue
-        for op in ops:
-            samples[op].append(got[op])
-        loads.append(load())
+    samples, loads = turning_rounds(ops, runs, check_warmup)
     shutil.rmtree(set_dir)
     shutil.rmtree(pieces_dir)
     shutil.rmtree(keep)

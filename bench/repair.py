@@ -25,8 +25,8 @@ import statistics
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench import (HEADER, MiB, filesystem_of, fresh, load, make_source, provenance,  # noqa: E402
-                   run, same_file, warm)
+from bench import (HEADER, MiB, filesystem_of, fresh, make_source, provenance,  # noqa: E402
+                   run, same_file, turning_rounds, warm)
 
 
 def expected_recovery(set_dir, names):
@@ -78,26 +78,18 @@ def bench_set(root, zep, size, chunks, runs):
         os.remove(lost)
         return run([zep, "r", "SOURCE.BIN"], set_dir)
 
+    def check_warmup():
+        parity = expected_recovery(set_dir, names)
+        with open(recovery, "rb") as f:
+            f.seek(HEADER)
+            # The trailer (the set's digests) follows the parity.
+            if f.read(len(parity)) != parity:
+                sys.exit("the recovery file is not the XOR of the chunks")
+        if not same_file(lost, keep + ".ZEP"):
+            sys.exit("the rebuilt chunk is not the one that was lost")
+
     ops = {"paste": paste, "make": make, "repair": repair}
-    samples = {op: [] for op in ops}
-    loads = []
-    for i in range(runs + 1):
-        order = list(ops)
-        order = order[i % 3:] + order[:i % 3]
-        got = {op: ops[op]() for op in order}
-        if i == 0:
-            parity = expected_recovery(set_dir, names)
-            with open(recovery, "rb") as f:
-                f.seek(HEADER)
-                # The trailer (the set's digests) follows the parity.
-                if f.read(len(parity)) != parity:
-                    sys.exit("the recovery file is not the XOR of the chunks")
-            if not same_file(lost, keep + ".ZEP"):
-                sys.exit("the rebuilt chunk is not the one that was lost")
-            continue
-        for op in ops:
-            samples[op].append(got[op])
-        loads.append(load())
+    samples, loads = turning_rounds(ops, runs, check_warmup)
     shutil.rmtree(set_dir)
 
     def median(op, k):
