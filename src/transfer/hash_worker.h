@@ -28,8 +28,9 @@ namespace zep {
 class HashWorker final : public CheckedBytesSink {
   public:
     // At most this many threads: a pass over many files hashes one file on
-    // each, the copy two digests of the same bytes.
-    static constexpr std::size_t kMaxLanes = 8;
+    // each, the copy two digests of the same bytes. More gained nothing
+    // where measured: the reading thread then bounds the pass.
+    static constexpr std::size_t kMaxLanes = 4;
 
     // A thread for each of `lanes` digests at a time (2 to kMaxLanes).
     explicit HashWorker(std::size_t lanes = 2);

@@ -15,7 +15,7 @@ void XorCode::combine(std::span<char> into, std::span<const char> bytes, std::si
 
 std::size_t hash_lanes(std::size_t files) {
     const std::size_t cores = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
-    return std::clamp<std::size_t>(std::min(files, cores - 1), 2, 4);
+    return std::clamp<std::size_t>(std::min(files, cores - 1), 2, HashWorker::kMaxLanes);
 }
 
 StripePass::StripePass(const StripeCode& code, std::int64_t stripe, std::size_t slots)

@@ -79,8 +79,7 @@ struct StripeOutput {
 
 // The threads a pass over `files` files, read or written, hashes them on:
 // one a file, as many as the machine has cores beside the reading thread,
-// within 2 to 4 (more gained nothing where measured: the reading thread
-// bounds the pass).
+// within 2 to HashWorker::kMaxLanes.
 std::size_t hash_lanes(std::size_t files);
 
 class StripePass {
