@@ -142,12 +142,8 @@ PassingFile::PassingFile(FileSystem& fs, Console& con, std::string path)
     : fs_(fs),
       con_(con),
       path_(std::move(path)),
-      file_(fs.create_new(path_.c_str())),
-      made_(file_->is_open()) {
-    if (made_) {
-        fs_.remove_on_signal(path_.c_str());
-    }
-}
+      file_(fs.create_passing(path_.c_str())),
+      made_(file_->is_open()) {}
 
 PassingFile::~PassingFile() {
     if (!made_) {

@@ -109,10 +109,11 @@ class FileSystem {
     virtual int rename_file(const char* from, const char* to, Replace replace) = 0;
     // Takes the name `path` away. 0, or the system's error.
     virtual int remove_file(const char* path) = 0;
-    // From now on, until keep_on_signal(path), a signal that ends the run
-    // (on Windows a console event) first takes `path` away: a file written
-    // under a passing name must not outlive the run. Several at a time.
-    virtual void remove_on_signal(const char* path) = 0;
+    // A new file as create_new() makes it, that a signal that ends the run
+    // (on Windows a console event) takes away from the moment it exists
+    // until keep_on_signal(path): a file written under a passing name must
+    // not outlive the run. Several at a time.
+    virtual FilePtr create_passing(const char* path) = 0;
     virtual void keep_on_signal(const char* path) = 0;
     // Renames among a set's own names, held so that a signal that ends the
     // run (on Windows a console event) undoes them, the last first, each

@@ -62,6 +62,17 @@ class RemoveOnSignal : SignalGuard {
     int slot_ = -1;
 };
 
+// While the guard lives, a signal that ends the run (on Windows a console
+// event) waits: a file made in between and the RemoveOnSignal that takes it
+// away come as one step, so no signal finds the file there and unguarded.
+// The handlers are in place from the start, and hold the guarded files and
+// renames as ever.
+class SignalsWait : SignalGuard {
+  public:
+    SignalsWait();
+    ~SignalsWait();
+};
+
 // While the guard lives, a signal (on Windows a console event) that ends
 // the process first undoes every rename it holds, the last first: files
 // renamed among each other's names get their own back. Each is given back

@@ -43,7 +43,14 @@ class SystemFiles final : public FileSystem {
 
     int remove_file(const char* path) override { return zep::remove_file(path); }
 
-    void remove_on_signal(const char* path) override { guards_.emplace_back(path, path); }
+    FilePtr create_passing(const char* path) override {
+        const SignalsWait held;
+        FilePtr file = create_new(path);
+        if (file->is_open()) {
+            guards_.emplace_back(path, path);
+        }
+        return file;
+    }
 
     void keep_on_signal(const char* path) override {
         guards_.remove_if([&](const Guarded& guarded) { return guarded.path == path; });

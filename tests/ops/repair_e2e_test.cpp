@@ -828,24 +828,34 @@ TEST(Repair, TheTestSaysHowManyMoreFilesWhereItWouldNotHelp) {
 }
 
 #if defined(ZEP_IO_SHIM)
-// A signal that ends the run while the passing file is written takes it
-// away: reads pause for as long as it is there, until the signal comes.
+// A signal that ends the run takes the passing file away, whether it comes
+// while the file is written (reads pause for as long as it is there) or
+// the moment it is made (the open pauses until the signal waits), before
+// anything else has been done about it.
 TEST(Repair, ASignalTakesThePassingFileAway) {
     ZEP_POSIX_BUILD_ONLY();
-    TempDir dir;
-    cut_readme(dir, pattern(2000, 3), 1000);
-    const auto before = snapshot(dir.path());
-    const std::string passing = dir / "README.REC.TMP";
-    const std::string command =
-        with_io_shim(dir.path(), "ZEP_TEST_SLOW_READS=60000 ZEP_TEST_SLOW_WHILE='" + passing + "'",
-                     "r README.TXT");
-    // Waits for the file, not for a time: however busy the machine, the
-    // reads hold the run until the signal.
-    const Signalled run = signal_when(
-        command, [&] { return exists(passing); }, SIGTERM);
-    EXPECT_TRUE(run.ready);
-    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM) << run.status;
-    EXPECT_TRUE(snapshot(dir.path()) == before);
+    const struct Moment {
+        const char* name;
+        const char* shim;
+    } moments[] = {
+        {"while it is written", "ZEP_TEST_SLOW_READS=60000 ZEP_TEST_SLOW_WHILE=README.REC.TMP"},
+        {"once it is made", "ZEP_TEST_PAUSE_AFTER_CREATE=README.REC.TMP"},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        TempDir dir;
+        cut_readme(dir, pattern(2000, 3), 1000);
+        const auto before = snapshot(dir.path());
+        const std::string passing = dir / "README.REC.TMP";
+        // Waits for the file, not for a time: however busy the machine,
+        // the run holds until the signal.
+        const Signalled run = signal_when(
+            with_io_shim(dir.path(), moment.shim, "r README.TXT"), [&] { return exists(passing); },
+            SIGTERM);
+        EXPECT_TRUE(run.ready);
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM) << run.status;
+        EXPECT_TRUE(snapshot(dir.path()) == before);
+    }
 }
 #endif
 

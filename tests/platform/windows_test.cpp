@@ -1,7 +1,10 @@
 // The Windows layer alone, built with mingw-w64 and run under wine.
 #include <windows.h>
 
+#include <atomic>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +219,38 @@ TEST(WindowsConsole, AnEventTakesThePassingFileAway) {
     make();
     EXPECT_FALSE(on_console_event(CTRL_CLOSE_EVENT));
     EXPECT_TRUE(there()) << "a file no longer passing was taken away";
+    ::DeleteFileW(wide.c_str());
+}
+
+// An event that comes while a passing file is made waits for its guard:
+// it never finds the file there and unguarded.
+TEST(WindowsConsole, AnEventWaitsWhileAPassingFileIsMade) {
+    wchar_t dir[MAX_PATH];
+    ASSERT_NE(::GetTempPathW(MAX_PATH, dir), 0u);
+    const std::wstring wide = std::wstring(dir) + L"zep-made.TMP";
+    const std::string path = narrow(wide);
+    std::atomic<bool> handled{false};
+    std::optional<RemoveOnSignal> guard;
+    std::thread event;
+    {
+        const SignalsWait held;
+        const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        ::CloseHandle(file);
+        event = std::thread([&] {
+            (void)on_console_event(CTRL_BREAK_EVENT);
+            handled = true;
+        });
+        // Long enough for an event that does not wait to be done.
+        ::Sleep(200);
+        EXPECT_FALSE(handled) << "the event did not wait";
+        guard.emplace(path.c_str());
+    }
+    event.join();
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(::GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the passing file stayed";
     ::DeleteFileW(wide.c_str());
 }
 

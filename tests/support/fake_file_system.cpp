@@ -253,8 +253,12 @@ int FakeFileSystem::remove_file(const char* path) {
     return 0;
 }
 
-void FakeFileSystem::remove_on_signal(const char* path) {
-    on_signal_.emplace_back(path);
+FilePtr FakeFileSystem::create_passing(const char* path) {
+    FilePtr file = create_new(path);
+    if (file->is_open()) {
+        on_signal_.emplace_back(path);
+    }
+    return file;
 }
 
 void FakeFileSystem::keep_on_signal(const char* path) {

@@ -63,7 +63,7 @@ class FakeFileSystem final : public FileSystem {
     FileKind kind_of(const char* path) override;
     int rename_file(const char* from, const char* to, Replace replace) override;
     int remove_file(const char* path) override;
-    void remove_on_signal(const char* path) override;
+    FilePtr create_passing(const char* path) override;
     void keep_on_signal(const char* path) override;
     bool hold_rename(const char* from, const char* to) override;
     int undo_renames() override;

@@ -10,11 +10,18 @@
 //   name PATH (as ZEP passes it) pauses for a minute once it is made, the
 //   first time only (an undo may give the name back), so that a signal
 //   finds the run between two renames.
+// - ZEP_TEST_PAUSE_AFTER_CREATE=PATH: an open that creates PATH (as ZEP
+//   passes it) pauses once it is made, until a signal waits for the
+//   process or a minute has passed, so that a signal finds the file there
+//   before ZEP's next step.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,4 +60,55 @@ extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char*
         ::nanosleep(&minute, nullptr);
     }
     return result;
+}
+
+namespace {
+
+using Open = int (*)(const char*, int, ...);
+
+// A signal that is blocked waits; one that is not has ended the process.
+void pause_until_a_signal_waits() {
+    const struct timespec step = {0, 5 * 1000000};
+    for (int waited = 0; waited < 60000; waited += 5) {
+        sigset_t pending;
+        sigemptyset(&pending);
+        if (::sigpending(&pending) == 0 && !sigisemptyset(&pending)) {
+            return;
+        }
+        ::nanosleep(&step, nullptr);
+    }
+}
+
+int open_as(Open real, const char* path, int flags, mode_t mode) {
+    static const char* pause_at = std::getenv("ZEP_TEST_PAUSE_AFTER_CREATE");
+    const int fd = real(path, flags, mode);
+    if (fd >= 0 && (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0 && pause_at != nullptr &&
+        std::strcmp(path, pause_at) == 0) {
+        pause_until_a_signal_waits();
+    }
+    return fd;
+}
+
+mode_t mode_of(int flags, va_list args) {
+    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+}
+
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+    static const Open real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = mode_of(flags, args);
+    va_end(args);
+    return open_as(real, path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    static const Open real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open64"));
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = mode_of(flags, args);
+    va_end(args);
+    return open_as(real, path, flags, mode);
 }

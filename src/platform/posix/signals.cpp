@@ -70,6 +70,9 @@ int undo_held_renames() {
     return first_error;
 }
 
+// The signal mask a SignalsWait puts back; one waits at a time.
+sigset_t g_before_wait;
+
 struct sigaction g_previous[NSIG];
 bool g_installed[NSIG];
 int g_users = 0;
@@ -292,6 +295,21 @@ RemoveOnSignal::~RemoveOnSignal() {
         g_remove_set[slot_].store(false);
         g_slot_used[slot_] = false;
     }
+    release_handlers();
+}
+
+// Only the thread that blocks them: a signal sent to the process that a
+// worker takes is passed on to this thread, which put the handlers in, and
+// so waits too.
+SignalsWait::SignalsWait() {
+    need_handlers();
+    sigset_t all;
+    sigfillset(&all);
+    (void)::pthread_sigmask(SIG_BLOCK, &all, &g_before_wait);
+}
+
+SignalsWait::~SignalsWait() {
+    (void)::pthread_sigmask(SIG_SETMASK, &g_before_wait, nullptr);
     release_handlers();
 }
 

@@ -34,6 +34,9 @@ wchar_t g_renamed_from[kRenamesHeld][4096];
 wchar_t g_renamed_to[kRenamesHeld][4096];
 std::atomic<int> g_renames_held{0};
 
+// Held by a SignalsWait; the handler, on its own thread, takes it first.
+SRWLOCK g_wait = SRWLOCK_INIT;
+
 int undo_held_renames() {
     int first_error = 0;
     for (int at = g_renames_held.load(); at-- > 0;) {
@@ -55,6 +58,7 @@ int undo_held_renames() {
 // Ctrl-Break and closing the window end the program on another thread:
 // the console's mode and the screen are put back first.
 BOOL WINAPI on_console_event(DWORD) {
+    ::AcquireSRWLockExclusive(&g_wait);
     int fd = -1;
     if (const std::string_view erase = g_cleanup.take(fd); !erase.empty()) {
         DWORD n = 0;
@@ -67,6 +71,7 @@ BOOL WINAPI on_console_event(DWORD) {
         }
     }
     (void)undo_held_renames();
+    ::ReleaseSRWLockExclusive(&g_wait);
     return FALSE;  // and then the default: the process ends
 }
 
@@ -120,6 +125,16 @@ RemoveOnSignal::~RemoveOnSignal() {
         g_remove_set[slot_].store(false);
         g_slot_used[slot_] = false;
     }
+    ::SetConsoleCtrlHandler(on_console_event, FALSE);
+}
+
+SignalsWait::SignalsWait() {
+    ::SetConsoleCtrlHandler(on_console_event, TRUE);
+    ::AcquireSRWLockExclusive(&g_wait);
+}
+
+SignalsWait::~SignalsWait() {
+    ::ReleaseSRWLockExclusive(&g_wait);
     ::SetConsoleCtrlHandler(on_console_event, FALSE);
 }
 
