@@ -10,7 +10,7 @@ round times, in an order that turns,
 
   zep       ZEP as installed, cut and paste
   floor     work_floor, cut and paste, at each request size asked for
-            (WORK_FLOOR_REQUEST); the best of them is the floor
+            (WORK_FLOOR_REQUEST); the one of the lower median is the floor
   plain     the bench build (ZEP_CHECKSUMS=OFF), for the old floor:
             max(plain, the file's size at the rate `openssl speed` gives)
 
@@ -103,9 +103,10 @@ def main():
         loads = []
         for i in range(args.runs + 1):
             got = {}
+            # Every tool in turn, the order turning one place each round:
+            # round 0, the checked warm-up, runs ZEP first for its line.
             tools = ["zep", "plain"] + requests
-            if i % 2:
-                tools.reverse()
+            tools = tools[i % len(tools):] + tools[:i % len(tools)]
             line = None
             for tool in tools:
                 if tool == "zep":
@@ -116,8 +117,7 @@ def main():
                 elif tool == "plain":
                     cut, paste, _ = zep_round(root, args.plain, source, per, args.chunks, False)
                     got["plain"] = (cut, paste)
-            for tool in tools:
-                if tool not in ("zep", "plain"):
+                else:
                     got[tool] = floor_round(root, args.floor, source, per, args.chunks, tool,
                                             line if i == 0 else None)
             stream = size / sha256_rate()
@@ -132,7 +132,7 @@ def main():
         print(f"On {fs}, {os.cpu_count()} cores; {args.size} MiB in {args.chunks} chunks; "
               f"{args.runs} rounds after a checked warm-up, the order turning each round; wall "
               "in seconds (median); ratios: median (min-max) of the round-by-round ratios; the "
-              "floor is work_floor's best request size in each round; the old floor is "
+              "floor is work_floor at the request size of the lower median; the old floor is "
               "max(ZEP without checksums, one SHA-256 stream at `openssl speed`'s rate); load: "
               "the one-minute load average after each round, median (min-max).\n")
         head = " | ".join(f"floor at {r // 1024} KiB" for r in requests)
@@ -141,8 +141,10 @@ def main():
         for op in ("cut", "paste"):
             s = samples[op]
             n = len(s["zep"])
-            best = [min(s[r][j] for r in requests) for j in range(n)]
-            to_floor = [s["zep"][j] / best[j] for j in range(n)]
+            # The floor is one arrangement, the one of the lower median: the
+            # better of two in each round would be a minimum of noise.
+            best = min(requests, key=lambda r: statistics.median(s[r]))
+            to_floor = [s["zep"][j] / s[best][j] for j in range(n)]
             to_old = [s["zep"][j] / max(s["plain"][j], s["sha"][j]) for j in range(n)]
             cells = " | ".join(f"{statistics.median(s[r]):.3f}" for r in requests)
             print(f"| {op} | {statistics.median(s['zep']):.3f} | {cells} |"
