@@ -14,7 +14,9 @@
 //       whole, and OUT's bytes
 //
 // The request size and the ring's buffers come from WORK_FLOOR_REQUEST and
-// WORK_FLOOR_SLOTS (512 KiB and 4 by default, ZEP's own). It prints each
+// WORK_FLOOR_SLOTS (512 KiB and 4 by default). With WORK_FLOOR_DRAIN=1 the
+// paste waits at the end of every chunk until both threads have hashed it,
+// as ZEP's paste must: a chunk's verdict comes before anything of the next. It prints each
 // chunk's digest, then the original's, so that a run can be checked
 // against ZEP's companion.
 //
@@ -103,6 +105,13 @@ class Ring {
     void hand() {
         handed_.fetch_add(1, std::memory_order_release);
         handed_.notify_all();
+    }
+
+    // Until both threads have hashed everything handed so far.
+    void drain() {
+        const std::uint64_t handed = handed_.load(std::memory_order_relaxed);
+        wait_past(chunk_done_, handed);
+        wait_past(original_done_, handed);
     }
 
     void mark(bool chunk_ends) {
@@ -217,7 +226,8 @@ void cut(Ring& ring, std::size_t request, const char* source, std::uint64_t per,
     ::close(in);
 }
 
-void paste(Ring& ring, std::size_t request, const char* target, int count, char** chunks) {
+void paste(Ring& ring, std::size_t request, bool drain, const char* target, int count,
+           char** chunks) {
     const int out = ::open(target, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (out < 0) {
         die(target);
@@ -238,6 +248,9 @@ void paste(Ring& ring, std::size_t request, const char* target, int count, char*
         bool ended = false;
         copy(ring, request, in, out, UINT64_MAX, &ended, &out_at);
         ring.mark(true);
+        if (drain) {
+            ring.drain();
+        }
         ::close(in);
     }
     if (::close(out) != 0) {
@@ -250,6 +263,7 @@ void paste(Ring& ring, std::size_t request, const char* target, int count, char*
 int main(int argc, char** argv) {
     const std::size_t request = from_environment("WORK_FLOOR_REQUEST", std::size_t{512} << 10);
     const std::size_t slots = from_environment("WORK_FLOOR_SLOTS", 4);
+    const bool drain = from_environment("WORK_FLOOR_DRAIN", 0) != 0;
     const bool cutting = argc == 5 && std::strcmp(argv[1], "cut") == 0;
     const bool pasting = argc >= 4 && std::strcmp(argv[1], "paste") == 0;
     if ((!cutting && !pasting) || request == 0 || slots < 2) {
@@ -264,7 +278,7 @@ int main(int argc, char** argv) {
     if (cutting) {
         cut(ring, request, argv[2], std::strtoull(argv[3], nullptr, 10), argv[4]);
     } else {
-        paste(ring, request, argv[2], argc - 3, argv + 3);
+        paste(ring, request, drain, argv[2], argc - 3, argv + 3);
     }
     ring.mark(false);
     chunk_thread.join();

@@ -9,8 +9,9 @@ reads and writes each request, two more hash it from the same buffer. Each
 round times, in an order that turns,
 
   zep       ZEP as installed, cut and paste
-  floor     work_floor, cut and paste, at each request size asked for
-            (WORK_FLOOR_REQUEST); the one of the lower median is the floor
+  floor     work_floor, cut and paste, in each arrangement asked for: a
+            request size and a number of buffers (WORK_FLOOR_REQUEST and
+            WORK_FLOOR_SLOTS); the one of the lower median is the floor
   plain     the bench build (ZEP_CHECKSUMS=OFF), for the old floor:
             max(plain, the file's size at the rate `openssl speed` gives)
 
@@ -54,8 +55,10 @@ def zep_round(root, zep, source, per, chunks, check):
     return cut, paste, line
 
 
-def floor_round(root, floor, source, per, chunks, request, line):
+def floor_round(root, floor, source, per, chunks, arrangement, line):
+    request, slots = arrangement
     os.environ["WORK_FLOOR_REQUEST"] = str(request)
+    os.environ["WORK_FLOOR_SLOTS"] = str(slots)
     cut_dir = fresh(os.path.join(root, "fcut"))
     cut = run([floor, "cut", source, str(per), "P"], cut_dir)
     names = [os.path.join(cut_dir, f"P{k:02d}") for k in range(chunks)]
@@ -84,11 +87,12 @@ def main():
     ap.add_argument("--floor", required=True, help="bench/work_floor")
     ap.add_argument("--size", type=int, default=1024, help="the file's size in MiB")
     ap.add_argument("--chunks", type=int, default=10)
-    ap.add_argument("--requests", default="524288,2097152",
-                    help="work_floor's request sizes in bytes, comma-separated")
+    ap.add_argument("--arrangements", default="524288x4,2097152x4,2097152x2",
+                    help="work_floor's arrangements, comma-separated: the request size in "
+                         "bytes, x, the number of buffers")
     ap.add_argument("--runs", type=int, default=10)
     args = ap.parse_args()
-    requests = [int(r) for r in args.requests.split(",")]
+    requests = [tuple(int(n) for n in a.split("x")) for a in args.arrangements.split(",")]
     root = fresh(os.path.join(os.path.abspath(args.dir), "zep-work-floor"))
     fs = filesystem_of(root)
     try:
@@ -99,7 +103,8 @@ def main():
         per = -(-size // args.chunks)
         samples = {op: {"zep": [], "plain": [], "sha": [], **{r: [] for r in requests}}
                    for op in ("cut", "paste")}
-        rss = {"cut": [], "paste": []}
+        # Peak RSS in KiB, by operation and tool.
+        rss = {op: {tool: [] for tool in ["zep"] + requests} for op in ("cut", "paste")}
         loads = []
         for i in range(args.runs + 1):
             got = {}
@@ -128,14 +133,15 @@ def main():
                 for tool in ["zep", "plain"] + requests:
                     samples[op][tool].append(got[tool][k][0])
                 samples[op]["sha"].append(stream)
-                rss[op].append(got["zep"][k][2])
+                for tool in ["zep"] + requests:
+                    rss[op][tool].append(got[tool][k][2])
         print(f"On {fs}, {os.cpu_count()} cores; {args.size} MiB in {args.chunks} chunks; "
               f"{args.runs} rounds after a checked warm-up, the order turning each round; wall "
               "in seconds (median); ratios: median (min-max) of the round-by-round ratios; the "
-              "floor is work_floor at the request size of the lower median; the old floor is "
+              "floor is work_floor in the arrangement of the lower median; the old floor is "
               "max(ZEP without checksums, one SHA-256 stream at `openssl speed`'s rate); load: "
               "the one-minute load average after each round, median (min-max).\n")
-        head = " | ".join(f"floor at {r // 1024} KiB" for r in requests)
+        head = " | ".join(f"floor {r // 1024} KiB x {n}" for r, n in requests)
         print(f"| operation | ZEP | {head} | ZEP / floor | ZEP / old floor | ZEP RSS KiB | load |")
         print("|---|---|" + "---|" * len(requests) + "---|---|---|---|")
         for op in ("cut", "paste"):
@@ -150,7 +156,16 @@ def main():
             print(f"| {op} | {statistics.median(s['zep']):.3f} | {cells} |"
                   f" {statistics.median(to_floor):.2f} ({min(to_floor):.2f}-{max(to_floor):.2f}) |"
                   f" {statistics.median(to_old):.2f} ({min(to_old):.2f}-{max(to_old):.2f}) |"
-                  f" {max(rss[op])} | {spread(loads)} |", flush=True)
+                  f" {max(rss[op]['zep'])} | {spread(loads)} |", flush=True)
+        # ZEP against every arrangement, and what each holds in memory: an
+        # arrangement ZEP's memory rule forbids is no floor it can reach.
+        print("\n| operation | arrangement | ZEP / it | its peak RSS KiB |\n|---|---|---|---|")
+        for op in ("cut", "paste"):
+            s = samples[op]
+            for r in requests:
+                ratio = [s["zep"][j] / s[r][j] for j in range(len(s["zep"]))]
+                print(f"| {op} | {r[0] // 1024} KiB x {r[1]} | {statistics.median(ratio):.2f}"
+                      f" ({min(ratio):.2f}-{max(ratio):.2f}) | {max(rss[op][r])} |")
         print(f"\nMeasured on {time.strftime('%Y-%m-%d')}.")
     finally:
         shutil.rmtree(root, ignore_errors=True)
