@@ -16,7 +16,11 @@
 // The request size and the ring's buffers come from WORK_FLOOR_REQUEST and
 // WORK_FLOOR_SLOTS (512 KiB and 4 by default). With WORK_FLOOR_DRAIN=1 the
 // paste waits at the end of every chunk until both threads have hashed it,
-// as ZEP's paste must: a chunk's verdict comes before anything of the next. It prints each
+// as ZEP's paste must: a chunk's verdict comes before anything of the next.
+// WORK_FLOOR_APART=1 is for diagnosis only: the hashing threads hash
+// buffers of their own instead of the copy's, the same number of bytes at
+// the same moments, so the digests are wrong and the run shows what it
+// costs the copy that other cores read its buffers. It prints each
 // chunk's digest, then the original's, so that a run can be checked
 // against ZEP's companion.
 //
@@ -81,7 +85,7 @@ void wait_past(const std::atomic<std::uint64_t>& counter, std::uint64_t at_least
 
 class Ring {
   public:
-    Ring(std::size_t request, std::size_t slots) : slots_(slots) {
+    Ring(std::size_t request, std::size_t slots) : request_(request), slots_(slots) {
         for (Slot& slot : slots_) {
             slot.bytes = std::make_unique_for_overwrite<char[]>(request);
         }
@@ -120,9 +124,12 @@ class Ring {
         hand();
     }
 
-    // One hashing thread: the chunks' digests, or the original's.
-    void hash(bool chunks, std::vector<std::string>& digests) {
+    // One hashing thread: the chunks' digests, or the original's. Apart,
+    // it hashes a buffer of its own of the same size instead of the copy's.
+    void hash(bool chunks, bool apart, std::vector<std::string>& digests) {
         std::atomic<std::uint64_t>& done = chunks ? chunk_done_ : original_done_;
+        const std::unique_ptr<char[]> own =
+            apart ? std::make_unique<char[]>(request_) : std::unique_ptr<char[]>();
         SHA256_CTX context;
         SHA256_Init(&context);
         for (std::uint64_t turn = 0;; ++turn) {
@@ -135,7 +142,7 @@ class Ring {
                 digests.push_back(hex(context));
                 SHA256_Init(&context);
             } else if (slot.size > 0 && (chunks || slot.original)) {
-                SHA256_Update(&context, slot.bytes.get(), slot.size);
+                SHA256_Update(&context, apart ? own.get() : slot.bytes.get(), slot.size);
             }
             done.fetch_add(1, std::memory_order_release);
             done.notify_one();
@@ -146,6 +153,7 @@ class Ring {
     }
 
   private:
+    std::size_t request_;
     std::vector<Slot> slots_;
     // Each counter on a cache line of its own: one thread writes it, the
     // others only read it.
@@ -264,6 +272,7 @@ int main(int argc, char** argv) {
     const std::size_t request = from_environment("WORK_FLOOR_REQUEST", std::size_t{512} << 10);
     const std::size_t slots = from_environment("WORK_FLOOR_SLOTS", 4);
     const bool drain = from_environment("WORK_FLOOR_DRAIN", 0) != 0;
+    const bool apart = from_environment("WORK_FLOOR_APART", 0) != 0;
     const bool cutting = argc == 5 && std::strcmp(argv[1], "cut") == 0;
     const bool pasting = argc >= 4 && std::strcmp(argv[1], "paste") == 0;
     if ((!cutting && !pasting) || request == 0 || slots < 2) {
@@ -273,8 +282,8 @@ int main(int argc, char** argv) {
     Ring ring(request, slots);
     std::vector<std::string> chunk_digests;
     std::vector<std::string> original_digest;
-    std::thread chunk_thread([&] { ring.hash(true, chunk_digests); });
-    std::thread original_thread([&] { ring.hash(false, original_digest); });
+    std::thread chunk_thread([&] { ring.hash(true, apart, chunk_digests); });
+    std::thread original_thread([&] { ring.hash(false, apart, original_digest); });
     if (cutting) {
         cut(ring, request, argv[2], std::strtoull(argv[3], nullptr, 10), argv[4]);
     } else {
