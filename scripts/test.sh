@@ -46,7 +46,7 @@ stage_quick() {
     git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
     step "shellcheck"
-    shellcheck -x scripts/*.sh bench/run.sh bench/sweep.sh bench/checksums.sh bench/repair.sh fuzz/run.sh tests/packaging/*.sh \
+    shellcheck -x scripts/*.sh bench/*.sh fuzz/run.sh tests/packaging/*.sh \
         packaging/zep-completion.bash .ci/run
 
     step "plain build on a machine without GoogleTest"
