@@ -79,36 +79,24 @@ void pause_until_a_signal_waits() {
     }
 }
 
-int open_as(Open real, const char* path, int flags, mode_t mode) {
+}  // namespace
+
+// Only open: ZEP's builds (64-bit offsets, the default on this ABI) call
+// no open64.
+extern "C" int open(const char* path, int flags, ...) {
+    static const Open real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
     static const char* pause_at = std::getenv("ZEP_TEST_PAUSE_AFTER_CREATE");
+    mode_t mode = 0;
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
     const int fd = real(path, flags, mode);
     if (fd >= 0 && (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0 && pause_at != nullptr &&
         std::strcmp(path, pause_at) == 0) {
         pause_until_a_signal_waits();
     }
     return fd;
-}
-
-mode_t mode_of(int flags, va_list args) {
-    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
-}
-
-}  // namespace
-
-extern "C" int open(const char* path, int flags, ...) {
-    static const Open real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = mode_of(flags, args);
-    va_end(args);
-    return open_as(real, path, flags, mode);
-}
-
-extern "C" int open64(const char* path, int flags, ...) {
-    static const Open real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open64"));
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = mode_of(flags, args);
-    va_end(args);
-    return open_as(real, path, flags, mode);
 }
