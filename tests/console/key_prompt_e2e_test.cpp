@@ -36,13 +36,14 @@ TEST_F(Question, KeysAreRawWhileItWaits) {
     EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
     EXPECT_NE(raw.c_oflag & OPOST, 0u);
-    // Ctrl-C and Ctrl-\ are keys, Enter arrives as 13: the answer is q.
-    session_->send("\x03\x1c");
+    // Ctrl-C, Ctrl-\ and DEL are keys echoed as nothing, a space one
+    // echoed as any printable key; Enter arrives as 13: the answer is q.
+    session_->send("\x03\x1c \x7f");
     session_->send("q\r");
     EXPECT_EQ(session_->finish(), 255);
     expect_same_mode(session_->mode(), session_->initial_mode());
     EXPECT_EQ(read_file(dir_ / "README00.ZEP"), "old chunk");
-    const std::string tail = on_terminal(std::string("q\b") + kCutFailed);
+    const std::string tail = on_terminal(std::string(" \bq\b") + kCutFailed);
     EXPECT_TRUE(session_->output().ends_with(tail)) << session_->output();
 }
 

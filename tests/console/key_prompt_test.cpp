@@ -62,6 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"BackspaceIsAnOrdinaryKey", "y\b\rY\r", 'Y', "y\bY\b"},
                       KeyCase{"LineFeedIsNotEnter", "y\n\rq\r", 'q', "y\bq\b"},
                       KeyCase{"CtrlCIsAKey", "\x03y\r", 'y', "y\b"},
+                      // The printable keys are 0x20 to 0x7E, the space and
+                      // the tilde among them; DEL is a control key.
+                      KeyCase{"SpaceIsEchoed", " \ry\r", 'y', " \by\b"},
+                      KeyCase{"TildeIsEchoed", "~\ry\r", 'y', "~\by\b"},
+                      KeyCase{"DeleteIsNotEchoed", "\x7f\ry\r", 'y', "y\b"},
                       KeyCase{"KeysAfterTheAnswerStayUnread", "a\rq\r", 'a', "a\b", "q\r"},
                       KeyCase{"EndedInputIsNoAnswer", "y", kNoAnswer, "y\b"},
                       KeyCase{"EmptyInputIsNoAnswer", "", kNoAnswer, ""},

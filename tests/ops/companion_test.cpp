@@ -94,6 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         held("OneLine", std::string(64, 'a') + "  README00.ZEP\n"),
         held("AnotherSetsLines",
              std::string(64, 'a') + "  OTHERS00.ZEP\n" + std::string(64, 'b') + "  OTHERS.TXT\n"),
+        // A recovery file's line and the original's, with no chunk lines:
+        // no cut writes that.
+        held("ARecoveryLineAndTheOriginalsAlone",
+             std::string(64, 'a') + "  README.REC\n" + std::string(64, 'b') + "  README.TXT\n"),
         // Replaced, it would change under its other name too.
         MemoryRow{.name = "ACutsOwnWithASecondName",
                   .setup =

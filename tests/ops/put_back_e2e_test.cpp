@@ -215,6 +215,26 @@ TEST(PutBack, APassingNameTakenChangesNothing) {
     EXPECT_TRUE(snapshot(dir.path()) == before);
 }
 
+// A rename made, then one refused: chunk 05 goes back into its free name
+// first, then the cycle's step aside finds its passing name taken. The
+// rename made is undone, so every name is as it was.
+TEST(PutBack, ARenameRefusedUndoesThoseMade) {
+    TempDir dir;
+    made_set(dir, 2);
+    ASSERT_EQ(::unlink((dir / chunk(4)).c_str()), 0);
+    rename_in(dir, chunk(5), chunk(4));
+    rotate(dir, {1, 3});
+    write_file(dir / "README01.ZEP.TMP", "left behind");
+    const auto before = snapshot(dir.path());
+    const Result r = run_zep(dir.path(), {"r", "README.TXT"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, r.err.find("\nZEP: README01.ZEP.TMP:")),
+              "\nCHUNK NOT PUT BACK:\tREADME03.ZEP")
+        << r.err;
+    EXPECT_TRUE(snapshot(dir.path()) == before);
+}
+
 #if defined(ZEP_IO_SHIM)
 // A signal in the middle of a cycle, one chunk under its passing name:
 // every rename is undone before the run ends.

@@ -164,6 +164,7 @@ struct RebuildCase {
     std::function<void(const TempDir&)> damage;
     std::string word;
     long size_shown;  // the damaged chunk's TARGETSIZE field; -1 for none
+    int files = 1;    // recovery files made before the damage
 };
 
 class Rebuild : public ::testing::TestWithParam<RebuildCase> {};
@@ -172,6 +173,9 @@ TEST_P(Rebuild, PutsBackTheChunkAsItWasAndChangesNothingElse) {
     const RebuildCase& c = GetParam();
     TempDir dir;
     const Set set = made_set(dir);
+    if (c.files > 1) {
+        ASSERT_EQ(run_zep(dir.path(), {"r", "README.TXT", std::to_string(c.files)}).status, 0);
+    }
     const auto whole = snapshot(dir.path());
     c.damage(dir);
     const Result r = repair(dir);
@@ -184,8 +188,16 @@ TEST_P(Rebuild, PutsBackTheChunkAsItWasAndChangesNothingElse) {
                                   ? lines_for(set, {}, {{c.chunk, c.size_shown}}) +
                                         checked(name, c.size_shown, "CHECKSUM MISMATCH")
                                   : lines_for(set, {{c.chunk, c.word}}, {{c.chunk, c.size_shown}});
-    EXPECT_EQ(r.out, main_lines("README.TXT") + lines + recovery_line() + "\nCHUNK REBUILT:\t" +
-                         name + success());
+    std::string files;
+    std::string up_to_date;
+    for (int k = 0; k < c.files; ++k) {
+        const std::string rec = k == 0 ? "README.REC" : "README" + two(k) + ".REC";
+        files += recovery_line("OK", rec);
+        // Several files are told of one by one once the chunk is back.
+        up_to_date += c.files > 1 ? "\nRECOVERY UP TO DATE:\t" + rec : "";
+    }
+    EXPECT_EQ(r.out, main_lines("README.TXT") + lines + files + "\nCHUNK REBUILT:\t" + name +
+                         up_to_date + success());
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(snapshot(dir.path()) == whole);
 }
@@ -201,9 +213,8 @@ void flip(const TempDir& dir, const std::string& name, std::size_t at, char mask
     write_file(dir / name, bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Rebuild,
-    ::testing::Values(
+std::vector<RebuildCase> rebuild_rows() {
+    return {
         RebuildCase{"FirstLost", 0, [](const TempDir& d) { remove_file(d, "README00.ZEP"); },
                     "MISSING", -1},
         RebuildCase{"MiddleLost", 1, [](const TempDir& d) { remove_file(d, "README01.ZEP"); },
@@ -239,8 +250,25 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempDir& d) {
                         write_file(d / "README01.ZEP", read_file(d / "README01.ZEP") + "more");
                     },
-                    "TOO LONG", 1000}),
-    RowName());
+                    "TOO LONG", 1000},
+        // The last chunk's size is only in its own header and the first
+        // recovery file's: the set's own sizes rebuild it.
+        RebuildCase{"LastWithAFlippedSize", 2,
+                    [](const TempDir& d) { flip(d, "README02.ZEP", 16, 0x01); }, "TRUNCATED", 313},
+    };
+}
+
+// The same chunks rebuilt by the repair of several recovery files.
+std::vector<RebuildCase> with_files(std::vector<RebuildCase> rows, int files) {
+    for (RebuildCase& row : rows) {
+        row.files = files;
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Rebuild, ::testing::ValuesIn(rebuild_rows()), RowName());
+INSTANTIATE_TEST_SUITE_P(TwoFiles, Rebuild, ::testing::ValuesIn(with_files(rebuild_rows(), 2)),
+                         RowName());
 
 // What r refuses: the run fails saying why, and the directory is as it was.
 struct RefusalCase {

@@ -266,6 +266,28 @@ INSTANTIATE_TEST_SUITE_P(
                                 .err = "\nRECOVERY NOT WRITTEN:\tR0000001.REC" +
                                        reason("R0000001.REC.TMP", codes::kNoSpace) + kRepairFailed,
                                 .names = kSet,
+                                .files = {}},
+                      // Two chunks rebuilt, the second not written whole: the
+                      // first, written, is not put in place either.
+                      MemoryRow{.name = "NoRoomForTheSecondRebuiltChunk",
+                                .setup =
+                                    [](FakeFileSystem& fs) {
+                                        set_of(fs, false);
+                                        ASSERT_EQ(run_in_memory(fs, {"r", "R.TXT", "2"}).status, 0);
+                                        fs.remove("R0000000.ZEP");
+                                        fs.remove("R0000001.ZEP");
+                                        fs.set_faults("R0000001.ZEP.TMP", no_room_from(500));
+                                    },
+                                .args = {"r", "R.TXT"},
+                                .input = "",
+                                .status = 255,
+                                .out = main_lines("R.TXT") + "\nCHECKED:\tR0000000.ZEP\tMISSING" +
+                                       "\nCHECKED:\tR0000001.ZEP\tMISSING" +
+                                       "\nCHECKED:\tR0000002.ZEP\tTARGETSIZE:\t57\tOK" +
+                                       "\nCHECKED:\tR00000.REC\tOK\nCHECKED:\tR0000001.REC\tOK",
+                                .err = "\nCHUNK NOT REBUILT:\tR0000001.ZEP" +
+                                       reason("R0000001.ZEP.TMP", codes::kNoSpace) + kRepairFailed,
+                                .names = "R00000.REC R00000.SUM R0000001.REC R0000002.ZEP",
                                 .files = {}}),
     RowName());
 

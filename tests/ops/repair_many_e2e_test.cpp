@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -508,6 +509,470 @@ INSTANTIATE_TEST_SUITE_P(
                  "\nRECOVERY STALE:\tREADME.REC" + kAnew +
                      "\nRECOVERY STALE:\tREADME01.REC\nRECOVERY STALE:\tREADME02.REC"}),
     zep::test::RowName());
+
+// What either repair holds to, with one recovery file as with several:
+// the sets are of a file of 25,000 bytes cut at 5,000 (six chunks, the
+// last of 114 bytes), without the original.
+struct Six {
+    std::string original;
+    std::string prefix;  // the first six bytes of the chunks' names
+
+    std::string chunk(int k) const { return prefix + two(k) + ".ZEP"; }
+    std::string rec(int k) const { return prefix + (k == 0 ? "" : two(k)) + ".REC"; }
+    std::string sums() const { return prefix + ".SUM"; }
+
+    // The opening and a line for each chunk, `words` for those not OK (a
+    // lost one shows no size), then one for each of `files` recovery
+    // files, `rec_words` for those not OK.
+    std::string lines(const std::map<int, std::string>& words, int files,
+                      const std::map<int, std::string>& rec_words = {}) const {
+        std::string out = main_lines(original);
+        for (int k = 0; k < 6; ++k) {
+            const auto word = words.find(k);
+            const bool lost = word != words.end() && word->second == "MISSING";
+            out += checked(chunk(k), lost ? -1 : (k == 5 ? 114 : 5000),
+                           word == words.end() ? "OK" : word->second);
+        }
+        for (int k = 0; k < files; ++k) {
+            const auto word = rec_words.find(k);
+            out += checked(rec(k), -1, word == rec_words.end() ? "OK" : word->second);
+        }
+        return out;
+    }
+};
+
+const Six kF{"F.BIN", "F00000"};
+const Six kData{"DATA.BIN", "DATA00"};
+
+// The set of `six` in `dir`, with `files` recovery files (none for 0).
+void cut_six(const TempDir& dir, const Six& six, int files) {
+    cut_set(dir.path(), six.original, pattern(25000, 19), "5000", Original::removed);
+    if (files > 0) {
+        const Result r = run_zep(dir.path(), {"r", six.original, std::to_string(files)});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+}
+
+void remove_all(const TempDir& dir, const Six& six, const std::vector<int>& chunks) {
+    for (const int k : chunks) {
+        ASSERT_EQ(::unlink((dir / six.chunk(k)).c_str()), 0) << six.chunk(k);
+    }
+}
+
+void flip_byte(const TempDir& dir, const std::string& name, std::size_t at) {
+    std::string bytes = read_file(dir / name);
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
+    write_file(dir / name, bytes);
+}
+
+// The companion's line `line` (0 for the first) with its first digit
+// changed.
+void damage_line(const TempDir& dir, const std::string& sums, int line) {
+    std::string text = read_file(dir / sums);
+    std::size_t at = 0;
+    for (int k = 0; k < line; ++k) {
+        at = text.find('\n', at) + 1;
+    }
+    text[at] = text[at] == '0' ? '1' : '0';
+    write_file(dir / sums, text);
+}
+
+const std::string kTestFailed = "\nTerminal Error in TEST!!!! PROCESS TERMINATED...";
+
+// SHA-256 of `bytes` as the trailers hold it: 32 bytes.
+std::string raw_digest(const std::string& bytes) {
+    const std::string hex = sha256_hex(bytes);
+    std::string raw;
+    for (std::size_t at = 0; at < hex.size(); at += 2) {
+        raw += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+    }
+    return raw;
+}
+
+// The last line of a companion: the original's.
+std::string last_line(const std::string& sums) {
+    return sums.substr(sums.rfind('\n', sums.size() - 2) + 1);
+}
+
+std::string summary(const std::string& checksums) {
+    return "\nCHUNKS:\t6\tORIGINAL SIZE:\t25000\tCHECKSUMS:\t" + checksums;
+}
+
+// A rebuilt chunk that cannot be written whole (a file-size limit of 4,096
+// bytes stops every full chunk) fails the run, the first chunk rebuilt as
+// every other, with the system's reason, never the chunk's failed line;
+// nothing is renamed into place and no passing file is left.
+struct NotWrittenRow {
+    const char* name;
+    int files;
+    std::vector<int> lost;
+    int refused;  // the chunk whose write is said to fail
+};
+
+class RebuiltNotWritten : public ::testing::TestWithParam<NotWrittenRow> {};
+
+TEST_P(RebuiltNotWritten, FailsTheRunAndPlacesNothing) {
+    ZEP_POSIX_BUILD_ONLY();
+    const NotWrittenRow& row = GetParam();
+    TempDir dir;
+    cut_six(dir, kF, row.files);
+    remove_all(dir, kF, row.lost);
+    const auto before = snapshot(dir.path());
+    const Result r = run_zep(dir.path(), {"r", "F.BIN"}, {.file_size_limit = 4096});
+    EXPECT_EQ(r.status, 255);
+    std::map<int, std::string> words;
+    for (const int k : row.lost) {
+        words[k] = "MISSING";
+    }
+    EXPECT_EQ(r.out, kF.lines(words, row.files));
+    EXPECT_EQ(r.err, "\nCHUNK NOT REBUILT:\t" + kF.chunk(row.refused) + "\nZEP: " +
+                         kF.chunk(row.refused) + ".TMP: File too large" + kRepairFailed);
+    EXPECT_TRUE(snapshot(dir.path()) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RebuiltNotWritten,
+                         ::testing::Values(NotWrittenRow{"OneFile", 1, {2}, 2},
+                                           // The short last chunk would fit: it stays out too.
+                                           NotWrittenRow{"TwoFilesAndTheLastChunk", 2, {2, 5}, 2},
+                                           NotWrittenRow{"TwoFilesTwoFullChunks", 2, {1, 2}, 1}),
+                         RowName());
+
+// A damaged first recovery file is no source: the two good ones rebuild
+// two lost chunks, and the damaged file is written anew.
+TEST(RepairMany, ADamagedFirstFileLeavesTheOthersToRebuildWith) {
+    TempDir dir;
+    cut_six(dir, kData, 3);
+    const auto whole = snapshot(dir.path());
+    flip_byte(dir, kData.rec(0), 300);
+    remove_all(dir, kData, {1, 3});
+    const Result r = run_zep(dir.path(), {"r", "DATA.BIN"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, kData.lines({{1, "MISSING"}, {3, "MISSING"}}, 3, {{0, "CHECKSUM MISMATCH"}}) +
+                         "\nCHUNK REBUILT:\tDATA0001.ZEP\nCHUNK REBUILT:\tDATA0003.ZEP"
+                         "\nRECOVERY WRITTEN:\tDATA00.REC" +
+                         success());
+    EXPECT_TRUE(snapshot(dir.path()) == whole);
+}
+
+// Both recovery files damaged and one chunk damaged: none of them is a
+// source, the test says one more file is needed and the repair refuses,
+// with nothing changed.
+TEST(RepairMany, TwoDamagedFilesRebuildNothing) {
+    TempDir dir;
+    cut_six(dir, kF, 2);
+    flip_byte(dir, kF.rec(0), 300);
+    flip_byte(dir, kF.rec(1), 300);
+    flip_byte(dir, kF.chunk(2), 300);
+    const auto before = snapshot(dir.path());
+    const Result test = run_zep(dir.path(), {"t", "F.BIN"});
+    EXPECT_EQ(test.status, 255);
+    EXPECT_EQ(test.out, kF.lines({{2, "CHECKSUM MISMATCH"}}, 0) + summary("FAILED") +
+                            "\nNOT REPAIRABLE:\t1 MORE RECOVERY FILE NEEDED"
+                            "\nRECOVERY DAMAGED:\tF00000.REC\nRECOVERY DAMAGED:\tF0000001.REC");
+    EXPECT_EQ(test.err, "\nCHECKSUM MISMATCH:\tF0000002.ZEP" + kTestFailed);
+    const Result r = run_zep(dir.path(), {"r", "F.BIN"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, kF.lines({}, 0) + checked(kF.chunk(2), 5000, "CHECKSUM MISMATCH") +
+                         checked(kF.rec(0), -1, "CHECKSUM MISMATCH") +
+                         checked(kF.rec(1), -1, "CHECKSUM MISMATCH"));
+    EXPECT_EQ(r.err, "\nMORE CHUNKS LOST OR DAMAGED THAN RECOVERY FILES:\t1 of 6\tF0000002.ZEP" +
+                         kRepairFailed);
+    EXPECT_TRUE(snapshot(dir.path()) == before);
+}
+
+// Without the companion, a recovery file with one byte of its data
+// damaged vouches for nothing: the test cannot verify the set, and the
+// repair writes no companion from it.
+TEST(RepairMany, ADamagedFileNeverStandsInForALostCompanion) {
+    for (const int files : {1, 2}) {
+        TempDir dir;
+        cut_six(dir, kF, files);
+        ASSERT_EQ(::unlink((dir / kF.sums()).c_str()), 0);
+        for (int k = 0; k < files; ++k) {
+            flip_byte(dir, kF.rec(k), 300);
+        }
+        const auto before = snapshot(dir.path());
+        const Result test = run_zep(dir.path(), {"t", "F.BIN"});
+        EXPECT_EQ(test.status, 0) << files << test.err;
+        EXPECT_EQ(test.out, kF.lines({}, 0) + summary("NOT VERIFIED") + success()) << files;
+        const Result r = run_zep(dir.path(), {"r", "F.BIN"});
+        EXPECT_EQ(r.status, 255) << files;
+        EXPECT_EQ(r.out, "") << files;
+        EXPECT_EQ(r.err,
+                  "\nNO CHECKSUMS TO REPAIR BY:\tF00000.SUM\nZEP: F.BIN: paste it (ZEP p), cut it "
+                  "again (ZEP c), then ZEP r F.BIN" +
+                      kRepairFailed)
+            << files;
+        EXPECT_TRUE(snapshot(dir.path()) == before) << files;
+    }
+}
+
+// A recovery file whose record of the original is not the companion's
+// vouches for no chunk: with chunk 01's line damaged too, the chunk fails
+// and the repair, rebuilding it, finds the line still wrong.
+TEST(RepairMany, AFileThatDisagreesOnTheOriginalVouchesForNothing) {
+    for (const int files : {1, 2}) {
+        TempDir dir;
+        cut_six(dir, kF, files);
+        damage_line(dir, kF.sums(), 1);
+        damage_line(dir, kF.sums(), 6 + files);
+        const auto before = snapshot(dir.path());
+        const Result test = run_zep(dir.path(), {"t", "F.BIN"});
+        EXPECT_EQ(test.status, 255) << files;
+        std::string stale;
+        for (int k = 0; k < files; ++k) {
+            stale += "\nRECOVERY STALE:\t" + kF.rec(k);
+        }
+        EXPECT_EQ(test.out, kF.lines({{1, "CHECKSUM MISMATCH"}}, 0) + summary("FAILED") + stale)
+            << files;
+        EXPECT_EQ(test.err, "\nCHECKSUM MISMATCH:\tF0000001.ZEP" + kTestFailed) << files;
+        const Result r = run_zep(dir.path(), {"r", "F.BIN"});
+        EXPECT_EQ(r.status, 255) << files;
+        EXPECT_EQ(r.out, kF.lines({}, 0) + checked(kF.chunk(1), 5000, "CHECKSUM MISMATCH") +
+                             kF.lines({}, files).substr(kF.lines({}, 0).size()))
+            << files;
+        EXPECT_EQ(r.err,
+                  "\nREBUILT CHUNK FAILS ITS CHECKSUM:\tF0000001.ZEP\nZEP: F0000001.ZEP: "
+                  "the companion or " +
+                      std::string(files == 1 ? "a second" : "another") + " chunk is damaged" +
+                      kRepairFailed)
+            << files;
+        EXPECT_TRUE(snapshot(dir.path()) == before) << files;
+    }
+}
+
+// A recovery file longer than 256 KiB is read to its end: it is judged
+// good, and rebuilds.
+TEST(RepairMany, ALargeRecoveryFileIsGood) {
+    for (const int files : {1, 2}) {
+        TempDir dir;
+        cut_set(dir.path(), "BIG.BIN", pattern(700000, 4), "300000", Original::removed);
+        ASSERT_EQ(run_zep(dir.path(), {"r", "BIG.BIN", std::to_string(files)}).status, 0);
+        ASSERT_GT(read_file(dir / "BIG000.REC").size(), 256u * 1024);
+        const auto whole = snapshot(dir.path());
+        const Result test = run_zep(dir.path(), {"t", "BIG.BIN"});
+        EXPECT_EQ(test.status, 0) << files << test.err;
+        EXPECT_TRUE(test.out.ends_with(
+            "\nCHUNKS:\t3\tORIGINAL SIZE:\t700000\tCHECKSUMS:\tVERIFIED" + success()))
+            << files << test.out;
+        for (int k = 0; k < files; ++k) {
+            ASSERT_EQ(::unlink((dir / ("BIG000" + two(k) + ".ZEP")).c_str()), 0);
+        }
+        const Result r = run_zep(dir.path(), {"r", "BIG.BIN"});
+        EXPECT_EQ(r.status, 0) << files << r.err;
+        EXPECT_TRUE(snapshot(dir.path()) == whole) << files;
+    }
+}
+
+// The recovery file's data made longer or shorter, its trailer and its
+// line made to match: a file of a length that does not fit the set is
+// stale, never OK, and the test counts it as no file.
+void resize_data(const TempDir& dir, const Six& six, int k, long by) {
+    const std::string file = read_file(dir / six.rec(k));
+    const std::size_t trailer = 76 + 32 * 6;
+    std::string data = file.substr(0, file.size() - trailer);
+    data = by > 0 ? data + std::string(static_cast<std::size_t>(by), '\0')
+                  : data.substr(0, data.size() - static_cast<std::size_t>(-by));
+    const std::string body = data + file.substr(file.size() - trailer, trailer - 32);
+    const std::string resized = body + raw_digest(body);
+    write_file(dir / six.rec(k), resized);
+    std::string sums = read_file(dir / six.sums());
+    const std::size_t line = sums.find(sha256_hex(file));
+    ASSERT_NE(line, std::string::npos);
+    sums.replace(line, 64, sha256_hex(resized));
+    write_file(dir / six.sums(), sums);
+}
+
+TEST(RepairMany, ARecoveryFileOfAnotherLengthIsNoFile) {
+    for (const int files : {1, 2}) {
+        for (const long by : {100L, -100L}) {
+            TempDir dir;
+            cut_six(dir, kF, files);
+            const int which = files - 1;
+            resize_data(dir, kF, which, by);
+            const Result whole = run_zep(dir.path(), {"t", "F.BIN"});
+            EXPECT_EQ(whole.status, 0) << files << by << whole.err;
+            EXPECT_EQ(whole.out, kF.lines({}, 0) + summary("VERIFIED") + "\nRECOVERY STALE:\t" +
+                                     kF.rec(which) + "\tZEP r F.BIN writes it anew" + success())
+                << files << by;
+            remove_all(dir, kF, {1, 2, 3});
+            const Result lost = run_zep(dir.path(), {"t", "F.BIN"});
+            EXPECT_EQ(lost.status, 255);
+            EXPECT_EQ(lost.out,
+                      kF.lines({{1, "MISSING"}, {2, "MISSING"}, {3, "MISSING"}}, 0) +
+                          summary("NOT VERIFIED") + "\nNOT REPAIRABLE:\t" +
+                          (files == 1 ? "3 MORE RECOVERY FILES" : "2 MORE RECOVERY FILES") +
+                          " NEEDED\nRECOVERY STALE:\t" + kF.rec(which))
+                << files << by;
+            const auto before = snapshot(dir.path());
+            const Result r = run_zep(dir.path(), {"r", "F.BIN"});
+            EXPECT_EQ(r.status, 255) << files << by;
+            EXPECT_EQ(r.out.find(checked(kF.rec(which), -1, "OK")), std::string::npos)
+                << files << by << r.out;
+            EXPECT_TRUE(snapshot(dir.path()) == before) << files << by;
+        }
+    }
+}
+
+// Chunk 00 lost and chunk 01 cut to 3,000 bytes: the set's sizes are the
+// other chunks' and the companion's, with recovery files as without.
+TEST(RepairMany, TheSizesAreTheSetsWithAndWithoutFiles) {
+    for (const int files : {0, 2}) {
+        TempDir dir;
+        cut_six(dir, kF, files);
+        remove_all(dir, kF, {0});
+        write_file(dir / kF.chunk(1), read_file(dir / kF.chunk(1)).substr(0, 3000));
+        const auto before = snapshot(dir.path());
+        const Result test = run_zep(dir.path(), {"t", "F.BIN"});
+        EXPECT_EQ(test.status, 255);
+        EXPECT_EQ(test.out, kF.lines({{0, "MISSING"}, {1, "TRUNCATED"}}, 0) + summary("FAILED") +
+                                (files == 0 ? "" : "\nREPAIRABLE:\tZEP r F.BIN"))
+            << files;
+        EXPECT_EQ(test.err, "\nCHUNK MISSING:\tF0000000.ZEP" + kTestFailed) << files;
+        EXPECT_TRUE(snapshot(dir.path()) == before) << files;
+    }
+}
+
+// The typed name is recovery file 1's, not the original's: it is refused,
+// as recovery file 0's name is on a set without recovery files.
+TEST(RepairMany, ARecoveryFilesNameIsNeverTheOriginal) {
+    struct Typed {
+        int files;
+        const char* typed;
+        const char* count;
+    };
+    for (const Typed& t : {Typed{3, "DATA0001.REC", "2"}, Typed{0, "DATA00.REC", nullptr}}) {
+        TempDir dir;
+        cut_six(dir, kData, t.files);
+        const auto before = snapshot(dir.path());
+        std::vector<std::string> args = {"r", t.typed};
+        if (t.count != nullptr) {
+            args.emplace_back(t.count);
+        }
+        const Result r = run_zep(dir.path(), args);
+        EXPECT_EQ(r.status, 255) << t.typed;
+        EXPECT_EQ(r.out, t.files == 0 ? main_lines("DATA.BIN") : kData.lines({}, t.files))
+            << t.typed;
+        EXPECT_EQ(r.err, "\nRECOVERY NOT WRITTEN:\t" + std::string(t.typed) + "\nZEP: " + t.typed +
+                             ": the original has this name" + kRepairFailed)
+            << t.typed;
+        EXPECT_TRUE(snapshot(dir.path()) == before) << t.typed;
+    }
+}
+
+// A damaged recovery file with a second link is refused, not rewritten,
+// whether the run keeps the count or names it.
+TEST(RepairMany, ADamagedFileWithASecondLinkIsNotReplaced) {
+    for (const char* count : {"", "3"}) {
+        TempDir dir;
+        cut_six(dir, kData, 3);
+        flip_byte(dir, kData.rec(1), 300);
+        ASSERT_EQ(::link((dir / kData.rec(1)).c_str(), (dir / "other").c_str()), 0);
+        const auto before = snapshot(dir.path());
+        std::vector<std::string> args = {"r", "DATA.BIN"};
+        if (*count != '\0') {
+            args.emplace_back(count);
+        }
+        const Result r = run_zep(dir.path(), args);
+        EXPECT_EQ(r.status, 255) << count;
+        EXPECT_EQ(r.out, kData.lines({}, 3, {{1, "CHECKSUM MISMATCH"}})) << count;
+        EXPECT_EQ(r.err, "\nRECOVERY NOT WRITTEN:\tDATA0001.REC" + kRepairFailed) << count;
+        EXPECT_TRUE(snapshot(dir.path()) == before) << count;
+    }
+}
+
+// Three up-to-date files brought down to two: the two kept keep their
+// header and data byte for byte, with their trailers' count rewritten, and
+// the third goes with its line.
+TEST(RepairMany, FewerFilesRewriteTheCountAndRemoveTheRest) {
+    TempDir dir;
+    cut_six(dir, kData, 3);
+    const auto before = snapshot(dir.path());
+    const Result r = run_zep(dir.path(), {"r", "DATA.BIN", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, kData.lines({}, 3) +
+                         "\nRECOVERY WRITTEN:\tDATA00.REC\nRECOVERY WRITTEN:\tDATA0001.REC"
+                         "\nRECOVERY REMOVED:\tDATA0002.REC" +
+                         success());
+    std::vector<std::string> chunks;
+    for (int k = 0; k < 6; ++k) {
+        chunks.push_back(kData.chunk(k));
+    }
+    std::string lines;
+    for (int k = 0; k < 2; ++k) {
+        // The count is the trailer's eleventh byte; the last 32 are the
+        // digest of all before them.
+        std::string body = before.at(kData.rec(k));
+        body.resize(body.size() - 32);
+        body[5000 + 10] = 2;
+        const std::string expected = body + raw_digest(body);
+        EXPECT_TRUE(read_file(dir / kData.rec(k)) == expected) << kData.rec(k);
+        lines += sha256_hex(expected) + "  " + kData.rec(k) + "\n";
+    }
+    EXPECT_FALSE(exists(dir / kData.rec(2)));
+    const std::string sums = sum_lines(
+        [&](const std::string& name) { return read_file(dir / name); }, chunks, "DATA.BIN");
+    const std::string original = last_line(sums);
+    EXPECT_EQ(read_file(dir / kData.sums()),
+              sums.substr(0, sums.size() - original.size()) + lines + original);
+    EXPECT_EQ(list_dir(dir.path()),
+              "DATA00.REC DATA00.SUM DATA0000.ZEP DATA0001.REC DATA0001.ZEP DATA0002.ZEP "
+              "DATA0003.ZEP DATA0004.ZEP DATA0005.ZEP");
+}
+
+// The recovery lines out of order: the companion is not the set's, and the
+// test and the paste go by the recovery file's trailer, which still finds
+// a damaged chunk.
+TEST(RepairMany, RecoveryLinesOutOfOrderAreNotTheSets) {
+    TempDir dir;
+    cut_six(dir, kData, 2);
+    std::string sums = read_file(dir / kData.sums());
+    const std::size_t first = sums.find(sha256_hex(read_file(dir / kData.rec(0))));
+    const std::size_t second = sums.find('\n', first) + 1;
+    const std::size_t end = sums.find('\n', second) + 1;
+    sums = sums.substr(0, first) + sums.substr(second, end - second) +
+           sums.substr(first, second - first) + sums.substr(end);
+    write_file(dir / kData.sums(), sums);
+    flip_byte(dir, kData.chunk(2), 300);
+    const std::string not_checked = "\nCHECKSUMS NOT CHECKED:\tDATA00.SUM";
+    const Result test = run_zep(dir.path(), {"t", "DATA.BIN"});
+    EXPECT_EQ(test.status, 255);
+    const std::string opening = main_lines("DATA.BIN");
+    EXPECT_EQ(test.out, opening + not_checked +
+                            kData.lines({{2, "CHECKSUM MISMATCH"}}, 0).substr(opening.size()) +
+                            summary("FAILED") + "\nREPAIRABLE:\tZEP r DATA.BIN");
+    EXPECT_EQ(test.err, "\nCHECKSUM MISMATCH:\tDATA0002.ZEP" + kTestFailed);
+    const Result paste = run_zep(dir.path(), {"p", "DATA.BIN"});
+    EXPECT_EQ(paste.status, 255);
+    EXPECT_EQ(paste.out, opening + not_checked + paste_line("DATA0000.ZEP", 5000) +
+                             paste_line("DATA0001.ZEP", 5000) + paste_line("DATA0002.ZEP", 5000));
+    EXPECT_EQ(paste.err,
+              "\nCHECKSUM MISMATCH:\tDATA0002.ZEP\nZEP: DATA0002.ZEP: can be rebuilt: ZEP r "
+              "DATA.BIN" +
+                  kPasteFailed);
+}
+
+// A damaged chunk line fails the set, though the chunk is whole: the
+// trailers hold against the line.
+TEST(RepairMany, ADamagedChunkLineFailsTheTest) {
+    for (const int files : {1, 2}) {
+        TempDir dir;
+        cut_six(dir, kF, files);
+        damage_line(dir, kF.sums(), 1);
+        const Result test = run_zep(dir.path(), {"t", "F.BIN"});
+        EXPECT_EQ(test.status, 255) << files;
+        std::string stale;
+        for (int k = 0; k < files; ++k) {
+            stale += "\nRECOVERY STALE:\t" + kF.rec(k);
+        }
+        EXPECT_EQ(test.out,
+                  kF.lines({}, 0) + summary("FAILED") + "\nREPAIRABLE:\tZEP r F.BIN" + stale)
+            << files;
+        EXPECT_EQ(test.err, "\nCHECKSUM LINE DAMAGED:\tF0000001.ZEP" + kTestFailed) << files;
+    }
+}
 
 }  // namespace
 }  // namespace zep::test

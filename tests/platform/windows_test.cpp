@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -252,6 +253,53 @@ TEST(WindowsConsole, AnEventWaitsWhileAPassingFileIsMade) {
     EXPECT_EQ(::GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES)
         << "the passing file stayed";
     ::DeleteFileW(wide.c_str());
+}
+
+// Two renames of a cycle held and made, one file aside and the other into
+// its name: a console event between them and the next gives both files
+// their own names back, the last first.
+TEST(WindowsConsole, AnEventUndoesTheRenamesHeld) {
+    wchar_t dir[MAX_PATH];
+    ASSERT_NE(::GetTempPathW(MAX_PATH, dir), 0u);
+    const std::wstring a = std::wstring(dir) + L"zep-cycle-a";
+    const std::wstring b = std::wstring(dir) + L"zep-cycle-b";
+    const std::wstring aside = a + L".TMP";
+    const auto make = [](const std::wstring& path, const char* text) {
+        const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD n = 0;
+        ::WriteFile(file, text, static_cast<DWORD>(std::strlen(text)), &n, nullptr);
+        ::CloseHandle(file);
+    };
+    const auto text_of = [](const std::wstring& path) {
+        const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return std::string("(none)");
+        }
+        char text[16] = {};
+        DWORD n = 0;
+        ::ReadFile(file, text, sizeof text - 1, &n, nullptr);
+        ::CloseHandle(file);
+        return std::string(text, n);
+    };
+    make(a, "a");
+    make(b, "b");
+    {
+        RenamesUndoneOnSignal held;
+        ASSERT_TRUE(held.hold(narrow(a).c_str(), narrow(aside).c_str()));
+        ASSERT_NE(::MoveFileExW(a.c_str(), aside.c_str(), 0), 0);
+        ASSERT_TRUE(held.hold(narrow(b).c_str(), narrow(a).c_str()));
+        ASSERT_NE(::MoveFileExW(b.c_str(), a.c_str(), 0), 0);
+        EXPECT_FALSE(on_console_event(CTRL_BREAK_EVENT)) << "the event must still end the process";
+    }
+    EXPECT_EQ(text_of(a), "a");
+    EXPECT_EQ(text_of(b), "b");
+    EXPECT_EQ(text_of(aside), "(none)");
+    for (const std::wstring* path : {&a, &b, &aside}) {
+        ::DeleteFileW(path->c_str());
+    }
 }
 
 TEST(WindowsText, Utf8RoundTripsAndDosNamesAreCodePage437) {
