@@ -199,40 +199,28 @@ TEST(PutBack, LeavesAloneWhatItCannotProve) {
 }
 
 // A passing name already taken (a run killed there left it): nothing is
-// renamed, and the run says which name stood in the way.
+// renamed, and the run says which name stood in the way. Where chunk 05
+// went back into its free name before the cycle's step aside was refused,
+// that rename is undone too.
 TEST(PutBack, APassingNameTakenChangesNothing) {
-    TempDir dir;
-    made_set(dir, 1);
-    rotate(dir, {1, 3});
-    write_file(dir / "README01.ZEP.TMP", "left behind");
-    const auto before = snapshot(dir.path());
-    const Result r = run_zep(dir.path(), {"r", "README.TXT"});
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.substr(0, r.err.find("\nZEP: README01.ZEP.TMP:")),
-              "\nCHUNK NOT PUT BACK:\tREADME03.ZEP")
-        << r.err;
-    EXPECT_TRUE(snapshot(dir.path()) == before);
-}
-
-// A rename made, then one refused: chunk 05 goes back into its free name
-// first, then the cycle's step aside finds its passing name taken. The
-// rename made is undone, so every name is as it was.
-TEST(PutBack, ARenameRefusedUndoesThoseMade) {
-    TempDir dir;
-    made_set(dir, 2);
-    ASSERT_EQ(::unlink((dir / chunk(4)).c_str()), 0);
-    rename_in(dir, chunk(5), chunk(4));
-    rotate(dir, {1, 3});
-    write_file(dir / "README01.ZEP.TMP", "left behind");
-    const auto before = snapshot(dir.path());
-    const Result r = run_zep(dir.path(), {"r", "README.TXT"});
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.substr(0, r.err.find("\nZEP: README01.ZEP.TMP:")),
-              "\nCHUNK NOT PUT BACK:\tREADME03.ZEP")
-        << r.err;
-    EXPECT_TRUE(snapshot(dir.path()) == before);
+    for (const bool free_move_first : {false, true}) {
+        TempDir dir;
+        made_set(dir, free_move_first ? 2 : 1);
+        if (free_move_first) {
+            ASSERT_EQ(::unlink((dir / chunk(4)).c_str()), 0);
+            rename_in(dir, chunk(5), chunk(4));
+        }
+        rotate(dir, {1, 3});
+        write_file(dir / "README01.ZEP.TMP", "left behind");
+        const auto before = snapshot(dir.path());
+        const Result r = run_zep(dir.path(), {"r", "README.TXT"});
+        EXPECT_EQ(r.status, 255) << free_move_first;
+        EXPECT_EQ(r.out, "") << free_move_first;
+        EXPECT_EQ(r.err.substr(0, r.err.find("\nZEP: README01.ZEP.TMP:")),
+                  "\nCHUNK NOT PUT BACK:\tREADME03.ZEP")
+            << r.err;
+        EXPECT_TRUE(snapshot(dir.path()) == before) << free_move_first;
+    }
 }
 
 #if defined(ZEP_IO_SHIM)

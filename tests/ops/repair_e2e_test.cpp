@@ -59,25 +59,16 @@ Set cut_readme(const TempDir& dir, const std::string& source, long size) {
     return set;
 }
 
-std::string digest_bytes(const std::string& bytes) {
-    const std::string hex = sha256_hex(bytes);
-    std::string raw;
-    for (std::size_t at = 0; at < hex.size(); at += 2) {
-        raw += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
-    }
-    return raw;
-}
-
 // `before` (the header and the parity) and the trailer after it, which
 // the set's chunks in `dir` and its original give.
 std::string with_trailer(const TempDir& dir, const Set& set, const std::string& before) {
     std::string file =
         before + "ZEP-REC1" + static_cast<char>(set.chunks.size()) + std::string("\0\1\0", 3);
     for (const std::string& chunk : set.chunks) {
-        file += digest_bytes(read_file(dir / chunk));
+        file += sha256_bytes(read_file(dir / chunk));
     }
-    file += digest_bytes(set.source);
-    return file + digest_bytes(file);
+    file += sha256_bytes(set.source);
+    return file + sha256_bytes(file);
 }
 
 std::string expected_recovery(const TempDir& dir, const Set& set) {

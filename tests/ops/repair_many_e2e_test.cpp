@@ -579,19 +579,19 @@ void damage_line(const TempDir& dir, const std::string& sums, int line) {
 
 const std::string kTestFailed = "\nTerminal Error in TEST!!!! PROCESS TERMINATED...";
 
-// SHA-256 of `bytes` as the trailers hold it: 32 bytes.
-std::string raw_digest(const std::string& bytes) {
-    const std::string hex = sha256_hex(bytes);
-    std::string raw;
-    for (std::size_t at = 0; at < hex.size(); at += 2) {
-        raw += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
-    }
-    return raw;
-}
-
 // The last line of a companion: the original's.
 std::string last_line(const std::string& sums) {
     return sums.substr(sums.rfind('\n', sums.size() - 2) + 1);
+}
+
+// The test's line for each of the first `files` recovery files of `six`,
+// where none vouches for the companion.
+std::string stale_lines(const Six& six, int files) {
+    std::string lines;
+    for (int k = 0; k < files; ++k) {
+        lines += "\nRECOVERY STALE:\t" + six.rec(k);
+    }
+    return lines;
 }
 
 std::string summary(const std::string& checksums) {
@@ -720,11 +720,8 @@ TEST(RepairMany, AFileThatDisagreesOnTheOriginalVouchesForNothing) {
         const auto before = snapshot(dir.path());
         const Result test = run_zep(dir.path(), {"t", "F.BIN"});
         EXPECT_EQ(test.status, 255) << files;
-        std::string stale;
-        for (int k = 0; k < files; ++k) {
-            stale += "\nRECOVERY STALE:\t" + kF.rec(k);
-        }
-        EXPECT_EQ(test.out, kF.lines({{1, "CHECKSUM MISMATCH"}}, 0) + summary("FAILED") + stale)
+        EXPECT_EQ(test.out, kF.lines({{1, "CHECKSUM MISMATCH"}}, 0) + summary("FAILED") +
+                                stale_lines(kF, files))
             << files;
         EXPECT_EQ(test.err, "\nCHECKSUM MISMATCH:\tF0000001.ZEP" + kTestFailed) << files;
         const Result r = run_zep(dir.path(), {"r", "F.BIN"});
@@ -775,7 +772,7 @@ void resize_data(const TempDir& dir, const Six& six, int k, long by) {
     data = by > 0 ? data + std::string(static_cast<std::size_t>(by), '\0')
                   : data.substr(0, data.size() - static_cast<std::size_t>(-by));
     const std::string body = data + file.substr(file.size() - trailer, trailer - 32);
-    const std::string resized = body + raw_digest(body);
+    const std::string resized = body + sha256_bytes(body);
     write_file(dir / six.rec(k), resized);
     std::string sums = read_file(dir / six.sums());
     const std::size_t line = sums.find(sha256_hex(file));
@@ -907,7 +904,7 @@ TEST(RepairMany, FewerFilesRewriteTheCountAndRemoveTheRest) {
         std::string body = before.at(kData.rec(k));
         body.resize(body.size() - 32);
         body[5000 + 10] = 2;
-        const std::string expected = body + raw_digest(body);
+        const std::string expected = body + sha256_bytes(body);
         EXPECT_TRUE(read_file(dir / kData.rec(k)) == expected) << kData.rec(k);
         lines += sha256_hex(expected) + "  " + kData.rec(k) + "\n";
     }
@@ -963,12 +960,8 @@ TEST(RepairMany, ADamagedChunkLineFailsTheTest) {
         damage_line(dir, kF.sums(), 1);
         const Result test = run_zep(dir.path(), {"t", "F.BIN"});
         EXPECT_EQ(test.status, 255) << files;
-        std::string stale;
-        for (int k = 0; k < files; ++k) {
-            stale += "\nRECOVERY STALE:\t" + kF.rec(k);
-        }
-        EXPECT_EQ(test.out,
-                  kF.lines({}, 0) + summary("FAILED") + "\nREPAIRABLE:\tZEP r F.BIN" + stale)
+        EXPECT_EQ(test.out, kF.lines({}, 0) + summary("FAILED") + "\nREPAIRABLE:\tZEP r F.BIN" +
+                                stale_lines(kF, files))
             << files;
         EXPECT_EQ(test.err, "\nCHECKSUM LINE DAMAGED:\tF0000001.ZEP" + kTestFailed) << files;
     }

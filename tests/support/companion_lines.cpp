@@ -20,6 +20,13 @@ std::string sha256_hex(const std::string& bytes) {
     return text;
 }
 
+std::string sha256_bytes(const std::string& bytes) {
+    Sha256 hash;
+    hash.update(bytes.data(), bytes.size());
+    const Digest digest = hash.finish();
+    return {reinterpret_cast<const char*>(digest.data()), digest.size()};
+}
+
 std::string sum_lines(const std::function<std::string(const std::string&)>& read,
                       const std::vector<std::string>& chunks, const std::string& original) {
     std::string lines;
