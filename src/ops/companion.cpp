@@ -60,6 +60,17 @@ bool names_a_set(const std::vector<CompanionLine>& lines, std::string_view prefi
 
 namespace {
 
+// Whether `file`, read from its start, holds a companion's lines for the
+// set whose chunk names start with `prefix`.
+bool holds_lines_of(File& file, std::string_view prefix) {
+    const std::optional<std::string> text = read_small(file);
+    if (!text) {
+        return false;
+    }
+    const auto lines = parse_sum_lines(*text);
+    return lines && names_a_set(*lines, prefix);
+}
+
 // The identity of an existing `name` that a cut of this set wrote and may
 // replace; nothing for any other file.
 std::optional<FileId> replaceable(const std::string& name, std::string_view prefix,
@@ -72,12 +83,7 @@ std::optional<FileId> replaceable(const std::string& name, std::string_view pref
     if (!id || protect.must_keep(*id)) {
         return std::nullopt;
     }
-    const std::optional<std::string> text = read_small(*file);
-    if (!text) {
-        return std::nullopt;
-    }
-    const auto lines = parse_sum_lines(*text);
-    if (!lines || !names_a_set(*lines, prefix)) {
+    if (!holds_lines_of(*file, prefix)) {
         return std::nullopt;
     }
     return id;
@@ -122,6 +128,12 @@ void write_companion(const std::string& name, std::span<const CompanionLine> lin
     } else {
         print_error(con, placed.at, placed.error, NameFrom::command_line);
     }
+}
+
+bool is_other_file(const std::string& name, std::string_view prefix, FileSystem& fs) {
+    const FilePtr file = fs.open_read(name.c_str(), Links::refuse);
+    return file->is_open() && file->is_regular() && file->link_count() == 1 &&
+           !holds_lines_of(*file, prefix);
 }
 
 bool rewrite_companion(const std::string& path, std::span<const CompanionLine> lines,

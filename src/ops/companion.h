@@ -36,6 +36,12 @@ inline constexpr std::string_view kMismatchText = "\nCHECKSUM MISMATCH:\t";
 void write_companion(const std::string& name, std::span<const CompanionLine> lines,
                      std::string_view prefix, const RunFiles& protect, const Run& run);
 
+// Whether `name` is an ordinary file of one name that holds no companion's
+// lines for the set whose chunk names start with `prefix` (a user's notes,
+// say): a file no cut of the set wrote, which the repair leaves alone as
+// the cut does.
+bool is_other_file(const std::string& name, std::string_view prefix, FileSystem& fs);
+
 // The set's companion at `path` written anew with `lines`, whole under a
 // passing name and renamed over it, as the repair writes it: false, with
 // CHECKSUMS NOT WRITTEN and the reason on standard error, where it cannot be.

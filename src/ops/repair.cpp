@@ -119,6 +119,8 @@ class Repair {
     bool write_mended_companion(const PassResult& result);
     void say_mended();
     bool companion_may_be_written();
+    bool companion_left_alone();
+    void say_left_alone();
     bool output_holds();
     // Every chunk whose header is right but `without`, for the pass; by
     // number, none for the others.
@@ -573,7 +575,8 @@ int Repair::finish_chunk(int number, const PassResult& result) {
         mended.lines_damaged.push_back(number);
     }
     const bool mends = !result.write_failed && companion_to_mend(mended);
-    if (!output_holds() || (mends && !write_mended_companion(mended))) {
+    const bool left_alone = mends && companion_left_alone();
+    if (!output_holds() || (mends && !left_alone && !write_mended_companion(mended))) {
         return -1;
     }
     const Replace replace =
@@ -587,7 +590,9 @@ int Repair::finish_chunk(int number, const PassResult& result) {
     }
     con_.out("\nCHUNK REBUILT:\t");
     con_.out(path);
-    if (mends) {
+    if (left_alone) {
+        say_left_alone();
+    } else if (mends) {
         say_mended();
     }
     return 0;
@@ -612,8 +617,28 @@ void Repair::say_mended() {
     con_.out(sums_.path);
 }
 
+// Where the recovery file would write the companion back over a file that
+// no cut of this set wrote (a user's notes at its name): that file stays,
+// as the cut leaves it, and the rest of the run goes on.
+bool Repair::companion_left_alone() {
+    return sums_.from_recovery && is_other_file(sums_.path, name_->prefix(), run_.fs);
+}
+
+void Repair::say_left_alone() {
+    con_.out(kNotWrittenText);
+    con_.out(sums_.path);
+    print_limit(con_, sums_.path, "not a companion of this set");
+}
+
 int Repair::mend_companion(const PassResult& result) {
-    if (!output_holds() || !write_mended_companion(result)) {
+    if (!output_holds()) {
+        return -1;
+    }
+    if (companion_left_alone()) {
+        say_left_alone();
+        return 0;
+    }
+    if (!write_mended_companion(result)) {
         return -1;
     }
     say_mended();

@@ -354,6 +354,33 @@ INSTANTIATE_TEST_SUITE_P(
                      "\nCHECKSUMS WRITTEN:\tREADME.SUM"}),
     RowName());
 
+// A file at the companion's name that no cut of the set wrote (a user's
+// notes) is left alone as the cut leaves it, where the recovery file would
+// write the companion back: the chunk lost is still rebuilt, the run says
+// why the companion was not written, and it succeeds.
+TEST(Repair, NeverWritesTheCompanionOverAnotherFile) {
+    for (const bool lost : {false, true}) {
+        TempDir dir;
+        made_set(dir);
+        auto whole = snapshot(dir.path());
+        write_file(dir / "README.SUM", "my notes\n");
+        if (lost) {
+            remove_file(dir, "README01.ZEP");
+        }
+        const Result r = repair(dir);
+        EXPECT_EQ(r.status, 0) << lost << r.err;
+        EXPECT_EQ(r.out, kOpening + row(0, 1000) +
+                             (lost ? checked("README01.ZEP", -1, "MISSING") : row(1, 1000)) +
+                             row(2, 57) + recovery_line() +
+                             (lost ? "\nCHUNK REBUILT:\tREADME01.ZEP" : "") +
+                             "\nCHECKSUMS NOT WRITTEN:\tREADME.SUM" + success())
+            << lost;
+        EXPECT_EQ(r.err, "\nZEP: README.SUM: not a companion of this set") << lost;
+        whole["README.SUM"] = "my notes\n";
+        EXPECT_TRUE(snapshot(dir.path()) == whole) << lost;
+    }
+}
+
 TEST_P(Refusal, SaysWhyAndChangesNothing) {
     const RefusalCase& c = GetParam();
     TempDir dir;
