@@ -552,7 +552,7 @@ int Repair::finish_recovery(const PassResult& result) {
     con_.out("\nRECOVERY WRITTEN:\t");
     con_.out(recovery_path_);
     if (count() == 1) {
-        con_.out("\tA SECOND COPY OF THE ONE CHUNK");
+        con_.out(kSecondCopyText);
     }
     return 0;
 }

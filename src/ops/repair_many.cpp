@@ -179,6 +179,7 @@ class ManyRepair {
     int make(int target);
     bool write_companion(int target, const std::vector<std::optional<Digest>>& made);
     bool may_write(int index);
+    void say_written(const std::vector<int>& written);
     void remove_past(int target);
     bool output_holds() {
         con_.flush();
@@ -757,10 +758,7 @@ int ManyRepair::make(int target) {
     if (!made || !write_companion(target, *made)) {
         return -1;
     }
-    for (const int k : write) {
-        con_.out("\nRECOVERY WRITTEN:\t");
-        con_.out(recovery_path(k));
-    }
+    say_written(write);
     if (!lines_damaged_.empty()) {
         con_.out("\nCHECKSUMS MENDED:\t");
         con_.out(sums_.path);
@@ -769,6 +767,16 @@ int ManyRepair::make(int target) {
         remove_past(target);
     }
     return 0;
+}
+
+void ManyRepair::say_written(const std::vector<int>& written) {
+    for (const int k : written) {
+        con_.out("\nRECOVERY WRITTEN:\t");
+        con_.out(recovery_path(k));
+        if (chunks() == 1) {
+            con_.out(kSecondCopyText);
+        }
+    }
 }
 
 // The companion written again where only its lines were damaged: each
@@ -892,10 +900,7 @@ std::optional<int> ManyRepair::make_at_once(int target) {
     if (!write_companion(target, *made)) {
         return -1;
     }
-    for (const int k : write) {
-        con_.out("\nRECOVERY WRITTEN:\t");
-        con_.out(recovery_path(k));
-    }
+    say_written(write);
     remove_past(target);
     return 0;
 }

@@ -19,6 +19,9 @@ inline constexpr std::string_view kRecoveryOfAnotherSetText = "\nRECOVERY OF ANO
 inline constexpr std::string_view kMoreThanOneLostText = "\nMORE THAN ONE CHUNK LOST OR DAMAGED:";
 inline constexpr std::string_view kNotRebuiltText = "\nCHUNK NOT REBUILT:\t";
 inline constexpr std::string_view kRebuiltFailsText = "\nREBUILT CHUNK FAILS ITS CHECKSUM:\t";
+// After RECOVERY WRITTEN, where the set is one chunk: its recovery file is
+// a copy of it.
+inline constexpr std::string_view kSecondCopyText = "\tA SECOND COPY OF THE ONE CHUNK";
 
 // COUNT as typed: 1 to 28 in decimal digits alone, or nothing.
 std::optional<int> recovery_count(std::string_view typed);

@@ -585,20 +585,25 @@ TEST(Repair, AStaleRecoveryFileAfterANewCutIsReplacedAndThenRepairs) {
     EXPECT_TRUE(read_file(dir / "README01.ZEP") == chunk);
 }
 
+// ZEP r FILE and ZEP r FILE 1 alike: one recovery file is asked for.
 TEST(Repair, ASetOfOneChunkGetsASecondCopyOfItsData) {
-    TempDir dir;
-    const Set set = cut_readme(dir, pattern(500, 5), 1000);
-    const Result r = repair(dir);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, main_lines("README.TXT") + lines_for(set) + recovery_line("NOT MADE YET") +
-                         "\nRECOVERY WRITTEN:\tREADME.REC\tA SECOND COPY OF THE ONE CHUNK" +
-                         success());
-    EXPECT_TRUE(read_file(dir / "README.REC") ==
-                with_trailer(dir, set, header("README.TXT", 1, 100, 519) + set.source));
-    const auto whole = snapshot(dir.path());
-    remove_file(dir, "README00.ZEP");
-    ASSERT_EQ(repair(dir).status, 0);
-    EXPECT_TRUE(snapshot(dir.path()) == whole);
+    for (const bool count : {false, true}) {
+        TempDir dir;
+        const Set set = cut_readme(dir, pattern(500, 5), 1000);
+        const Result r = count ? run_zep(dir.path(), {"r", "README.TXT", "1"}) : repair(dir);
+        EXPECT_EQ(r.status, 0) << count << r.err;
+        EXPECT_EQ(r.out, main_lines("README.TXT") + lines_for(set) + recovery_line("NOT MADE YET") +
+                             "\nRECOVERY WRITTEN:\tREADME.REC\tA SECOND COPY OF THE ONE CHUNK" +
+                             success())
+            << count;
+        EXPECT_TRUE(read_file(dir / "README.REC") ==
+                    with_trailer(dir, set, header("README.TXT", 1, 100, 519) + set.source))
+            << count;
+        const auto whole = snapshot(dir.path());
+        remove_file(dir, "README00.ZEP");
+        ASSERT_EQ(repair(dir).status, 0);
+        EXPECT_TRUE(snapshot(dir.path()) == whole) << count;
+    }
 }
 
 TEST(Repair, ASetOfAHundredChunks) {
