@@ -94,6 +94,9 @@ class SetTest {
         std::function<void()> after_finding = {};
         // The recovery file's line, told whether the set is whole.
         std::function<void(bool whole)> recovery = {};
+        // The companion's name, where it is missing and a recovery file
+        // stands in for it: said first, whatever the verdict.
+        std::string_view companion_missing = {};
     };
 
     // The summary line, the extras, then the first finding on standard
@@ -113,6 +116,13 @@ class SetTest {
         con_.out(hash_failed_                            ? "FAILED"
                  : hashes_ != nullptr && !first_finding_ ? "VERIFIED"
                                                          : "NOT VERIFIED");
+        if (!extras.companion_missing.empty()) {
+            con_.out("\nCHECKSUMS MISSING:\t");
+            con_.out(extras.companion_missing);
+            con_.out("\tZEP r ");
+            con_.out(shell_word(extras.typed));
+            con_.out(" writes it anew");
+        }
         if (!first_finding_) {
             if (extras.recovery) {
                 extras.recovery(true);
@@ -260,12 +270,18 @@ int TESTME(Arguments args, const Run& run) {
         test.set_original_size(original_size(survey, walk.count(), last_size));
     }
     test.check_set(start.origfile, forms, walk.count());
+    // Only a free name: a file there that is no companion of the set is
+    // one the repair leaves alone.
+    const bool companion_missing = survey.sums && survey.sums->from_recovery &&
+                                   !run.fs.identify(survey.sums->path.c_str()) &&
+                                   !run.fs.is_link(survey.sums->path.c_str());
     return test.report(
         walk.count(),
         {.repairable = [&] { return survey.sums ? judge_repair(path, run) : RepairJudgement{}; },
          .typed = path,
          .after_finding = [&] { tell_headers_original(survey, con); },
-         .recovery = [&](bool whole) { tell_recovery(survey, path, whole, run); }});
+         .recovery = [&](bool whole) { tell_recovery(survey, path, whole, run); },
+         .companion_missing = companion_missing ? survey.sums->path : std::string_view()});
 }
 
 }  // namespace zep

@@ -846,6 +846,39 @@ TEST(Repair, TheTestReadsTheSetByTheRecoveryFileWhereChunkZeroCannot) {
                             "\nREPAIRABLE:\tZEP r README.TXT");
 }
 
+// Without its companion, a set the recovery file checks says that the
+// companion is missing and that the repair writes it anew, whatever the
+// verdict; after the repair, nothing more is said. A file at its name that
+// no cut wrote is not missing: it is named as not checked.
+TEST(Repair, TheTestSaysTheCompanionIsMissing) {
+    const std::string missing_line =
+        "\nCHECKSUMS MISSING:\tREADME.SUM\tZEP r README.TXT writes it anew";
+    TempDir dir;
+    made_set(dir);
+    remove_file(dir, "README.SUM");
+    const Result whole = run_zep(dir.path(), {"t", "README.TXT"});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.out, kOpening + row(0, 1000) + row(1, 1000) + row(2, 57) +
+                             "\nCHUNKS:\t3\tORIGINAL SIZE:\t2000\tCHECKSUMS:\tVERIFIED" +
+                             missing_line + success());
+    const std::string chunk = read_file(dir / "README01.ZEP");
+    remove_file(dir, "README01.ZEP");
+    const Result lost = run_zep(dir.path(), {"t", "README.TXT"});
+    EXPECT_EQ(lost.status, 255);
+    EXPECT_EQ(lost.out, kOpening + row(0, 1000) + checked("README01.ZEP", -1, "MISSING") +
+                            row(2, 57) +
+                            "\nCHUNKS:\t3\tORIGINAL SIZE:\t2000\tCHECKSUMS:\tNOT VERIFIED" +
+                            missing_line + "\nREPAIRABLE:\tZEP r README.TXT");
+    write_file(dir / "README01.ZEP", chunk);
+    write_file(dir / "README.SUM", "my notes\n");
+    const Result notes = run_zep(dir.path(), {"t", "README.TXT"});
+    EXPECT_EQ(notes.out.find("CHECKSUMS MISSING"), std::string::npos) << notes.out;
+    remove_file(dir, "README.SUM");
+    ASSERT_EQ(repair(dir).status, 0);
+    const Result after = run_zep(dir.path(), {"t", "README.TXT"});
+    EXPECT_TRUE(after.out.ends_with("\tCHECKSUMS:\tVERIFIED" + success())) << after.out;
+}
+
 // Without a recovery file nothing is added; where the set's one file cannot
 // rebuild what is lost, the summary says how many more it would have taken.
 TEST(Repair, TheTestSaysHowManyMoreFilesWhereItWouldNotHelp) {
