@@ -220,11 +220,23 @@ void define_by_companion(SetSurvey& survey, SetCompanion sums, bool headers_agre
     const std::string_view original = sums.original_name;
     survey.first = HEADER_FOR_CHOP{};
     survey.first.set_name(stored_name(original.substr(base_offset(original))));
-    for (const HEADER_FOR_CHOP* header : headers_of(survey)) {
-        if (cut_stores_in_any_case(original.substr(base_offset(original)), header->name())) {
-            survey.first.filename = as_cut(*header).filename;
-            break;
-        }
+    // The stored name as the headers have it: one that has it byte for byte
+    // first, so that a single header with a letter's case changed (chunk
+    // 00's, say) is the damaged one, not the one every other is judged by.
+    const std::vector<const HEADER_FOR_CHOP*> headers = headers_of(survey);
+    const auto stores = [&](bool any_case) {
+        return std::find_if(headers.begin(), headers.end(), [&](const HEADER_FOR_CHOP* header) {
+            const std::string_view base = original.substr(base_offset(original));
+            return any_case ? cut_stores_in_any_case(base, header->name())
+                            : cut_stores(base, header->name());
+        });
+    };
+    auto stored = stores(false);
+    if (stored == headers.end()) {
+        stored = stores(true);
+    }
+    if (stored != headers.end()) {
+        survey.first.filename = as_cut(**stored).filename;
     }
     survey.first.num_files = static_cast<std::int8_t>(sums.chunks.size());
     survey.first.file_num = 0;

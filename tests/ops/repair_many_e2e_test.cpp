@@ -967,5 +967,41 @@ TEST(RepairMany, ADamagedChunkLineFailsTheTest) {
     }
 }
 
+// Chunk 00's stored name with one letter in another case, the companion
+// beside it: chunk 00 is the chunk of another set, the set keeps its own
+// name, and one recovery file of three rebuilds chunk 00. The paste stops
+// before it writes anything, with the pointer.
+TEST(RepairMany, ChunkZerosNameInAnotherCaseIsItsOwnDamage) {
+    const Six r{"R.TXT", "R00000"};
+    TempDir dir;
+    cut_six(dir, r, 3);
+    const auto whole = snapshot(dir.path());
+    std::string zero = read_file(dir / r.chunk(0));
+    zero[0] = 'r';
+    write_file(dir / r.chunk(0), zero);
+    const Result test = run_zep(dir.path(), {"t", "R.TXT"});
+    EXPECT_EQ(test.status, 255);
+    EXPECT_EQ(test.out,
+              r.lines({{0, "ANOTHER SET"}}, 0) + summary("FAILED") + "\nREPAIRABLE:\tZEP r R.TXT");
+    EXPECT_EQ(test.err, "\nCHUNK OF ANOTHER SET:\tR0000000.ZEP" + kTestFailed);
+    const Result paste = run_zep(dir.path(), {"p", "R.TXT"});
+    EXPECT_EQ(paste.status, 255);
+    EXPECT_EQ(paste.out, main_lines("R.TXT"));
+    EXPECT_EQ(paste.err,
+              "\nCHUNK OF ANOTHER SET:\tR0000000.ZEP\nZEP: R0000000.ZEP: can be rebuilt: ZEP r "
+              "R.TXT" +
+                  kPasteFailed);
+    EXPECT_FALSE(exists(dir / "R.TXT"));
+    EXPECT_FALSE(exists(dir / "r.TXT"));
+    const Result repaired = run_zep(dir.path(), {"r", "R.TXT"});
+    EXPECT_EQ(repaired.status, 0) << repaired.err;
+    EXPECT_EQ(repaired.out, r.lines({{0, "ANOTHER SET"}}, 3) +
+                                "\nCHUNK REBUILT:\tR0000000.ZEP\nRECOVERY UP TO DATE:\tR00000.REC"
+                                "\nRECOVERY UP TO DATE:\tR0000001.REC"
+                                "\nRECOVERY UP TO DATE:\tR0000002.REC" +
+                                success());
+    EXPECT_TRUE(snapshot(dir.path()) == whole);
+}
+
 }  // namespace
 }  // namespace zep::test

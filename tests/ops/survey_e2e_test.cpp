@@ -64,6 +64,10 @@ const Damage kDamages[] = {
     {"ZeroCountNegative",
      [](const TempDir& d) { set_header(d, 0, header("backup.tar", -1, 0, 100000)); }, false},
     {"ZeroName", [](const TempDir& d) { set_header(d, 0, header("backupX.tar", 3, 0, 100000)); }},
+    // One letter in another case: chunk 00 is the damaged one, never the
+    // header every other chunk is judged by.
+    {"ZeroNameInAnotherCase",
+     [](const TempDir& d) { set_header(d, 0, header("Backup.tar", 3, 0, 100000)); }},
     {"ZeroNumber", [](const TempDir& d) { set_header(d, 0, header("backup.tar", 3, 1, 100000)); }},
     {"ZeroSizeLarger",
      [](const TempDir& d) { set_header(d, 0, header("backup.tar", 3, 0, 110000)); }},
