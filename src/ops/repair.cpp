@@ -455,17 +455,9 @@ bool Repair::recovery_may_be_written() {
     if (const auto id = run_.fs.identify(std::string(typed_).c_str())) {
         files_.keep(*id, RunFile::source);
     }
-    if (run_.fs.is_link(recovery_path_.c_str())) {
-        return refuse();
-    }
-    if (run_.fs.identify(recovery_path_.c_str())) {
-        const FilePtr file = run_.fs.open_read(recovery_path_.c_str(), Links::refuse);
-        HEADER_FOR_CHOP header;
-        const auto id = file->is_open() ? file->id() : std::nullopt;
-        if (!id || !file->is_regular() || file->link_count() != 1 || files_.must_keep(*id) ||
-            !read_header(*file, header) || header.file_num != kRecoveryNumber) {
-            return refuse();
-        }
+    if (const auto why =
+            recovery_refusal(recovery_path_, 0, sums_.recovery.has_value(), files_, run_.fs)) {
+        return refuse(*why);
     }
     if (!companion_may_be_written()) {
         return refuse("its line goes only into a companion that is an ordinary file of one name");

@@ -68,10 +68,9 @@ struct FoundRecovery {
 
     bool good() const { return fits && line && read && *line == *read; }
     // Whether it is of another set, or of no line: not merely damaged.
-    bool foreign(const HEADER_FOR_CHOP& first, int index) const {
-        return !line || !found.header ||
-               !is_recovery_of(*found.header, first.name(), first.num_files, index);
-    }
+    // A file the companion names is the set's, whatever its header now
+    // holds: damaged where it fails its line.
+    bool foreign() const { return !line; }
 };
 
 // A good recovery file's trailer, read from its end.
@@ -355,7 +354,7 @@ void ManyRepair::print_lines_after(const std::vector<int>& bad, int files_named)
             word = "NOT MADE YET";
         } else if (!file.found.present) {
             word = kMissing.word;
-        } else if (file.foreign(first_, static_cast<int>(k))) {
+        } else if (file.foreign()) {
             word = kAnotherSet.word;
         } else if (!file.good()) {
             word = kMismatch.word;
@@ -372,9 +371,9 @@ int ManyRepair::tell_too_many(const std::vector<int>& bad, int usable) {
         con_.err(kMoreThanOneLostText);
     } else if (usable == 0 && recoveries_.size() <= 1) {
         const FoundRecovery& file = recoveries_.front();
-        con_.err(!file.found.present       ? kRecoveryMissingText
-                 : file.foreign(first_, 0) ? kRecoveryOfAnotherSetText
-                                           : kRecoveryDamagedText);
+        con_.err(!file.found.present ? kRecoveryMissingText
+                 : file.foreign()    ? kRecoveryOfAnotherSetText
+                                     : kRecoveryDamagedText);
         con_.err(file.path);
         return -1;
     } else {
@@ -650,20 +649,10 @@ bool ManyRepair::may_write(int index) {
         same_ignoring_ascii_case(base, typed_.substr(base_offset(typed_)))) {
         return refuse("the original has this name");
     }
-    if (run_.fs.is_link(path.c_str())) {
-        return refuse();
-    }
-    if (!run_.fs.identify(path.c_str())) {
-        return true;
-    }
-    const FilePtr file = run_.fs.open_read(path.c_str(), Links::refuse);
-    HEADER_FOR_CHOP header;
-    const auto id = file->is_open() ? file->id() : std::nullopt;
-    // The number alone, as for the first file: a damaged name in the
-    // header is what a rewrite mends.
-    if (!id || !file->is_regular() || file->link_count() != 1 || files_.must_keep(*id) ||
-        !read_header(*file, header) || header.file_num != kRecoveryNumber + index) {
-        return refuse();
+    const auto at = static_cast<std::size_t>(index);
+    const bool named = at < recoveries_.size() && recoveries_[at].line.has_value();
+    if (const auto why = recovery_refusal(path, index, named, files_, run_.fs)) {
+        return refuse(*why);
     }
     return true;
 }

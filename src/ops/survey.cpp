@@ -548,6 +548,40 @@ RecoveryState recovery_state(const SetSurvey& survey, int index, FileSystem& fs)
     return fits && vouches_for(*seen.trailer, *survey.sums) ? RecoveryState::up_to_date
                                                             : RecoveryState::stale;
 }
+std::optional<std::string_view> recovery_refusal(const std::string& path, int index, bool named,
+                                                 const RunFiles& files, FileSystem& fs) {
+    if (fs.is_link(path.c_str())) {
+        return "a link, not a file";
+    }
+    if (!fs.identify(path.c_str())) {
+        return std::nullopt;
+    }
+    const FilePtr file = fs.open_read(path.c_str(), Links::refuse);
+    const auto id = file->is_open() ? file->id() : std::nullopt;
+    if (!id || !file->is_regular()) {
+        return "not an ordinary file";
+    }
+    if (file->link_count() != 1) {
+        return "has a second link";
+    }
+    if (files.must_keep(*id)) {
+        return "one of the run's own files";
+    }
+    // The number alone: a damaged name in the header is what a rewrite
+    // mends. Where the companion names the file a run of r wrote it, and
+    // any recovery file's number will do, so that a damaged number is
+    // mended too; a file with none (a user's notes put there) stays.
+    HEADER_FOR_CHOP header;
+    const bool numbered = read_header(*file, header) &&
+                          (named ? header.file_num >= kRecoveryNumber &&
+                                       header.file_num < kRecoveryNumber + kMaxRecoveryFiles
+                                 : header.file_num == kRecoveryNumber + index);
+    if (!numbered) {
+        return "not a recovery file of this set";
+    }
+    return std::nullopt;
+}
+
 std::string recovery_path_of(const SetSurvey& survey, int index) {
     return std::string(survey.name.directory()) + recovery_name(survey.name.base(), index);
 }

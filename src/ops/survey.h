@@ -105,6 +105,15 @@ enum class RecoveryState {
 
 RecoveryState recovery_state(const SetSurvey& survey, int index, FileSystem& fs);
 
+// Why ZEP r may not write recovery file `index` at `path`, where a file is
+// there: nothing where it may (a file a run of r wrote for the set: an
+// ordinary file of one name, not one of the run's own, that the companion
+// names (`named`) or whose header has the number of its index), else the
+// reason ZEP r gives. The test's hint that ZEP r writes a file anew and
+// the repair's writes both follow it.
+std::optional<std::string_view> recovery_refusal(const std::string& path, int index, bool named,
+                                                 const RunFiles& files, FileSystem& fs);
+
 // Where `typed` names a directory that holds no chunk 00 (`missing`) and the
 // current directory holds one, a reason line with the command that finds
 // them there: a cut writes its chunks into the current directory, and

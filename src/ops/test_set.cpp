@@ -21,6 +21,7 @@
 #include "ops/set_walk.h"
 #include "ops/survey.h"
 #include "platform/names.h"
+#include "text/ascii.h"
 
 namespace zep {
 
@@ -163,6 +164,22 @@ class SetTest {
     NameFrom finding_from_ = NameFrom::command_line;
 };
 
+// Whether ZEP r would write recovery file `index` where it is told anew:
+// never under the original's name, nor over a file it refuses.
+bool may_write(const SetSurvey& survey, int index, std::string_view typed, const Run& run) {
+    const std::string base = recovery_name(survey.name.base(), index);
+    const std::string_view original =
+        survey.sums ? std::string_view(survey.sums->original_name) : std::string_view();
+    if (same_ignoring_ascii_case(base, original.substr(base_offset(original))) ||
+        same_ignoring_ascii_case(base, typed.substr(base_offset(typed)))) {
+        return false;
+    }
+    const auto at = static_cast<std::size_t>(index);
+    const bool named = survey.sums && at < survey.sums->recoveries.size();
+    const RunFiles files(run);
+    return !recovery_refusal(recovery_path_of(survey, index), index, named, files, run.fs);
+}
+
 // Each recovery file that cannot help its set gets a line, and where the
 // set is whole and the repair would write it, what makes it new; the set's
 // verdict stays as it is.
@@ -179,9 +196,12 @@ void tell_recovery(const SetSurvey& survey, std::string_view typed, bool whole, 
         if (words.empty()) {
             continue;
         }
+        const std::string path =
+            index == 0 ? survey.recovery_path : recovery_path_of(survey, index);
         run.con.out(words);
-        run.con.out(index == 0 ? survey.recovery_path : recovery_path_of(survey, index));
-        if (whole && static_cast<std::size_t>(index) < kept) {
+        run.con.out(path);
+        if (whole && static_cast<std::size_t>(index) < kept &&
+            may_write(survey, index, typed, run)) {
             run.con.out("\tZEP r ");
             run.con.out(shell_word(typed));
             run.con.out(" writes it anew");

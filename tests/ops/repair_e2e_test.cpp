@@ -459,7 +459,9 @@ INSTANTIATE_TEST_SUITE_P(
                         write_file(d / "README.REC", "my notes\n");
                         write_companion_without_recovery(d);
                     },
-                    kOpening, "\nRECOVERY NOT WRITTEN:\tREADME.REC"},
+                    kOpening,
+                    "\nRECOVERY NOT WRITTEN:\tREADME.REC\nZEP: README.REC: not a recovery file of "
+                    "this set"},
         // The same with a header that is not a recovery file's.
         RefusalCase{"ARecoveryNameThatIsAChunkOfAnotherSet",
                     [](const TempDir& d) {
@@ -467,7 +469,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    header("NOTES.TXT", 2, 0, 500) + std::string(481, 'n'));
                         write_companion_without_recovery(d);
                     },
-                    kOpening, "\nRECOVERY NOT WRITTEN:\tREADME.REC"},
+                    kOpening,
+                    "\nRECOVERY NOT WRITTEN:\tREADME.REC\nZEP: README.REC: not a recovery file of "
+                    "this set"},
         // A chunk 00 too short for a header is there, and said to be.
         RefusalCase{"ChunkZeroWithoutAHeaderAndNoCompanion",
                     [](const TempDir& d) {
@@ -541,7 +545,9 @@ TEST(Repair, FilesWithASecondLinkAreNotReplaced) {
     before = snapshot(dir.path());
     const Result recovery = repair(dir);
     EXPECT_EQ(recovery.status, 255);
-    EXPECT_EQ(recovery.err, "\nRECOVERY NOT WRITTEN:\tREADME.REC" + kRepairFailed);
+    EXPECT_EQ(
+        recovery.err,
+        "\nRECOVERY NOT WRITTEN:\tREADME.REC\nZEP: README.REC: has a second link" + kRepairFailed);
     EXPECT_TRUE(snapshot(dir.path()) == before);
 }
 

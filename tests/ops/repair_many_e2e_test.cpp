@@ -859,7 +859,8 @@ TEST(RepairMany, ARecoveryFilesNameIsNeverTheOriginal) {
 }
 
 // A damaged recovery file with a second link is refused, not rewritten,
-// whether the run keeps the count or names it.
+// whether the run keeps the count or names it; the test does not say that
+// the repair writes it anew.
 TEST(RepairMany, ADamagedFileWithASecondLinkIsNotReplaced) {
     for (const char* count : {"", "3"}) {
         TempDir dir;
@@ -867,6 +868,10 @@ TEST(RepairMany, ADamagedFileWithASecondLinkIsNotReplaced) {
         flip_byte(dir, kData.rec(1), 300);
         ASSERT_EQ(::link((dir / kData.rec(1)).c_str(), (dir / "other").c_str()), 0);
         const auto before = snapshot(dir.path());
+        const Result test = run_zep(dir.path(), {"t", "DATA.BIN"});
+        EXPECT_EQ(test.status, 0) << test.err;
+        EXPECT_EQ(test.out, kData.lines({}, 0) + summary("VERIFIED") +
+                                "\nRECOVERY DAMAGED:\tDATA0001.REC" + success());
         std::vector<std::string> args = {"r", "DATA.BIN"};
         if (*count != '\0') {
             args.emplace_back(count);
@@ -874,7 +879,10 @@ TEST(RepairMany, ADamagedFileWithASecondLinkIsNotReplaced) {
         const Result r = run_zep(dir.path(), args);
         EXPECT_EQ(r.status, 255) << count;
         EXPECT_EQ(r.out, kData.lines({}, 3, {{1, "CHECKSUM MISMATCH"}})) << count;
-        EXPECT_EQ(r.err, "\nRECOVERY NOT WRITTEN:\tDATA0001.REC" + kRepairFailed) << count;
+        EXPECT_EQ(r.err,
+                  "\nRECOVERY NOT WRITTEN:\tDATA0001.REC\nZEP: DATA0001.REC: has a second link" +
+                      kRepairFailed)
+            << count;
         EXPECT_TRUE(snapshot(dir.path()) == before) << count;
     }
 }
@@ -1001,6 +1009,53 @@ TEST(RepairMany, ChunkZerosNameInAnotherCaseIsItsOwnDamage) {
                                 "\nRECOVERY UP TO DATE:\tR0000002.REC" +
                                 success());
     EXPECT_TRUE(snapshot(dir.path()) == whole);
+}
+
+// A recovery file the companion names, damaged: the test says that the
+// repair writes it anew exactly where the repair then does. A damaged
+// number in its header is mended like any byte; notes put in its place,
+// with no header of a recovery file, stay, and the repair says why.
+TEST(RepairMany, TheTestSaysAnewExactlyWhereTheRepairWrites) {
+    struct Row {
+        const char* name;
+        void (*damage)(const TempDir& dir);
+        bool written;
+    };
+    const Row rows[] = {
+        {"ADamagedNumber",
+         [](const TempDir& dir) {
+             std::string file = read_file(dir / kF.rec(1));
+             file[14] = 0x64;
+             write_file(dir / kF.rec(1), file);
+         },
+         true},
+        {"NotesInItsPlace", [](const TempDir& dir) { write_file(dir / kF.rec(1), "my notes\n"); },
+         false},
+    };
+    for (const Row& row : rows) {
+        TempDir dir;
+        cut_six(dir, kF, 3);
+        const auto whole = snapshot(dir.path());
+        row.damage(dir);
+        const auto before = snapshot(dir.path());
+        const Result test = run_zep(dir.path(), {"t", "F.BIN"});
+        EXPECT_EQ(test.status, 0) << row.name << test.err;
+        EXPECT_EQ(test.out, kF.lines({}, 0) + summary("VERIFIED") +
+                                "\nRECOVERY DAMAGED:\tF0000001.REC" +
+                                (row.written ? "\tZEP r F.BIN writes it anew" : "") + success())
+            << row.name;
+        const Result r = run_zep(dir.path(), {"r", "F.BIN"});
+        EXPECT_EQ(r.status, row.written ? 0 : 255) << row.name << r.err;
+        EXPECT_EQ(r.out, kF.lines({}, 3, {{1, "CHECKSUM MISMATCH"}}) +
+                             (row.written ? "\nRECOVERY WRITTEN:\tF0000001.REC" + success() : ""))
+            << row.name;
+        EXPECT_EQ(r.err, row.written ? ""
+                                     : "\nRECOVERY NOT WRITTEN:\tF0000001.REC\nZEP: F0000001.REC: "
+                                       "not a recovery file of this set" +
+                                           kRepairFailed)
+            << row.name;
+        EXPECT_TRUE(snapshot(dir.path()) == (row.written ? whole : before)) << row.name;
+    }
 }
 
 }  // namespace
