@@ -69,6 +69,10 @@ struct SetCompanion {
     std::vector<Digest> vouched;
     // Made from the recovery file, where no companion of the set is there.
     bool from_recovery = false;
+    // Where made from the recovery file: by index, up to the count its
+    // trailer gives, the digest of each recovery file that verifies itself
+    // and holds what the first one holds, standing in for its line.
+    std::vector<std::optional<Digest>> witnesses;
 
     const std::optional<Digest>& chunk(int number) const;
     bool vouches(int number, const Digest& digest) const {

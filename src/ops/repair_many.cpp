@@ -68,9 +68,12 @@ struct FoundRecovery {
 
     bool good() const { return fits && line && read && *line == *read; }
     // Whether it is of another set, or of no line: not merely damaged.
-    // A file the companion names is the set's, whatever its header now
-    // holds: damaged where it fails its line.
-    bool foreign() const { return !line; }
+    // The set's own: one the companion names, whatever its header now
+    // holds; without the companion, one whose header is of the set.
+    bool of_set = false;
+
+    // Not the set's: else damaged where it is not good.
+    bool foreign() const { return !of_set; }
 };
 
 // A good recovery file's trailer, read from its end.
@@ -179,6 +182,7 @@ class ManyRepair {
     bool write_companion(int target, const std::vector<std::optional<Digest>>& made);
     bool may_write(int index);
     void say_written(const std::vector<int>& written);
+    bool write_back_companion(int target, const std::vector<std::optional<Digest>>& made);
     void remove_past(int target);
     bool output_holds() {
         con_.flush();
@@ -230,8 +234,18 @@ void ManyRepair::look_at_recovery_files(int how_many) {
         file.path = recovery_path(index);
         file.found = look_at(file.path, run_.fs);
         const auto at = static_cast<std::size_t>(index);
-        if (at < sums_.recoveries.size()) {
-            file.line = sums_.recoveries[at];
+        if (sums_.from_recovery) {
+            // Its own digest, where it verifies itself as the set's.
+            if (at < sums_.witnesses.size()) {
+                file.line = sums_.witnesses[at];
+            }
+            file.of_set = file.found.header && is_recovery_of(*file.found.header, first_.name(),
+                                                              first_.num_files, index);
+        } else {
+            if (at < sums_.recoveries.size()) {
+                file.line = sums_.recoveries[at];
+            }
+            file.of_set = file.line.has_value();
         }
         // A link is never read as the set's: it may lead anywhere.
         file.fits = file.found.header && !run_.fs.is_link(file.path.c_str()) &&
@@ -738,24 +752,55 @@ int ManyRepair::make(int target) {
             con_.out("\nRECOVERY UP TO DATE:\t");
             con_.out(recoveries_[static_cast<std::size_t>(k)].path);
         }
+        if (sums_.from_recovery) {
+            const std::vector<std::optional<Digest>> none(recoveries_.size());
+            return output_holds() && write_back_companion(target, none) ? 0 : -1;
+        }
         return mend_companion(target) ? 0 : -1;
     }
     if (!std::all_of(write.begin(), write.end(), [&](int k) { return may_write(k); })) {
         return -1;
     }
     const auto made = write_files(write, target);
-    if (!made || !write_companion(target, *made)) {
+    if (!made) {
         return -1;
     }
-    say_written(write);
-    if (!lines_damaged_.empty()) {
-        con_.out("\nCHECKSUMS MENDED:\t");
-        con_.out(sums_.path);
+    if (sums_.from_recovery) {
+        say_written(write);
+        if (!write_back_companion(target, *made)) {
+            return -1;
+        }
+    } else {
+        if (!write_companion(target, *made)) {
+            return -1;
+        }
+        say_written(write);
+        if (!lines_damaged_.empty()) {
+            con_.out("\nCHECKSUMS MENDED:\t");
+            con_.out(sums_.path);
+        }
     }
     if (count_ > 0) {
         remove_past(target);
     }
     return 0;
+}
+
+// The companion the recovery files stood in for, written back with a line
+// for each, where no file that a cut of the set did not write has its name.
+bool ManyRepair::write_back_companion(int target, const std::vector<std::optional<Digest>>& made) {
+    if (is_other_file(sums_.path, name_->prefix(), run_.fs)) {
+        con_.out(kNotWrittenText);
+        con_.out(sums_.path);
+        print_limit(con_, sums_.path, "not a companion of this set");
+        return true;
+    }
+    if (!write_companion(target, made)) {
+        return false;
+    }
+    con_.out("\nCHECKSUMS WRITTEN:\t");
+    con_.out(sums_.path);
+    return true;
 }
 
 void ManyRepair::say_written(const std::vector<int>& written) {
@@ -906,8 +951,13 @@ std::optional<int> ManyRepair::take_survey() {
     if (survey_set(typed_, forms_, files_, run_.fs, survey) == Surveyed::refused) {
         return -1;
     }
-    if (!survey.sums || survey.sums->from_recovery ||
-        (count_ == 0 && survey.sums->recoveries.size() < 2)) {
+    // Without the companion, the recovery files stand in for it where the
+    // first one's trailer names more than one; a COUNT is made once the
+    // companion is written back.
+    const bool one_file = survey.sums && (survey.sums->from_recovery
+                                              ? count_ > 0 || survey.sums->witnesses.size() < 2
+                                              : count_ == 0 && survey.sums->recoveries.size() < 2);
+    if (!survey.sums || one_file) {
         return std::nullopt;
     }
     name_ = survey.name;
@@ -988,6 +1038,11 @@ int ManyRepair::mend(const std::vector<int>& lost, int named, int target, Rebuil
         (rebuilt != nullptr ? finish_rebuild(*rebuilt, lost) : rebuild(lost, good)) != 0) {
         return -1;
     }
+    // The pass's files closed before any recovery file is written anew:
+    // Windows renames over no file that is still open.
+    if (rebuilt != nullptr) {
+        *rebuilt = Rebuilding{};
+    }
     if (judging_) {
         return lost.empty() && lines_damaged_.empty() ? -1 : 0;
     }
@@ -999,7 +1054,8 @@ ManyRepaired ManyRepair::run() {
     if (!surveyed || *surveyed != 0) {
         return {.handled = surveyed.has_value(), .result = surveyed.value_or(0)};
     }
-    const int named = static_cast<int>(sums_.recoveries.size());
+    const int named =
+        static_cast<int>(sums_.from_recovery ? sums_.witnesses.size() : sums_.recoveries.size());
     const int target = count_ > 0 ? count_ : named;
     const int files = std::max(named, target);
     if (!keep_the_files(files)) {

@@ -179,16 +179,16 @@ void look_at_recovery(SetSurvey& survey, FileSystem& fs) {
     survey.recovery_length = seen.length;
 }
 
-// The digest of the whole recovery file where its trailer's digest of all
-// before it holds; nothing otherwise.
-std::optional<Digest> verified_recovery(const SetSurvey& survey, FileSystem& fs) {
-    const FilePtr file = fs.open_read(survey.recovery_path.c_str(), Links::follow);
-    if (!survey.trailer || !file->is_open() || file->size() != survey.recovery.size) {
+// The digest of the whole recovery file at `path`, `size` bytes long, where
+// its trailer's digest of all before it holds; nothing otherwise.
+std::optional<Digest> verified_file(const std::string& path, std::int64_t size, FileSystem& fs) {
+    const FilePtr file = fs.open_read(path.c_str(), Links::follow);
+    if (!file->is_open() || file->size() != size) {
         return std::nullopt;
     }
     Sha256 whole;
     Sha256 before;
-    const std::int64_t self_at = survey.recovery.size - static_cast<std::int64_t>(Digest{}.size());
+    const std::int64_t self_at = size - static_cast<std::int64_t>(Digest{}.size());
     Digest stored{};
     std::int64_t at = 0;
     const auto buffer = std::make_unique_for_overwrite<char[]>(kHashPiece);
@@ -209,10 +209,17 @@ std::optional<Digest> verified_recovery(const SetSurvey& survey, FileSystem& fs)
             break;
         }
     }
-    if (file->error() != 0 || at != survey.recovery.size || stored != before.finish()) {
+    if (file->error() != 0 || at != size || stored != before.finish()) {
         return std::nullopt;
     }
     return whole.finish();
+}
+
+std::optional<Digest> verified_recovery(const SetSurvey& survey, FileSystem& fs) {
+    if (!survey.trailer) {
+        return std::nullopt;
+    }
+    return verified_file(survey.recovery_path, survey.recovery.size, fs);
 }
 
 // The set as its companion defines it.
@@ -320,6 +327,25 @@ SetCompanion companion_from_trailer(const SetSurvey& survey, const Digest& whole
     return sums;
 }
 
+// The set's other recovery files, up to the count the first one's trailer
+// gives: each a witness where it verifies itself and its trailer holds what
+// the first one's does, for its own index.
+void add_witnesses(SetCompanion& sums, const SetSurvey& survey, const HEADER_FOR_CHOP& rec,
+                   FileSystem& fs) {
+    const RecoveryTrailer& first = *survey.trailer;
+    sums.witnesses.assign(1, sums.recovery);
+    for (int k = 1; k < std::min(first.count, kMaxRecoveryFiles); ++k) {
+        const std::string path = recovery_path_of(survey, k);
+        const SeenRecovery seen = look_at_recovery_file(path, k, fs);
+        const bool alike =
+            seen.trailer && seen.trailer->index == k && seen.trailer->count == first.count &&
+            seen.trailer->chunks == first.chunks && seen.trailer->original == first.original &&
+            seen.found.header && is_recovery_of(*seen.found.header, rec.name(), rec.num_files, k) &&
+            seen.length == survey.recovery_length;
+        sums.witnesses.push_back(alike ? verified_file(path, seen.found.size, fs) : std::nullopt);
+    }
+}
+
 // The set as its recovery file's trailer defines it, where no companion of
 // the set is there: a file that verifies itself and is of this set.
 bool define_by_recovery(SetSurvey& survey, std::string_view typed_base, FileSystem& fs) {
@@ -338,6 +364,7 @@ bool define_by_recovery(SetSurvey& survey, std::string_view typed_base, FileSyst
     look_at_chunks(survey, static_cast<std::int64_t>(sums.chunks.size()), fs);
     survey.first = rec;
     survey.first.num_files = static_cast<std::int8_t>(sums.chunks.size());
+    add_witnesses(sums, survey, survey.first, fs);
     survey.first.file_num = 0;
     survey.first.target_size = chunk_size(survey);
     survey.origfile = choose_rebuilt_name(survey.first.name(), sums);

@@ -355,29 +355,43 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 // A file at the companion's name that no cut of the set wrote (a user's
-// notes) is left alone as the cut leaves it, where the recovery file would
+// notes) is left alone as the cut leaves it, where the recovery files would
 // write the companion back: the chunk lost is still rebuilt, the run says
-// why the companion was not written, and it succeeds.
+// why the companion was not written, and it succeeds; with one recovery
+// file as with three.
 TEST(Repair, NeverWritesTheCompanionOverAnotherFile) {
-    for (const bool lost : {false, true}) {
-        TempDir dir;
-        made_set(dir);
-        auto whole = snapshot(dir.path());
-        write_file(dir / "README.SUM", "my notes\n");
-        if (lost) {
-            remove_file(dir, "README01.ZEP");
+    for (const int files : {1, 3}) {
+        for (const bool lost : {false, true}) {
+            TempDir dir;
+            made_set(dir);
+            if (files > 1) {
+                ASSERT_EQ(run_zep(dir.path(), {"r", "README.TXT", std::to_string(files)}).status,
+                          0);
+            }
+            auto whole = snapshot(dir.path());
+            write_file(dir / "README.SUM", "my notes\n");
+            if (lost) {
+                remove_file(dir, "README01.ZEP");
+            }
+            std::string recovery;
+            std::string up_to_date;
+            for (int k = 0; k < files; ++k) {
+                const std::string name = k == 0 ? "README.REC" : "README" + two(k) + ".REC";
+                recovery += recovery_line("OK", name);
+                up_to_date += files > 1 ? "\nRECOVERY UP TO DATE:\t" + name : "";
+            }
+            const Result r = repair(dir);
+            EXPECT_EQ(r.status, 0) << files << lost << r.err;
+            EXPECT_EQ(r.out, kOpening + row(0, 1000) +
+                                 (lost ? checked("README01.ZEP", -1, "MISSING") : row(1, 1000)) +
+                                 row(2, 57) + recovery +
+                                 (lost ? "\nCHUNK REBUILT:\tREADME01.ZEP" : "") + up_to_date +
+                                 "\nCHECKSUMS NOT WRITTEN:\tREADME.SUM" + success())
+                << files << lost;
+            EXPECT_EQ(r.err, "\nZEP: README.SUM: not a companion of this set") << files << lost;
+            whole["README.SUM"] = "my notes\n";
+            EXPECT_TRUE(snapshot(dir.path()) == whole) << files << lost;
         }
-        const Result r = repair(dir);
-        EXPECT_EQ(r.status, 0) << lost << r.err;
-        EXPECT_EQ(r.out, kOpening + row(0, 1000) +
-                             (lost ? checked("README01.ZEP", -1, "MISSING") : row(1, 1000)) +
-                             row(2, 57) + recovery_line() +
-                             (lost ? "\nCHUNK REBUILT:\tREADME01.ZEP" : "") +
-                             "\nCHECKSUMS NOT WRITTEN:\tREADME.SUM" + success())
-            << lost;
-        EXPECT_EQ(r.err, "\nZEP: README.SUM: not a companion of this set") << lost;
-        whole["README.SUM"] = "my notes\n";
-        EXPECT_TRUE(snapshot(dir.path()) == whole) << lost;
     }
 }
 

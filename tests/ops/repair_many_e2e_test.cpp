@@ -207,6 +207,26 @@ TEST(RepairMany, ADamagedChunkAndADamagedFileAreLossesToo) {
     EXPECT_TRUE(read_file(dir / rec(1)) == kept);
 }
 
+// A lost chunk, foretold by the headers, rebuilt in the pass that also
+// finds a recovery file damaged: that file is written anew once the pass
+// has let go of it (Windows renames over no open file).
+TEST(RepairMany, ALostChunkAndADamagedFileInOneRun) {
+    TempDir dir;
+    const Set set = cut_readme(dir, 4500);
+    ASSERT_EQ(run_zep(dir.path(), {"r", "README.TXT", "3"}).status, 0);
+    const auto whole = snapshot(dir.path());
+    ASSERT_EQ(::unlink((dir / set.chunks[2]).c_str()), 0);
+    std::string file = read_file(dir / rec(2));
+    file[300] = static_cast<char>(file[300] ^ 1);
+    write_file(dir / rec(2), file);
+    const Result r = run_zep(dir.path(), {"r", "README.TXT"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.ends_with("\nCHUNK REBUILT:\tREADME02.ZEP\nRECOVERY WRITTEN:\tREADME02.REC" +
+                                success()))
+        << r.out;
+    EXPECT_TRUE(snapshot(dir.path()) == whole);
+}
+
 // A chunk's line damaged in the companion: the chunk and a good recovery
 // file's trailer agree against it, so the chunk is whole and the line is
 // mended, whichever files are lost beside it; the set ends as it was made.
@@ -1056,6 +1076,121 @@ TEST(RepairMany, TheTestSaysAnewExactlyWhereTheRepairWrites) {
             << row.name;
         EXPECT_TRUE(snapshot(dir.path()) == (row.written ? whole : before)) << row.name;
     }
+}
+
+// The companion lost on the way with chunks, three recovery files beside
+// them: each that verifies itself stands in for its line, so any three
+// losses in any mix come back, the test and the paste point to the repair,
+// and the companion written back names every recovery file: the set ends
+// byte for byte as the sender's.
+struct NoCompanionRow {
+    const char* name;
+    std::vector<int> lost;      // chunks
+    std::vector<int> lost_rec;  // recovery files
+    int damaged_rec;            // a recovery file damaged, or -1
+    std::string told;           // what r says after its CHECKED lines
+};
+
+class WithoutTheCompanion : public ::testing::TestWithParam<NoCompanionRow> {};
+
+TEST_P(WithoutTheCompanion, EveryRecoveryFileStandsInForItsLine) {
+    const NoCompanionRow& row = GetParam();
+    TempDir dir;
+    cut_six(dir, kF, 3);
+    const auto whole = snapshot(dir.path());
+    ASSERT_EQ(::unlink((dir / kF.sums()).c_str()), 0);
+    remove_all(dir, kF, row.lost);
+    std::map<int, std::string> words;
+    for (const int k : row.lost) {
+        words[k] = "MISSING";
+    }
+    std::map<int, std::string> rec_words;
+    for (const int k : row.lost_rec) {
+        ASSERT_EQ(::unlink((dir / kF.rec(k)).c_str()), 0);
+        rec_words[k] = "MISSING";
+    }
+    if (row.damaged_rec >= 0) {
+        flip_byte(dir, kF.rec(row.damaged_rec), 300);
+        rec_words[row.damaged_rec] = "CHECKSUM MISMATCH";
+    }
+    const Result test = run_zep(dir.path(), {"t", "F.BIN"});
+    EXPECT_EQ(test.status, 255);
+    EXPECT_EQ(test.out, kF.lines(words, 0) + summary("NOT VERIFIED") +
+                            "\nCHECKSUMS MISSING:\tF00000.SUM\tZEP r F.BIN writes it anew"
+                            "\nREPAIRABLE:\tZEP r F.BIN");
+    const Result paste = run_zep(dir.path(), {"p", "F.BIN"}, with_input("a\n"));
+    EXPECT_EQ(paste.status, 255);
+    EXPECT_NE(
+        paste.err.find("\nZEP: " + kF.chunk(row.lost.front()) + ": can be rebuilt: ZEP r F.BIN"),
+        std::string::npos)
+        << paste.err;
+    ::unlink((dir / "F.BIN").c_str());
+    const Result r = run_zep(dir.path(), {"r", "F.BIN"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, kF.lines(words, 3, rec_words) + row.told + "\nCHECKSUMS WRITTEN:\tF00000.SUM" +
+                         success());
+    EXPECT_TRUE(snapshot(dir.path()) == whole);
+}
+
+const std::string kAllUpToDate =
+    "\nRECOVERY UP TO DATE:\tF00000.REC"
+    "\nRECOVERY UP TO DATE:\tF0000001.REC"
+    "\nRECOVERY UP TO DATE:\tF0000002.REC";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WithoutTheCompanion,
+    ::testing::Values(
+        NoCompanionRow{
+            "TwoChunks",
+            {1, 3},
+            {},
+            -1,
+            "\nCHUNK REBUILT:\tF0000001.ZEP\nCHUNK REBUILT:\tF0000003.ZEP" + kAllUpToDate},
+        NoCompanionRow{"ThreeChunksTheFirstAndTheLastAmongThem",
+                       {0, 2, 5},
+                       {},
+                       -1,
+                       "\nCHUNK REBUILT:\tF0000000.ZEP\nCHUNK REBUILT:\tF0000002.ZEP"
+                       "\nCHUNK REBUILT:\tF0000005.ZEP" +
+                           kAllUpToDate},
+        NoCompanionRow{"TwoChunksAndARecoveryFile",
+                       {1, 4},
+                       {1},
+                       -1,
+                       "\nCHUNK REBUILT:\tF0000001.ZEP\nCHUNK REBUILT:\tF0000004.ZEP"
+                       "\nRECOVERY WRITTEN:\tF0000001.REC"},
+        NoCompanionRow{"AChunkAndADamagedRecoveryFile",
+                       {2},
+                       {},
+                       2,
+                       "\nCHUNK REBUILT:\tF0000002.ZEP\nRECOVERY WRITTEN:\tF0000002.REC"}),
+    RowName());
+
+// More losses than the recovery files that verify: nothing changes, and
+// the test says how many more files it would have taken.
+TEST(RepairMany, WithoutTheCompanionMoreLossesThanFilesChangeNothing) {
+    TempDir dir;
+    cut_six(dir, kF, 3);
+    ASSERT_EQ(::unlink((dir / kF.sums()).c_str()), 0);
+    remove_all(dir, kF, {1, 2, 3});
+    flip_byte(dir, kF.rec(1), 300);
+    const auto before = snapshot(dir.path());
+    const Result test = run_zep(dir.path(), {"t", "F.BIN"});
+    EXPECT_EQ(test.status, 255);
+    EXPECT_EQ(test.out, kF.lines({{1, "MISSING"}, {2, "MISSING"}, {3, "MISSING"}}, 0) +
+                            summary("NOT VERIFIED") +
+                            "\nCHECKSUMS MISSING:\tF00000.SUM\tZEP r F.BIN writes it anew"
+                            "\nNOT REPAIRABLE:\t1 MORE RECOVERY FILE NEEDED");
+    const Result r = run_zep(dir.path(), {"r", "F.BIN"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, kF.lines({{1, "MISSING"}, {2, "MISSING"}, {3, "MISSING"}}, 3,
+                              {{1, "CHECKSUM MISMATCH"}}));
+    EXPECT_EQ(r.err,
+              "\nMORE CHUNKS LOST OR DAMAGED THAN RECOVERY FILES:\t3 of 6\tF0000001.ZEP"
+              "\tF0000002.ZEP\tF0000003.ZEP" +
+                  kRepairFailed);
+    EXPECT_TRUE(snapshot(dir.path()) == before);
 }
 
 }  // namespace
