@@ -596,13 +596,13 @@ std::optional<std::string_view> recovery_refusal(const std::string& path, int in
     }
     // The number alone: a damaged name in the header is what a rewrite
     // mends. Where the companion names the file a run of r wrote it, and
-    // any recovery file's number will do, so that a damaged number is
+    // any recovery file's number will do (100 and up: every number a
+    // signed byte holds from there is one), so that a damaged number is
     // mended too; a file with none (a user's notes put there) stays.
     HEADER_FOR_CHOP header;
-    const bool numbered = read_header(*file, header) &&
-                          (named ? header.file_num >= kRecoveryNumber &&
-                                       header.file_num < kRecoveryNumber + kMaxRecoveryFiles
-                                 : header.file_num == kRecoveryNumber + index);
+    const bool numbered =
+        read_header(*file, header) &&
+        (named ? header.file_num >= kRecoveryNumber : header.file_num == kRecoveryNumber + index);
     if (!numbered) {
         return "not a recovery file of this set";
     }
