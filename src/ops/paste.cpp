@@ -21,11 +21,13 @@
 
 #include "chunk/chunk_name.h"
 #include "chunk/header.h"
+#include "chunk/recovery.h"
 #include "console/key_prompt.h"
 #include "ops/chunk_set.h"
 #include "ops/companion.h"
 #include "ops/messages.h"
 #include "ops/ops.h"
+#include "ops/put_back.h"
 #include "ops/replace.h"
 #include "ops/set_walk.h"
 #include "ops/survey.h"
@@ -140,9 +142,24 @@ struct Paste {
         }
         if (curhead.file_num < 0) {
             con.err(kOutOfSequenceText);
+            // Only a recovery file rebuilds chunk 00: without one, the
+            // repair's judgement (a read of the whole set) is not asked.
+            const std::string recovery =
+                std::string(srcfile->directory()) + recovery_name(srcfile->base());
+            if (run.fs.identify(recovery.c_str()) && repair_would_rebuild(typed_path, run)) {
+                print_limit(con, srcfile->str(), "can be rebuilt: ZEP r " + shell_word(typed_path));
+            }
             return false;
         }
         return true;
+    }
+
+    // Whether a failure may be one the repair mends, and so worth its
+    // judgement (a read of the whole set): where a recovery file is named,
+    // or chunks lie under each other's names, which go back by the
+    // companion alone.
+    bool repair_may_help() const {
+        return survey->sums->recovery || !find_misplaced(*survey, run.fs).empty();
     }
 
     // After chunk 00's header: the survey of the set, and chunk 00 judged
@@ -170,7 +187,7 @@ struct Paste {
         SetWalk judged(*srcfile, survey->first, hashes(), WhenMissing::record, array, run);
         judged.tell(finding ? *finding : kAnotherSet, 0);
         tell_headers_original(*survey, con);
-        if (survey->sums->recovery) {
+        if (repair_may_help()) {
             judged.point_to_repair(std::string(typed_path));
         }
         judged.offer_repair(0);
@@ -186,7 +203,7 @@ struct Paste {
         const HEADER_FOR_CHOP& first = survey->sums ? survey->first : curhead;
         print_set_opening(start, first, con);
         walk.emplace(*srcfile, first, hashes(), WhenMissing::ask, array, run);
-        if (start.hashes && start.hashes->sums.recovery) {
+        if (start.hashes && repair_may_help()) {
             walk->point_to_repair(std::string(typed_path));
         }
         return open_rebuilt();

@@ -839,6 +839,55 @@ TEST(Repair, ThePastePointsToItWhereverItWouldRebuild) {
     EXPECT_TRUE(snapshot(dir.path()) == whole);
 }
 
+// Where the test says REPAIRABLE the paste points to the repair too: chunk
+// 00's number past what a set holds (its recovery file rebuilds it), and
+// two chunks under each other's names with only the companion beside them
+// (they go back by their digests).
+TEST(Repair, ThePastePointsToItWhereTheTestSaysRepairable) {
+    struct Row {
+        const char* name;
+        bool recovery;
+        void (*damage)(const TempDir& dir);
+        std::string err;
+    };
+    const Row rows[] = {
+        {"ChunkZerosNumber", true,
+         [](const TempDir& d) { flip(d, "README00.ZEP", 14, static_cast<char>(0xFF)); },
+         "\nCHUNK OUT OF SEQUENCE!!!\nZEP: README00.ZEP: can be rebuilt: ZEP r README.TXT"},
+        {"TwoChunksSwapped", false,
+         [](const TempDir& d) {
+             ASSERT_EQ(::rename((d / "README00.ZEP").c_str(), (d / "aside").c_str()), 0);
+             ASSERT_EQ(::rename((d / "README01.ZEP").c_str(), (d / "README00.ZEP").c_str()), 0);
+             ASSERT_EQ(::rename((d / "aside").c_str(), (d / "README01.ZEP").c_str()), 0);
+         },
+         "\nCHUNK OUT OF SEQUENCE!!!\nZEP: README00.ZEP: can be rebuilt: ZEP r README.TXT"},
+    };
+    for (const Row& row : rows) {
+        TempDir dir;
+        if (row.recovery) {
+            made_set(dir);
+        } else {
+            cut_readme(dir, pattern(2000, 3), 1000);
+        }
+        const auto whole = snapshot(dir.path());
+        row.damage(dir);
+        const Result test = run_zep(dir.path(), {"t", "README.TXT"});
+        EXPECT_NE(test.out.find("\nREPAIRABLE:\tZEP r README.TXT"), std::string::npos)
+            << row.name << test.out;
+        const Result paste = run_zep(dir.path(), {"p", "README.TXT"});
+        EXPECT_EQ(paste.status, 255) << row.name;
+        EXPECT_EQ(paste.err, row.err + kPasteFailed) << row.name;
+        ::unlink((dir / "README.TXT").c_str());
+        EXPECT_EQ(repair(dir).status, 0) << row.name;
+        // Every chunk as it was; a set without a recovery file gets one.
+        for (const auto& [name, bytes] : whole) {
+            if (name.ends_with(".ZEP")) {
+                EXPECT_TRUE(read_file(dir / name) == bytes) << row.name << " " << name;
+            }
+        }
+    }
+}
+
 // Where chunk 00 cannot say what the set is, the recovery file does, for
 // the test as for the repair.
 TEST(Repair, TheTestReadsTheSetByTheRecoveryFileWhereChunkZeroCannot) {
