@@ -159,7 +159,10 @@ struct Paste {
     // or chunks lie under each other's names, which go back by the
     // companion alone.
     bool repair_may_help() const {
-        return survey->sums->recovery || !find_misplaced(*survey, run.fs).empty();
+        const SetCompanion& sums = *survey->sums;
+        const bool witness = std::any_of(sums.witnesses.begin(), sums.witnesses.end(),
+                                         [](const auto& digest) { return digest.has_value(); });
+        return sums.recovery || witness || !find_misplaced(*survey, run.fs).empty();
     }
 
     // After chunk 00's header: the survey of the set, and chunk 00 judged

@@ -954,9 +954,13 @@ std::optional<int> ManyRepair::take_survey() {
     // Without the companion, the recovery files stand in for it where the
     // first one's trailer names more than one; a COUNT is made once the
     // companion is written back.
-    const bool one_file = survey.sums && (survey.sums->from_recovery
-                                              ? count_ > 0 || survey.sums->witnesses.size() < 2
-                                              : count_ == 0 && survey.sums->recoveries.size() < 2);
+    // A set defined by another recovery file than PREFIX.REC is this
+    // repair's alone: only it reads the others.
+    const bool one_file =
+        survey.sums &&
+        (survey.sums->from_recovery
+             ? survey.sums->recovery && (count_ > 0 || survey.sums->witnesses.size() < 2)
+             : count_ == 0 && survey.sums->recoveries.size() < 2);
     if (!survey.sums || one_file) {
         return std::nullopt;
     }

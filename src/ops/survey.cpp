@@ -215,13 +215,6 @@ std::optional<Digest> verified_file(const std::string& path, std::int64_t size, 
     return whole.finish();
 }
 
-std::optional<Digest> verified_recovery(const SetSurvey& survey, FileSystem& fs) {
-    if (!survey.trailer) {
-        return std::nullopt;
-    }
-    return verified_file(survey.recovery_path, survey.recovery.size, fs);
-}
-
 // The set as its companion defines it.
 void define_by_companion(SetSurvey& survey, SetCompanion sums, bool headers_agree) {
     const std::string_view original = sums.original_name;
@@ -277,41 +270,76 @@ bool names_a_later_chunk(const SetSurvey& survey, const HEADER_FOR_CHOP& rec, Fi
     return false;
 }
 
-// The names of the lines a companion made from the recovery file holds:
-// the chunks under `name`'s form, then the recovery file.
-void name_lines(SetCompanion& sums, ChunkName name) {
+// The names of the lines a companion made from a recovery file holds: the
+// chunks under `name`'s form, then PREFIX.REC's where it has one.
+void name_lines(SetCompanion& sums, ChunkName name, bool with_recovery) {
     std::vector<CompanionLine>& lines = sums.lines;
-    for (std::size_t number = 0; number + 2 < lines.size(); ++number) {
+    const std::size_t chunks = lines.size() - (with_recovery ? 2 : 1);
+    for (std::size_t number = 0; number < chunks; ++number) {
         name.MAKENAME(static_cast<int>(number));
         lines[number].name = std::string(name.base());
     }
-    name.MAKENAME(0);
-    lines[lines.size() - 2].name = recovery_name(name.base());
+    if (with_recovery) {
+        name.MAKENAME(0);
+        lines[lines.size() - 2].name = recovery_name(name.base());
+    }
 }
 
-// Whether the recovery file is of the set chunk 00 (else the typed name, or
-// a later chunk) is of, and not an earlier cut's.
-bool recovery_is_the_sets(const SetSurvey& survey, const HEADER_FOR_CHOP& rec,
+// Whether the recovery file `rec`, `length` bytes long without its trailer,
+// is of the set chunk 00 (else the typed name, or a later chunk) is of, and
+// not an earlier cut's.
+bool recovery_is_the_sets(const SetSurvey& survey, const HEADER_FOR_CHOP& rec, std::int64_t length,
                           std::string_view typed_base, FileSystem& fs) {
     const FoundFile& zero = survey.chunks.front();
     if (zero.header && zero.header->name() == rec.name()) {
         // A whole chunk 00 of another size: the file is an earlier cut's.
-        return zero.size != zero.header->target_size ||
-               zero.header->target_size == survey.recovery_length;
+        return zero.size != zero.header->target_size || zero.header->target_size == length;
     }
     return cut_stores_in_any_case(typed_base, rec.name()) || names_a_later_chunk(survey, rec, fs);
+}
+
+// The recovery file whose trailer stands in for a lost companion: one that
+// verifies itself and is of the set, and its digest.
+struct Definer {
+    int index = 0;
+    SeenRecovery seen;
+    Digest whole{};
+};
+
+// PREFIX.REC where it will do, else the first other recovery file that
+// does: a recipient may have lost any of them with the companion.
+std::optional<Definer> find_definer(const SetSurvey& survey, std::string_view typed_base,
+                                    FileSystem& fs) {
+    for (int k = 0; k < kMaxRecoveryFiles; ++k) {
+        SeenRecovery seen = k == 0 ? SeenRecovery{.path = survey.recovery_path,
+                                                  .found = survey.recovery,
+                                                  .trailer = survey.trailer,
+                                                  .length = survey.recovery_length}
+                                   : look_at_recovery_file(recovery_path_of(survey, k), k, fs);
+        if (!seen.trailer || !seen.found.header || seen.trailer->index != k ||
+            !recovery_is_the_sets(survey, as_cut(*seen.found.header), seen.length, typed_base,
+                                  fs)) {
+            continue;
+        }
+        if (const std::optional<Digest> whole = verified_file(seen.path, seen.found.size, fs)) {
+            return Definer{.index = k, .seen = std::move(seen), .whole = *whole};
+        }
+    }
+    return std::nullopt;
 }
 
 // The companion the trailer stands in for: its lines as a cut and a run of r
 // would have written them, the original's under the typed name where a cut
 // of it stores the header's.
-SetCompanion companion_from_trailer(const SetSurvey& survey, const Digest& whole,
+SetCompanion companion_from_trailer(const SetSurvey& survey, const Definer& definer,
                                     std::string_view typed_base) {
-    const RecoveryTrailer& trailer = *survey.trailer;
-    const std::string_view stored = survey.recovery.header->name();
+    const RecoveryTrailer& trailer = *definer.seen.trailer;
+    const std::string_view stored = definer.seen.found.header->name();
     SetCompanion sums;
     sums.path = survey.companion_path;
-    sums.recovery = whole;
+    if (definer.index == 0) {
+        sums.recovery = definer.whole;
+    }
     sums.original = trailer.original;
     const bool typed = typed_base.size() > stored.size() && cut_stores(typed_base, stored);
     sums.original_name = std::string(typed ? typed_base : stored);
@@ -321,52 +349,62 @@ SetCompanion companion_from_trailer(const SetSurvey& survey, const Digest& whole
         sums.chunks.emplace_back(digest);
         sums.lines.push_back({digest, ""});
     }
-    sums.lines.push_back({whole, ""});
+    if (sums.recovery) {
+        sums.lines.push_back({*sums.recovery, ""});
+    }
     sums.lines.push_back({sums.original, sums.original_name});
-    name_lines(sums, survey.name);
+    name_lines(sums, survey.name, sums.recovery.has_value());
     return sums;
 }
 
-// The set's other recovery files, up to the count the first one's trailer
-// gives: each a witness where it verifies itself and its trailer holds what
-// the first one's does, for its own index.
-void add_witnesses(SetCompanion& sums, const SetSurvey& survey, const HEADER_FOR_CHOP& rec,
-                   FileSystem& fs) {
-    const RecoveryTrailer& first = *survey.trailer;
-    sums.witnesses.assign(1, sums.recovery);
-    for (int k = 1; k < std::min(first.count, kMaxRecoveryFiles); ++k) {
+// The set's recovery files, up to the count the definer's trailer gives:
+// each a witness where it verifies itself and its trailer holds what the
+// definer's does, for its own index.
+void add_witnesses(SetCompanion& sums, const SetSurvey& survey, const Definer& definer,
+                   const HEADER_FOR_CHOP& rec, FileSystem& fs) {
+    const RecoveryTrailer& first = *definer.seen.trailer;
+    sums.witnesses.clear();
+    for (int k = 0; k < std::min(first.count, kMaxRecoveryFiles); ++k) {
+        if (k == definer.index) {
+            sums.witnesses.emplace_back(definer.whole);
+            continue;
+        }
         const std::string path = recovery_path_of(survey, k);
         const SeenRecovery seen = look_at_recovery_file(path, k, fs);
         const bool alike =
             seen.trailer && seen.trailer->index == k && seen.trailer->count == first.count &&
             seen.trailer->chunks == first.chunks && seen.trailer->original == first.original &&
             seen.found.header && is_recovery_of(*seen.found.header, rec.name(), rec.num_files, k) &&
-            seen.length == survey.recovery_length;
+            seen.length == definer.seen.length;
         sums.witnesses.push_back(alike ? verified_file(path, seen.found.size, fs) : std::nullopt);
     }
 }
 
-// The set as its recovery file's trailer defines it, where no companion of
-// the set is there: a file that verifies itself and is of this set.
+// The set as a recovery file's trailer defines it, where no companion of
+// the set is there.
 bool define_by_recovery(SetSurvey& survey, std::string_view typed_base, FileSystem& fs) {
-    if (!survey.trailer) {
+    const std::optional<Definer> definer = find_definer(survey, typed_base, fs);
+    if (!definer) {
         return false;
     }
-    const HEADER_FOR_CHOP rec = as_cut(*survey.recovery.header);
-    if (!recovery_is_the_sets(survey, rec, typed_base, fs)) {
-        return false;
-    }
-    const std::optional<Digest> whole = verified_recovery(survey, fs);
-    if (!whole) {
-        return false;
-    }
-    SetCompanion sums = companion_from_trailer(survey, *whole, typed_base);
+    const HEADER_FOR_CHOP rec = as_cut(*definer->seen.found.header);
+    SetCompanion sums = companion_from_trailer(survey, *definer, typed_base);
     look_at_chunks(survey, static_cast<std::int64_t>(sums.chunks.size()), fs);
     survey.first = rec;
     survey.first.num_files = static_cast<std::int8_t>(sums.chunks.size());
-    add_witnesses(sums, survey, survey.first, fs);
+    add_witnesses(sums, survey, *definer, survey.first, fs);
     survey.first.file_num = 0;
     survey.first.target_size = chunk_size(survey);
+    if (definer->index != 0) {
+        // Chunk 00's size is the definer's length where chunk 00 does not
+        // bear out its own: every recovery file of a set is as long.
+        const FoundFile& zero = survey.chunks.front();
+        const bool zero_holds =
+            zero.header && zero.header->file_num == 0 && zero.size == zero.header->target_size;
+        if (!zero_holds && definer->seen.length <= INT32_MAX) {
+            survey.first.target_size = static_cast<std::int32_t>(definer->seen.length);
+        }
+    }
     survey.origfile = choose_rebuilt_name(survey.first.name(), sums);
     survey.sums = std::move(sums);
     survey.by = DefinedBy::recovery;
@@ -421,7 +459,7 @@ void take_the_sets_case(SetSurvey& survey, const ChunkForms& forms, FileSystem& 
     if (survey.sums) {
         survey.sums->path = survey.companion_path;
         if (survey.sums->from_recovery) {
-            name_lines(*survey.sums, own);
+            name_lines(*survey.sums, own, survey.sums->recovery.has_value());
         }
     }
 }

@@ -1164,7 +1164,21 @@ INSTANTIATE_TEST_SUITE_P(
                        {2},
                        {},
                        2,
-                       "\nCHUNK REBUILT:\tF0000002.ZEP\nRECOVERY WRITTEN:\tF0000002.REC"}),
+                       "\nCHUNK REBUILT:\tF0000002.ZEP\nRECOVERY WRITTEN:\tF0000002.REC"},
+        // PREFIX.REC lost with the companion: the others define the set.
+        NoCompanionRow{"TwoChunksAndTheFirstRecoveryFile",
+                       {1, 3},
+                       {0},
+                       -1,
+                       "\nCHUNK REBUILT:\tF0000001.ZEP\nCHUNK REBUILT:\tF0000003.ZEP"
+                       "\nRECOVERY WRITTEN:\tF00000.REC"},
+        // ... and the next one damaged: the last one alone rebuilds.
+        NoCompanionRow{"AChunkWithTheLastRecoveryFileAlone",
+                       {2},
+                       {0},
+                       1,
+                       "\nCHUNK REBUILT:\tF0000002.ZEP\nRECOVERY WRITTEN:\tF00000.REC"
+                       "\nRECOVERY WRITTEN:\tF0000001.REC"}),
     RowName());
 
 // More losses than the recovery files that verify: nothing changes, and
