@@ -53,6 +53,7 @@ enum class RecoveryIs {
     another_set,  // no line of the companion, or a header of another set
     damaged,      // its line does not match
     matches,
+    stale,  // no line, with a header of the set's original: an earlier cut's
 };
 
 // What each state is called on the recovery file's line, and the message
@@ -63,10 +64,9 @@ struct RecoveryWords {
 };
 
 constexpr RecoveryWords kRecoveryWords[] = {
-    {kMissing.word, kRecoveryMissingText},
-    {kAnotherSet.word, kRecoveryOfAnotherSetText},
-    {kMismatch.word, kRecoveryDamagedText},
-    {"OK", ""},
+    {kMissing.word, kRecoveryMissingText},  {kAnotherSet.word, kRecoveryOfAnotherSetText},
+    {kMismatch.word, kRecoveryDamagedText}, {"OK", ""},
+    {"STALE", kRecoveryOfAnotherSetText},
 };
 
 const RecoveryWords& words_for(RecoveryIs is) {
@@ -420,6 +420,9 @@ std::vector<int> Repair::bad_after(const PassResult& result) const {
 RecoveryIs Repair::judge_recovery(const PassResult& result) const {
     if (!recovery_.present) {
         return RecoveryIs::missing;
+    }
+    if (!sums_.recovery && is_earlier_cut(recovery_, first_, 0)) {
+        return RecoveryIs::stale;
     }
     if (!sums_.recovery || !recovery_.header ||
         !is_recovery_of(*recovery_.header, first_.name(), first_.num_files)) {

@@ -71,6 +71,9 @@ struct FoundRecovery {
     // The set's own: one the companion names, whatever its header now
     // holds; without the companion, one whose header is of the set.
     bool of_set = false;
+    // Not named by the companion, with the header of an earlier cut of the
+    // set's original.
+    bool stale = false;
 
     // Not the set's: else damaged where it is not good.
     bool foreign() const { return !of_set; }
@@ -246,6 +249,7 @@ void ManyRepair::look_at_recovery_files(int how_many) {
                 file.line = sums_.recoveries[at];
             }
             file.of_set = file.line.has_value();
+            file.stale = !file.line && is_earlier_cut(file.found, first_, index);
         }
         // A link is never read as the set's: it may lead anywhere.
         file.fits = file.found.header && !run_.fs.is_link(file.path.c_str()) &&
@@ -368,6 +372,8 @@ void ManyRepair::print_lines_after(const std::vector<int>& bad, int files_named)
             word = "NOT MADE YET";
         } else if (!file.found.present) {
             word = kMissing.word;
+        } else if (file.stale) {
+            word = "STALE";
         } else if (file.foreign()) {
             word = kAnotherSet.word;
         } else if (!file.good()) {

@@ -613,6 +613,11 @@ RecoveryState recovery_state(const SetSurvey& survey, int index, FileSystem& fs)
     return fits && vouches_for(*seen.trailer, *survey.sums) ? RecoveryState::up_to_date
                                                             : RecoveryState::stale;
 }
+bool is_earlier_cut(const FoundFile& found, const HEADER_FOR_CHOP& first, int index) {
+    return found.header && found.header->name() == first.name() &&
+           found.header->file_num == kRecoveryNumber + index;
+}
+
 std::optional<std::string_view> recovery_refusal(const std::string& path, int index, bool named,
                                                  const RunFiles& files, FileSystem& fs) {
     if (fs.is_link(path.c_str())) {

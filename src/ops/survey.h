@@ -105,6 +105,11 @@ enum class RecoveryState {
 
 RecoveryState recovery_state(const SetSurvey& survey, int index, FileSystem& fs);
 
+// Whether `found`, a recovery file no line of the companion names, has the
+// header of recovery file `index` of the set's original: one an earlier cut
+// of it left (STALE), not another set's.
+bool is_earlier_cut(const FoundFile& found, const HEADER_FOR_CHOP& first, int index);
+
 // Why ZEP r may not write recovery file `index` at `path`, where a file is
 // there: nothing where it may (a file a run of r wrote for the set: an
 // ordinary file of one name, not one of the run's own, that the companion

@@ -595,7 +595,7 @@ TEST(Repair, AStaleRecoveryFileAfterANewCutIsReplacedAndThenRepairs) {
         pattern(2000, 9), 1000, {"README00.ZEP", "README01.ZEP", "README02.ZEP"}, {1000, 1000, 57}};
     const Result r = repair(dir);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, main_lines("README.TXT") + lines_for(set) + recovery_line("ANOTHER SET") +
+    EXPECT_EQ(r.out, main_lines("README.TXT") + lines_for(set) + recovery_line("STALE") +
                          "\nRECOVERY WRITTEN:\tREADME.REC" + success());
     EXPECT_TRUE(read_file(dir / "README.REC") == expected_recovery(dir, set));
     EXPECT_EQ(read_file(dir / "README.SUM"), expected_companion(dir, set));

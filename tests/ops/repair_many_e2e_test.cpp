@@ -1207,5 +1207,28 @@ TEST(RepairMany, WithoutTheCompanionMoreLossesThanFilesChangeNothing) {
     EXPECT_TRUE(snapshot(dir.path()) == before);
 }
 
+// Recovery files an earlier cut of the same original left, which the new
+// companion does not name: STALE in the repair's lines as in the test's,
+// and written anew with the count the repair is given.
+TEST(RepairMany, FilesOfAnEarlierCutAreStale) {
+    TempDir dir;
+    const Set old = cut_readme(dir, 4500);
+    ASSERT_EQ(run_zep(dir.path(), {"r", "README.TXT", "2"}).status, 0);
+    for (const std::string& chunk : old.chunks) {
+        ASSERT_EQ(::unlink((dir / chunk).c_str()), 0);
+    }
+    ASSERT_EQ(::unlink((dir / "README.SUM").c_str()), 0);
+    const Set set = cut_readme(dir, 4500, 8);
+    const Result r = run_zep(dir.path(), {"r", "README.TXT", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string out = main_lines("README.TXT");
+    for (std::size_t k = 0; k < set.chunks.size(); ++k) {
+        out += checked(set.chunks[k], static_cast<long>(set.bytes[k].size()));
+    }
+    EXPECT_EQ(r.out, out + checked(rec(0), -1, "STALE") + checked(rec(1), -1, "STALE") +
+                         "\nRECOVERY WRITTEN:\tREADME.REC\nRECOVERY WRITTEN:\tREADME01.REC" +
+                         success());
+}
+
 }  // namespace
 }  // namespace zep::test
