@@ -567,13 +567,13 @@ SeenRecovery look_at_recovery_file(std::string path, int index, FileSystem& fs) 
 
 namespace {
 
-// Whether `trailer` holds every chunk's digest as the companion's lines do.
-bool vouches_for(const RecoveryTrailer& trailer, const SetCompanion& sums) {
-    return trailer.chunks.size() == sums.chunks.size() &&
-           std::equal(trailer.chunks.begin(), trailer.chunks.end(), sums.chunks.begin(),
-                      [](const Digest& held, const std::optional<Digest>& line) {
-                          return line && held == *line;
-                      });
+// Whether `trailer` is of the set the companion names: as many chunks, and
+// the same original. A file that matches its line is then the one ZEP r
+// wrote for this companion, and a chunk's line it disagrees with is the
+// companion's damage, which the test tells of that chunk and the repair
+// mends by this file.
+bool holds_the_sets(const RecoveryTrailer& trailer, const SetCompanion& sums) {
+    return trailer.chunks.size() == sums.chunks.size() && trailer.original == sums.original;
 }
 
 }  // namespace
@@ -610,8 +610,8 @@ RecoveryState recovery_state(const SetSurvey& survey, int index, FileSystem& fs)
     if (!seen.trailer) {
         return fits && index == 0 ? RecoveryState::up_to_date : RecoveryState::stale;
     }
-    return fits && vouches_for(*seen.trailer, *survey.sums) ? RecoveryState::up_to_date
-                                                            : RecoveryState::stale;
+    return fits && holds_the_sets(*seen.trailer, *survey.sums) ? RecoveryState::up_to_date
+                                                               : RecoveryState::stale;
 }
 bool is_earlier_cut(const FoundFile& found, const HEADER_FOR_CHOP& first, int index) {
     return found.header && found.header->name() == first.name() &&

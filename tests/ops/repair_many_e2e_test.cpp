@@ -980,18 +980,24 @@ TEST(RepairMany, RecoveryLinesOutOfOrderAreNotTheSets) {
 }
 
 // A damaged chunk line fails the set, though the chunk is whole: the
-// trailers hold against the line.
+// trailers hold against the line, and the recovery files they are in are
+// up to date (the repair mends the line by them), so the test names none.
 TEST(RepairMany, ADamagedChunkLineFailsTheTest) {
     for (const int files : {1, 2}) {
         TempDir dir;
         cut_six(dir, kF, files);
+        const auto whole = snapshot(dir.path());
         damage_line(dir, kF.sums(), 1);
         const Result test = run_zep(dir.path(), {"t", "F.BIN"});
         EXPECT_EQ(test.status, 255) << files;
-        EXPECT_EQ(test.out, kF.lines({}, 0) + summary("FAILED") + "\nREPAIRABLE:\tZEP r F.BIN" +
-                                stale_lines(kF, files))
+        EXPECT_EQ(test.out, kF.lines({}, 0) + summary("FAILED") + "\nREPAIRABLE:\tZEP r F.BIN")
             << files;
         EXPECT_EQ(test.err, "\nCHECKSUM LINE DAMAGED:\tF0000001.ZEP" + kTestFailed) << files;
+        const Result r = run_zep(dir.path(), {"r", "F.BIN"});
+        EXPECT_EQ(r.status, 0) << files << r.err;
+        EXPECT_TRUE(r.out.ends_with("\nCHECKSUMS MENDED:\tF00000.SUM" + success()))
+            << files << r.out;
+        EXPECT_TRUE(snapshot(dir.path()) == whole) << files;
     }
 }
 
