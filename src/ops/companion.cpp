@@ -136,6 +136,11 @@ bool is_other_file(const std::string& name, std::string_view prefix, FileSystem&
            !holds_lines_of(*file, prefix);
 }
 
+void say_other_file_kept(const std::string& name, Console& con) {
+    not_written(name, con);
+    print_limit(con, name, "not a companion of this set");
+}
+
 bool rewrite_companion(const std::string& path, std::span<const CompanionLine> lines,
                        FileSystem& fs, Console& con) {
     const Placed placed =

@@ -41,6 +41,9 @@ void write_companion(const std::string& name, std::span<const CompanionLine> lin
 // say): a file no cut of the set wrote, which the repair leaves alone as
 // the cut does.
 bool is_other_file(const std::string& name, std::string_view prefix, FileSystem& fs);
+// What the repair says of such a file at the companion's name, left alone:
+// CHECKSUMS NOT WRITTEN, and why on standard error.
+void say_other_file_kept(const std::string& name, Console& con);
 
 // The set's companion at `path` written anew with `lines`, whole under a
 // passing name and renamed over it, as the repair writes it: false, with

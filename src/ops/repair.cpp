@@ -64,9 +64,9 @@ struct RecoveryWords {
 };
 
 constexpr RecoveryWords kRecoveryWords[] = {
-    {kMissing.word, kRecoveryMissingText},  {kAnotherSet.word, kRecoveryOfAnotherSetText},
-    {kMismatch.word, kRecoveryDamagedText}, {"OK", ""},
-    {"STALE", kRecoveryOfAnotherSetText},
+    {kMissing.word, kRecoveryMissingText},   {kAnotherSet.word, kRecoveryOfAnotherSetText},
+    {kMismatch.word, kRecoveryDamagedText},  {"OK", ""},
+    {kStaleWord, kRecoveryOfAnotherSetText},
 };
 
 const RecoveryWords& words_for(RecoveryIs is) {
@@ -120,7 +120,6 @@ class Repair {
     void say_mended();
     bool companion_may_be_written();
     bool companion_left_alone();
-    void say_left_alone();
     bool output_holds();
     // Every chunk whose header is right but `without`, for the pass; by
     // number, none for the others.
@@ -449,9 +448,7 @@ bool Repair::recovery_may_be_written() {
         return refuse();
     }
     // A paste would rebuild the original over it, or it over the original.
-    if (same_ignoring_ascii_case(base,
-                                 sums_.original_name.substr(base_offset(sums_.original_name))) ||
-        same_ignoring_ascii_case(base, typed_.substr(base_offset(typed_)))) {
+    if (is_originals_name(base, sums_.original_name, typed_)) {
         return refuse("the original has this name");
     }
     keep_the_set(files_, forms_, &sums_, run_.fs);
@@ -586,7 +583,7 @@ int Repair::finish_chunk(int number, const PassResult& result) {
     con_.out("\nCHUNK REBUILT:\t");
     con_.out(path);
     if (left_alone) {
-        say_left_alone();
+        say_other_file_kept(sums_.path, con_);
     } else if (mends) {
         say_mended();
     }
@@ -619,18 +616,12 @@ bool Repair::companion_left_alone() {
     return sums_.from_recovery && is_other_file(sums_.path, name_->prefix(), run_.fs);
 }
 
-void Repair::say_left_alone() {
-    con_.out(kNotWrittenText);
-    con_.out(sums_.path);
-    print_limit(con_, sums_.path, "not a companion of this set");
-}
-
 int Repair::mend_companion(const PassResult& result) {
     if (!output_holds()) {
         return -1;
     }
     if (companion_left_alone()) {
-        say_left_alone();
+        say_other_file_kept(sums_.path, con_);
         return 0;
     }
     if (!write_mended_companion(result)) {

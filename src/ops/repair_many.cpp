@@ -67,7 +67,6 @@ struct FoundRecovery {
     std::optional<RecoveryTrailer> trailer;
 
     bool good() const { return fits && line && read && *line == *read; }
-    // Whether it is of another set, or of no line: not merely damaged.
     // The set's own: one the companion names, whatever its header now
     // holds; without the companion, one whose header is of the set.
     bool of_set = false;
@@ -373,7 +372,7 @@ void ManyRepair::print_lines_after(const std::vector<int>& bad, int files_named)
         } else if (!file.found.present) {
             word = kMissing.word;
         } else if (file.stale) {
-            word = "STALE";
+            word = kStaleWord;
         } else if (file.foreign()) {
             word = kAnotherSet.word;
         } else if (!file.good()) {
@@ -664,9 +663,7 @@ bool ManyRepair::may_write(int index) {
         }
         return false;
     };
-    if (same_ignoring_ascii_case(base,
-                                 sums_.original_name.substr(base_offset(sums_.original_name))) ||
-        same_ignoring_ascii_case(base, typed_.substr(base_offset(typed_)))) {
+    if (is_originals_name(base, sums_.original_name, typed_)) {
         return refuse("the original has this name");
     }
     const auto at = static_cast<std::size_t>(index);
@@ -796,9 +793,7 @@ int ManyRepair::make(int target) {
 // for each, where no file that a cut of the set did not write has its name.
 bool ManyRepair::write_back_companion(int target, const std::vector<std::optional<Digest>>& made) {
     if (is_other_file(sums_.path, name_->prefix(), run_.fs)) {
-        con_.out(kNotWrittenText);
-        con_.out(sums_.path);
-        print_limit(con_, sums_.path, "not a companion of this set");
+        say_other_file_kept(sums_.path, con_);
         return true;
     }
     if (!write_companion(target, made)) {
@@ -957,11 +952,11 @@ std::optional<int> ManyRepair::take_survey() {
     if (survey_set(typed_, forms_, files_, run_.fs, survey) == Surveyed::refused) {
         return -1;
     }
-    // Without the companion, the recovery files stand in for it where the
-    // first one's trailer names more than one; a COUNT is made once the
-    // companion is written back.
-    // A set defined by another recovery file than PREFIX.REC is this
-    // repair's alone: only it reads the others.
+    // The one-file repair's: a companion naming at most one recovery file
+    // with no COUNT; or, without the companion, PREFIX.REC standing in for
+    // it with no other named by its trailer, or with a COUNT (made once the
+    // companion is written back). A set another recovery file defines is
+    // this repair's alone: only it reads the others.
     const bool one_file =
         survey.sums &&
         (survey.sums->from_recovery

@@ -22,6 +22,8 @@ inline constexpr std::string_view kRebuiltFailsText = "\nREBUILT CHUNK FAILS ITS
 // After RECOVERY WRITTEN, where the set is one chunk: its recovery file is
 // a copy of it.
 inline constexpr std::string_view kSecondCopyText = "\tA SECOND COPY OF THE ONE CHUNK";
+// After CHECKED:, for a recovery file an earlier cut of the original left.
+inline constexpr std::string_view kStaleWord = "STALE";
 
 // COUNT as typed: 1 to 28 in decimal digits alone, or nothing.
 std::optional<int> recovery_count(std::string_view typed);

@@ -613,6 +613,11 @@ RecoveryState recovery_state(const SetSurvey& survey, int index, FileSystem& fs)
     return fits && holds_the_sets(*seen.trailer, *survey.sums) ? RecoveryState::up_to_date
                                                                : RecoveryState::stale;
 }
+bool is_originals_name(std::string_view base, std::string_view original, std::string_view typed) {
+    return same_ignoring_ascii_case(base, original.substr(base_offset(original))) ||
+           same_ignoring_ascii_case(base, typed.substr(base_offset(typed)));
+}
+
 bool is_earlier_cut(const FoundFile& found, const HEADER_FOR_CHOP& first, int index) {
     return found.header && found.header->name() == first.name() &&
            found.header->file_num == kRecoveryNumber + index;

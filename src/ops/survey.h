@@ -105,6 +105,11 @@ enum class RecoveryState {
 
 RecoveryState recovery_state(const SetSurvey& survey, int index, FileSystem& fs);
 
+// Whether a recovery file named `base` would have the original's name, as
+// the companion gives it or as typed: a paste would rebuild the original
+// over it, or it over the original.
+bool is_originals_name(std::string_view base, std::string_view original, std::string_view typed);
+
 // Whether `found`, a recovery file no line of the companion names, has the
 // header of recovery file `index` of the set's original: one an earlier cut
 // of it left (STALE), not another set's.

@@ -21,7 +21,6 @@
 #include "ops/set_walk.h"
 #include "ops/survey.h"
 #include "platform/names.h"
-#include "text/ascii.h"
 
 namespace zep {
 
@@ -170,8 +169,7 @@ bool may_write(const SetSurvey& survey, int index, std::string_view typed, const
     const std::string base = recovery_name(survey.name.base(), index);
     const std::string_view original =
         survey.sums ? std::string_view(survey.sums->original_name) : std::string_view();
-    if (same_ignoring_ascii_case(base, original.substr(base_offset(original))) ||
-        same_ignoring_ascii_case(base, typed.substr(base_offset(typed)))) {
+    if (is_originals_name(base, original, typed)) {
         return false;
     }
     const auto at = static_cast<std::size_t>(index);

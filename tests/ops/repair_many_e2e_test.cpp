@@ -876,6 +876,16 @@ TEST(RepairMany, ARecoveryFilesNameIsNeverTheOriginal) {
             << t.typed;
         EXPECT_TRUE(snapshot(dir.path()) == before) << t.typed;
     }
+    // Nor does the test say that the repair writes it anew, typed so.
+    TempDir dir;
+    cut_six(dir, kData, 3);
+    flip_byte(dir, kData.rec(1), 300);
+    const Result typed = run_zep(dir.path(), {"t", "DATA0001.REC"});
+    EXPECT_TRUE(typed.out.ends_with("\nRECOVERY DAMAGED:\tDATA0001.REC" + success())) << typed.out;
+    const Result named = run_zep(dir.path(), {"t", "DATA.BIN"});
+    EXPECT_TRUE(named.out.ends_with(
+        "\nRECOVERY DAMAGED:\tDATA0001.REC\tZEP r DATA.BIN writes it anew" + success()))
+        << named.out;
 }
 
 // A damaged recovery file with a second link is refused, not rewritten,
