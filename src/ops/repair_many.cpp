@@ -212,6 +212,13 @@ std::int32_t ManyRepair::last_size() const {
     if (last.header && !findings_.back()) {
         return last.header->target_size;
     }
+    // A file that matches its line first: one that only fits may hold a
+    // damaged size in its header.
+    for (const FoundRecovery& file : recoveries_) {
+        if (file.good()) {
+            return file.found.header->target_size;
+        }
+    }
     for (const FoundRecovery& file : recoveries_) {
         if (file.fits) {
             return file.found.header->target_size;

@@ -1246,5 +1246,21 @@ TEST(RepairMany, FilesOfAnEarlierCutAreStale) {
                          success());
 }
 
+// The last chunk lost, and the first recovery file's header damaged in the
+// last chunk's size: the size comes from a file that matches its line.
+TEST(RepairMany, TheLastSizeComesFromAGoodFile) {
+    TempDir dir;
+    cut_six(dir, kF, 2);
+    const auto whole = snapshot(dir.path());
+    remove_all(dir, kF, {5});
+    flip_byte(dir, kF.rec(0), 15);
+    const Result r = run_zep(dir.path(), {"r", "F.BIN"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kF.lines({{5, "MISSING"}}, 2, {{0, "CHECKSUM MISMATCH"}}) +
+                         "\nCHUNK REBUILT:\tF0000005.ZEP\nRECOVERY WRITTEN:\tF00000.REC" +
+                         success());
+    EXPECT_TRUE(snapshot(dir.path()) == whole);
+}
+
 }  // namespace
 }  // namespace zep::test
